@@ -1,0 +1,4 @@
+// The caller's information from the BBS's drop file.
+#pragma once
+
+void LoadDropFile();

@@ -1,0 +1,4 @@
+// Every end of a call after start-up.
+#pragma once
+
+[[noreturn]] void LeaveDoor(int reason);

@@ -1,0 +1,6 @@
+// Start-up's error report and the local video helpers it uses.
+#pragma once
+
+void FatalError(const char* message, const char* hint);
+void SetCursorVisible(bool visible);
+int GetVideoMode();

@@ -1,0 +1,19 @@
+// The system clock, local time in the C locale, and the one blocking wait.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+int32_t NowSeconds();
+// Milliseconds of a monotonic clock since the program started.
+int64_t MonotonicMillis();
+void LocalTime(int32_t seconds, struct tm* out);
+// strftime in the C locale; returns the length written.
+size_t FormatLocalTime(char* buffer, size_t size, const char* format, int32_t seconds);
+
+// Brings the console up to date, then blocks until the console or the caller's
+// line has input or `milliseconds` pass (at most 50 are waited for at a time).
+void WaitForInput(int milliseconds);
+// The descriptor that becomes readable when the caller's line has input (or
+// -1 for none); the line's driver sets it.
+void SetLineWakeFd(int fd);

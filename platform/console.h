@@ -1,0 +1,40 @@
+// The local console: the video array drawn with ncurses, the BIOS keyboard,
+// and the speaker.
+#pragma once
+#include <cstdint>
+
+// Starts ncurses when stdin and stdout are a terminal that is not the line.
+void ConsoleStart();
+void ConsoleStop();
+bool ConsolePresent();
+// Hands the terminal back (shell) and takes it again.
+void ConsoleSuspend();
+void ConsoleResume();
+// Paints the array's changes now.
+void ConsoleRefresh();
+// Paints when the array changed and 30 ms have passed since the last paint.
+void ConsoleRefreshIfDue();
+int ConsoleInputFd();  // -1 without a console
+
+// Video BIOS services over the 80 x 25 array.
+uint8_t* VideoArray();
+void VideoSetMode(int mode);
+int VideoGetMode();  // 7 without colours, else 3
+void VideoSetCursor(int row, int column);
+void VideoGetCursor(int* row, int* column);
+void VideoSetCursorShape(int start, int end);
+void VideoWriteCell(int row, int column, uint8_t character, uint8_t attribute);
+void VideoReadCell(int row, int column, uint8_t* character, uint8_t* attribute);
+void VideoScrollUp(int top, int bottom, int lines, uint8_t attribute);
+void VideoSetBorder(uint8_t colour);
+// Marks the array changed after direct writes into VideoArray().
+void VideoTouched();
+
+// BIOS keyboard: 16-bit codes, scan code high, character low.
+bool KeyWaiting();
+uint16_t ReadKeyCode();
+
+// PC speaker: a tone on a virtual console, silent elsewhere.
+void SpeakerOn(unsigned frequency);
+void SpeakerOff();
+void ConsoleBeep();

@@ -1,0 +1,50 @@
+// DOS file services over POSIX: handles, text mode, paths matched without
+// regard to case, whole-file rewrites by rename, and the locks between nodes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum FileMode {
+    kFileRead,               // read only
+    kFileReadWrite,          // read and write, must exist
+    kFileReadWriteCreate,    // read and write, created when missing
+    kFileAppendCreate,       // write only, appending (one write is one O_APPEND write)
+    kFileWriteTruncCreate,   // write only, emptied, created when missing
+};
+
+// Returns a handle, or -1. `path` is resolved as ResolvePath does.
+int FileOpen(const char* path, FileMode mode);
+long FileRead(int handle, void* buffer, size_t length);
+long FileWrite(int handle, const void* buffer, size_t length);
+// Text mode: "\n" becomes CR LF, as one write call.
+long FileWriteText(int handle, const char* text);
+long FileSeek(int handle, long offset);
+long FileLength(int handle);
+void FileClose(int handle);
+bool FileDelete(const char* path);
+bool FileRename(const char* from, const char* to);
+bool FileExists(const char* path);
+// Reads a whole file into a new[]'d buffer (NUL added); length in *length.
+// nullptr when it cannot be opened.
+char* FileReadAll(const char* path, long* length);
+// Writes a whole file as a new file in the same folder renamed over the old.
+bool FileReplace(const char* path, const void* data, size_t length);
+
+// The path as given when it exists; otherwise each component matched without
+// regard to case; a missing last component keeps its name in the resolved folder.
+void ResolvePath(const char* path, char* resolved, size_t size);
+
+// Locks between nodes: single bytes of Gibb.LCK in the working directory.
+enum LockByte {
+    kLockPlayerFile = 0,
+    kLockToday = 1,
+    kLockRecord = 2,
+    kLockPuzzleLog = 3,
+    kLockFailedWords = 4,
+    kLockSlotFile = 10,   // + slot number
+    kLockSlotInPlay = 100 // + slot number
+};
+void LockFileByte(int byte);          // waits
+bool TryLockFileByte(int byte);       // false when another holds it
+void UnlockFileByte(int byte);
+bool FileByteHeldElsewhere(int byte); // another process holds it

@@ -1,0 +1,4 @@
+#pragma once
+
+void ShowPersonalStats();
+void RankText(char* buffer);

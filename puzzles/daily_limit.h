@@ -1,0 +1,4 @@
+#pragma once
+
+int CheckDailyLimit(int n, int playsPerDay);
+void RecordPlay();

@@ -1,0 +1,4 @@
+#pragma once
+
+void ShowInstructions();
+void SelectDisplayMode();

@@ -1,0 +1,20 @@
+// Placeholders for what this folder has not built yet; each goes when its
+// real definition lands.
+#include <cstdlib>
+#include <ctime>
+
+#include "screens/instructions.h"
+#include "screens/main_menu.h"
+#include "screens/title.h"
+#include "screens/tunes.h"
+
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+void ShowInstructions() { }
+void SelectDisplayMode() { }
+void DrawMainMenu() { }
+void PromptChoice() { }
+void ShowAnsiTitle() { }
+void ShowTextTitle() { }
+void PlayTune(int tune) { }
+void PlayTitleTune() { }

@@ -1,0 +1,4 @@
+#pragma once
+
+void PlayTune(int tune);
+void PlayTitleTune();

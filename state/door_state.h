@@ -1,0 +1,77 @@
+// DoorState: the one global record of the running door. Every subsystem works
+// on `door`; each field is owned by the subsystem named in its group.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "state/types.h"
+
+struct DoorState {
+    // The configuration record, loaded once at start-up.
+    DoorConfig config;
+
+    // The caller (drop file, or the local sysop with /LOCAL).
+    char callerName[26];
+    char speedText[8];
+    uint16_t portSpeed;
+    float minutesLeft;
+    int16_t comPort;
+    int16_t displayMode;  // 1 ANSI; 0 text; 7 text on a 7E1 line
+
+    // Start-up.
+    int32_t startTime;
+    uint8_t soundOn;
+    uint8_t monochrome;
+    uint8_t halfWidth;
+
+    // Activity log and capture file.
+    int logHandle;
+    int captureHandle;
+
+    // Local screen.
+    uint8_t* videoMemory;
+    uint8_t localFg;
+    uint8_t localBg;
+    uint8_t localBlink;
+    uint8_t textAttr;
+    uint8_t videoPage;
+    int16_t lastLocalRow;
+
+    // Output: the colours last sent to the caller (255 = none yet).
+    uint8_t sentFg;
+    uint8_t sentBg;
+    uint8_t sentBold;
+    uint8_t sentBlink;
+    // 0 normal, 1 a skippable sequence runs, 2 the caller skipped it; the
+    // line's reader thread sets 2, so it is atomic.
+    std::atomic<uint8_t> outputSkip;
+
+    // Input and the status line.
+    uint8_t timeWarning;
+    int32_t helpShownAt;
+
+    // Leaving: seconds the sysop took from the caller (chat, shell).
+    double sysopCredit;
+
+    // Player file.
+    PlayerRecord callerRecord;
+    int32_t callerRecordPos;
+    PlayerFileHeader playerHeader;
+
+    // Slots and the game.
+    uint8_t currentSlot;
+    uint8_t missCount;
+    uint8_t nextDefaultSlot;
+    int32_t puzzleStartTime;
+    uint8_t platformStage;
+    char boardText[80];
+    char remainingLetters[27];
+
+    // Formatted lines, log lines, file names and one-character echoes.
+    char scratchText[100];
+};
+
+extern DoorState door;
+
+// Sets every field to its value at program start.
+void ResetDoorState();

@@ -1,0 +1,96 @@
+// Shared record types: the configuration record, the caller, the player file's
+// header and record, a slot, the most-failed record and a ranking entry.
+// Binary records are packed and little-endian, exactly as they lie on disk.
+#pragma once
+#include <cstdint>
+
+#pragma pack(push, 1)
+// The 542-byte configuration record (versions 5.0 to 5.3; 5.0 is 438 bytes).
+struct DoorConfig {
+    char header[26];
+    int16_t bbsType;
+    char dropFilePath[50];
+    char sysopName[26];
+    uint16_t puzzleCount;
+    uint16_t minLetters;
+    uint16_t maxLetters;
+    int16_t useFossil;
+    uint16_t solvePoints;
+    uint16_t failPoints;
+    uint16_t champPoints;
+    uint16_t lockedSpeed;
+    int16_t biosVideo;
+    char bulletinPath[50];
+    char ansiBulletinPath[50];
+    char logPath[50];
+    char bbsName[40];
+    char dictionaryPath[50];
+    char spellCheckSlots[25];
+    uint8_t spellCheckerOn;
+    char extraWordsPath[50];
+    uint8_t comIrq[4];
+    char failedWordsPath[50];
+    char puzzleLogPath[50];
+};
+static_assert(sizeof(DoorConfig) == 542);
+
+// The player file's 34-byte header.
+struct PlayerFileHeader {
+    char signature[25];
+    uint8_t statsMonth;
+    int32_t lastMonthHigh;
+    int32_t recordsOffset;
+};
+static_assert(sizeof(PlayerFileHeader) == 34);
+
+// One player's 114-byte record.
+struct PlayerRecord {
+    char name[26];
+    uint8_t active;
+    char bestPuzzle[45];
+    int16_t lastOn[9];  // sec, min, hour, mday, mon, year-1900, wday, yday, isdst
+    uint16_t solved;
+    uint16_t failed;
+    uint16_t bestPuzzleFails;
+    uint16_t mostInARow;
+    uint16_t currentRun;
+    uint16_t champScores;
+    int32_t highScore;
+    int32_t lettersRight;
+    int32_t lettersWrong;
+};
+static_assert(sizeof(PlayerRecord) == 114);
+#pragma pack(pop)
+
+// One entry of the month's ranking: a score and the offset of its record.
+struct RankEntry {
+    int32_t score;
+    int32_t offset;
+};
+
+// A slot file's twelve lines, each NUL-terminated in place inside `text`,
+// which the holder releases with FreePuzzleSlot.
+struct PuzzleSlot {
+    char* text;
+    char* lastPuzzle;
+    char* enteredAt;
+    char* puzzle;
+    char* champion;
+    char* timesFailed;
+    char* topic;
+    char* lock;
+    char* timeAllowed;
+    char* playsPerDay;
+    char* puzzleMinLetters;
+    char* puzzleMaxLetters;
+    char* wordListPath;
+};
+
+// The record file's four lines, owned like a PuzzleSlot's.
+struct FailRecord {
+    char* text;
+    char* enteredBy;
+    char* puzzle;
+    char* since;
+    char* failCount;
+};

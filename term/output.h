@@ -1,0 +1,20 @@
+// Output to the caller, the local screen and the capture file at once.
+#pragma once
+#include <cstdint>
+
+constexpr uint8_t kKeep = 255;  // a colour argument that keeps what was sent
+
+void PutText(const char* text, int centre, uint8_t fg, uint8_t bg, uint8_t bold, uint8_t blink,
+             int newline);
+void NewLine();
+void GotoXY(int row, int column);
+void CursorLeft(int n);
+void CursorRight(int n);
+void ClearScreen();
+void BlankField(int row, int column, int width);
+void Bell();
+void Tone(unsigned frequency, unsigned milliseconds);
+void Delay(int32_t milliseconds);
+char* MakeSpaces(int count, char* buffer);
+// Forget the colours sent, so that the next PutText sends a full sequence.
+void ResetSentColours();

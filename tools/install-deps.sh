@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs the Debian packages the build needs, when they are missing.
+# Usage: tools/install-deps.sh build|test|demo
+set -e
+pkgs="g++ cmake ninja-build pkg-config libncurses-dev"
+case "$1" in
+  test) pkgs="$pkgs libgtest-dev libvterm-dev faketime libfaketime libbenchmark-dev wamerican" ;;
+  demo) pkgs="$pkgs wamerican" ;;
+esac
+missing=""
+for p in $pkgs; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
