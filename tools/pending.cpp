@@ -1,0 +1,15 @@
+// Placeholders for command groups not built yet; each goes when its real
+// definition lands.
+#include <cstdio>
+
+#include "tools/setup_commands.h"
+
+static int NotYet(const char* group) {
+    std::fprintf(stderr, "gb53setup: '%s' is not available yet\n", group);
+    return 1;
+}
+
+int SetupConfig(int, char**) { return NotYet("config"); }
+int SetupSlot(int, char**) { return NotYet("slot"); }
+int SetupPlayers(int, char**) { return NotYet("players"); }
+int SetupDictionary(int, char**) { return NotYet("dictionary"); }

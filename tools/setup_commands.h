@@ -1,0 +1,8 @@
+// gb53setup's command groups; each takes the arguments after its own name and
+// returns the exit status (0 done, 1 refused with a message on stderr).
+#pragma once
+
+int SetupConfig(int argc, char** argv);      // config create|show|set
+int SetupSlot(int argc, char** argv);        // slot show|set|unlock
+int SetupPlayers(int argc, char** argv);     // players list
+int SetupDictionary(int argc, char** argv);  // dictionary build
