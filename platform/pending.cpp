@@ -40,23 +40,6 @@ uint16_t ReadKeyCode() { return 0; }
 void SpeakerOn(unsigned frequency) { }
 void SpeakerOff() { }
 void ConsoleBeep() { }
-int FileOpen(const char* path, FileMode mode) { return -1; }
-long FileRead(int handle, void* buffer, size_t length) { return 0; }
-long FileWrite(int handle, const void* buffer, size_t length) { return 0; }
-long FileWriteText(int handle, const char* text) { return 0; }
-long FileSeek(int handle, long offset) { return 0; }
-long FileLength(int handle) { return 0; }
-void FileClose(int handle) { }
-bool FileDelete(const char* path) { return false; }
-bool FileRename(const char* from, const char* to) { return false; }
-bool FileExists(const char* path) { return false; }
-char* FileReadAll(const char* path, long* length) { return nullptr; }
-bool FileReplace(const char* path, const void* data, size_t length) { return false; }
-void ResolvePath(const char* path, char* resolved, size_t size) { }
-void LockFileByte(int byte) { }
-bool TryLockFileByte(int byte) { return false; }
-void UnlockFileByte(int byte) { }
-bool FileByteHeldElsewhere(int byte) { return false; }
 void InstallSignalHandlers() { }
 bool HangupSignalled() { return false; }
 bool ResizeSignalled() { return false; }

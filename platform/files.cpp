@@ -1,0 +1,326 @@
+// DOS file services over POSIX handles: open modes, text-mode writes, whole-file
+// reads and replacements, paths matched without regard to case, Gibb.LCK locks.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr size_t kPathMax = 4096;
+
+long ReadFully(int fd, void* buffer, size_t length) {
+    char* at = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t got = read(fd, at + done, length - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<long>(done);
+}
+
+long WriteFully(int fd, const void* buffer, size_t length) {
+    const char* at = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t put = write(fd, at + done, length - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return done > 0 ? static_cast<long>(done) : -1;
+        done += static_cast<size_t>(put);
+    }
+    return static_cast<long>(done);
+}
+
+bool PathExists(const char* path) {
+    struct stat info;
+    return lstat(path, &info) == 0;
+}
+
+// Appends `name` to the folder path `out` (of `length` characters).
+size_t AppendComponent(char* out, size_t length, size_t size, const char* name, size_t nameLength) {
+    if (length > 0 && out[length - 1] != '/') {
+        if (length + 1 < size) out[length++] = '/';
+    }
+    size_t room = size - 1 - length;
+    if (nameLength > room) nameLength = room;
+    std::memcpy(out + length, name, nameLength);
+    length += nameLength;
+    out[length] = '\0';
+    return length;
+}
+
+// The entry of `folder` whose name equals `name` without regard to case.
+bool FindEntryIgnoringCase(const char* folder, const char* name, char* found, size_t size) {
+    DIR* dir = opendir(folder[0] ? folder : ".");
+    if (dir == nullptr) return false;
+    bool hit = false;
+    while (struct dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, name) == 0) {
+            std::snprintf(found, size, "%s", entry->d_name);
+            hit = true;
+            if (std::strcmp(entry->d_name, name) == 0) break;  // an exact match wins
+        }
+    }
+    closedir(dir);
+    return hit;
+}
+
+// The lock file's descriptor, opened once per process and working directory.
+// OFD locks belong to the open file description, so a forked child (which
+// shares its parent's description) opens its own.
+int lockFd = -1;
+pid_t lockPid = 0;
+dev_t lockDirDev = 0;
+ino_t lockDirIno = 0;
+
+int LockDescriptor() {
+    struct stat here;
+    if (stat(".", &here) != 0) here = {};
+    if (lockFd >= 0 && lockPid == getpid() && here.st_dev == lockDirDev &&
+        here.st_ino == lockDirIno)
+        return lockFd;
+    // A descriptor of another folder stays open: its locks are still held.
+    lockFd = open("Gibb.LCK", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    lockPid = getpid();
+    lockDirDev = here.st_dev;
+    lockDirIno = here.st_ino;
+    return lockFd;
+}
+
+bool LockCommand(int command, short type, int byte) {
+    int fd = LockDescriptor();
+    if (fd < 0) return command != F_OFD_SETLK;
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    while (fcntl(fd, command, &lock) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ResolvePath(const char* path, char* resolved, size_t size) {
+    if (size == 0) return;
+    if (path == nullptr || path[0] == '\0' || PathExists(path) || std::strlen(path) >= kPathMax) {
+        std::snprintf(resolved, size, "%s", path ? path : "");
+        return;
+    }
+    char out[kPathMax];
+    size_t length = 0;
+    out[0] = '\0';
+    const char* at = path;
+    if (*at == '/') {
+        out[length++] = '/';
+        out[length] = '\0';
+        while (*at == '/') at++;
+    }
+    bool matching = true;  // false once a folder could not be found
+    while (*at) {
+        const char* end = std::strchr(at, '/');
+        size_t nameLength = end ? static_cast<size_t>(end - at) : std::strlen(at);
+        char name[kPathMax];
+        std::memcpy(name, at, nameLength);
+        name[nameLength] = '\0';
+        if (matching && nameLength > 0 && std::strcmp(name, ".") != 0 &&
+            std::strcmp(name, "..") != 0) {
+            char candidate[kPathMax];
+            std::memcpy(candidate, out, length + 1);
+            AppendComponent(candidate, length, sizeof candidate, name, nameLength);
+            if (!PathExists(candidate)) {
+                char found[256];
+                if (FindEntryIgnoringCase(out, name, found, sizeof found)) {
+                    std::snprintf(name, sizeof name, "%s", found);
+                    nameLength = std::strlen(name);
+                } else {
+                    matching = false;
+                }
+            }
+        }
+        if (nameLength > 0) length = AppendComponent(out, length, sizeof out, name, nameLength);
+        if (!end) break;
+        at = end;
+        while (*at == '/') at++;
+        if (*at == '\0') length = AppendComponent(out, length, sizeof out, "", 0);
+    }
+    std::snprintf(resolved, size, "%s", out);
+}
+
+int FileOpen(const char* path, FileMode mode) {
+    char resolved[kPathMax];
+    ResolvePath(path, resolved, sizeof resolved);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case kFileRead:
+            flags |= O_RDONLY;
+            break;
+        case kFileReadWrite:
+            flags |= O_RDWR;
+            break;
+        case kFileReadWriteCreate:
+            flags |= O_RDWR | O_CREAT;
+            break;
+        case kFileAppendCreate:
+            flags |= O_WRONLY | O_APPEND | O_CREAT;
+            break;
+        case kFileWriteTruncCreate:
+            flags |= O_WRONLY | O_TRUNC | O_CREAT;
+            break;
+    }
+    int fd;
+    do {
+        fd = open(resolved, flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+long FileRead(int handle, void* buffer, size_t length) {
+    if (handle < 0) return -1;
+    return ReadFully(handle, buffer, length);
+}
+
+long FileWrite(int handle, const void* buffer, size_t length) {
+    if (handle < 0) return -1;
+    return WriteFully(handle, buffer, length);
+}
+
+long FileWriteText(int handle, const char* text) {
+    if (handle < 0) return -1;
+    size_t length = std::strlen(text);
+    size_t lines = 0;
+    for (size_t i = 0; i < length; i++)
+        if (text[i] == '\n') lines++;
+    char small[512];
+    char* out = length + lines <= sizeof small ? small : new (std::nothrow) char[length + lines];
+    if (out == nullptr) return -1;
+    size_t n = 0;
+    for (size_t i = 0; i < length; i++) {
+        if (text[i] == '\n') out[n++] = '\r';
+        out[n++] = text[i];
+    }
+    // One write call, so that an O_APPEND line lands whole between nodes.
+    ssize_t put;
+    do {
+        put = write(handle, out, n);
+    } while (put < 0 && errno == EINTR);
+    if (out != small) delete[] out;
+    return put;
+}
+
+long FileSeek(int handle, long offset) {
+    if (handle < 0) return -1;
+    return static_cast<long>(lseek(handle, offset, SEEK_SET));
+}
+
+long FileLength(int handle) {
+    struct stat info;
+    if (handle < 0 || fstat(handle, &info) != 0) return -1;
+    return static_cast<long>(info.st_size);
+}
+
+void FileClose(int handle) {
+    if (handle >= 0) close(handle);
+}
+
+bool FileDelete(const char* path) {
+    char resolved[kPathMax];
+    ResolvePath(path, resolved, sizeof resolved);
+    return unlink(resolved) == 0;
+}
+
+bool FileRename(const char* from, const char* to) {
+    char source[kPathMax];
+    char target[kPathMax];
+    ResolvePath(from, source, sizeof source);
+    ResolvePath(to, target, sizeof target);
+    return rename(source, target) == 0;
+}
+
+bool FileExists(const char* path) {
+    char resolved[kPathMax];
+    ResolvePath(path, resolved, sizeof resolved);
+    return PathExists(resolved);
+}
+
+char* FileReadAll(const char* path, long* length) {
+    int fd = FileOpen(path, kFileRead);
+    if (fd < 0) return nullptr;
+    long size = FileLength(fd);
+    if (size < 0) size = 0;
+    char* buffer = new (std::nothrow) char[static_cast<size_t>(size) + 1];
+    if (buffer == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    long got = ReadFully(fd, buffer, static_cast<size_t>(size));
+    close(fd);
+    if (got < 0) got = 0;
+    buffer[got] = '\0';
+    if (length) *length = got;
+    return buffer;
+}
+
+bool FileReplace(const char* path, const void* data, size_t length) {
+    char target[kPathMax];
+    ResolvePath(path, target, sizeof target);
+    // The new file lies beside the old one, so the rename stays on one file system.
+    const char* slash = std::strrchr(target, '/');
+    size_t folderLength = slash ? static_cast<size_t>(slash - target) + 1 : 0;
+    static unsigned counter = 0;
+    char temporary[kPathMax + 64];
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        std::snprintf(temporary, sizeof temporary, "%.*s.%s.%ld.%u.tmp",
+                      static_cast<int>(folderLength), target, target + folderLength,
+                      static_cast<long>(getpid()), counter++);
+        fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST && errno != EINTR) return false;
+    }
+    if (fd < 0) return false;
+    bool written = WriteFully(fd, data, length) == static_cast<long>(length);
+    if (close(fd) != 0) written = false;
+    if (!written || rename(temporary, target) != 0) {
+        unlink(temporary);
+        return false;
+    }
+    return true;
+}
+
+void LockFileByte(int byte) {
+    LockCommand(F_OFD_SETLKW, F_WRLCK, byte);
+}
+
+bool TryLockFileByte(int byte) {
+    return LockCommand(F_OFD_SETLK, F_WRLCK, byte);
+}
+
+void UnlockFileByte(int byte) {
+    LockCommand(F_OFD_SETLK, F_UNLCK, byte);
+}
+
+bool FileByteHeldElsewhere(int byte) {
+    int fd = LockDescriptor();
+    if (fd < 0) return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
+    return lock.l_type != F_UNLCK;
+}
