@@ -7,3 +7,33 @@ int ReadPuzzleSlot(int n, PuzzleSlot* slot);
 void WritePuzzleSlot(int lock, PuzzleSlot* slot);
 void FreePuzzleSlot(PuzzleSlot* slot);
 int FindSlotByPuzzle(const char* puzzle);
+
+// Playing a slot between nodes. Gibb.LCK byte 10 + n guards the file of slot
+// n; byte 100 + n is held by the node playing slot n from its lock to its
+// unlock, so a "LOCK" line whose byte nobody holds is stale and is cleared
+// (and logged) by the next claim.
+//
+// The game's visit:
+//   r = ClaimPuzzleSlot(n, &slot);          // read + test, for the screens
+//   kSlotNoMemory: give up quietly; kSlotLocked: ShowSlotLocked;
+//   kSlotOwnPuzzle: ShowReigningChampion; kSlotPlayable: CheckDailyLimit, then
+//   r = LockPuzzleSlot(n, &slot);           // atomic: re-reads, tests, writes
+//   kSlotPlayable: locked, currentSlot = n  //   "LOCK", takes byte 100 + n
+//   other results as above (another node was quicker)
+//   ... play ...
+//   UnlockPuzzleSlot(&slot);  // rewrites without "LOCK" (counting a failure
+//                             // when missCount is 6 or 7), currentSlot = 0
+// A winner's new puzzle is stored by setting the slot's lines and calling
+// UnlockPuzzleSlot. The slot passed keeps its text; the holder frees it.
+enum SlotClaim {
+    kSlotNoMemory = 0,   // the slot could not be read; nothing is held
+    kSlotPlayable = 1,   // Claim: free to play; Lock: now locked by this node
+    kSlotLocked = 2,     // another node is playing it
+    kSlotOwnPuzzle = 3,  // the caller is the slot's champion
+};
+int ClaimPuzzleSlot(int n, PuzzleSlot* slot);
+// `slot` is re-read from the file (its old text freed) so the play starts
+// from what the file holds now.
+int LockPuzzleSlot(int n, PuzzleSlot* slot);
+// Does nothing when currentSlot is 0.
+void UnlockPuzzleSlot(PuzzleSlot* slot);
