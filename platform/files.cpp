@@ -101,7 +101,7 @@ int LockDescriptor() {
 
 bool LockCommand(int command, short type, int byte) {
     int fd = LockDescriptor();
-    if (fd < 0) return command != F_OFD_SETLK;
+    if (fd < 0) return true;  // no lock file (a folder we may not write): unguarded, as on DOS
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
@@ -315,7 +315,7 @@ void UnlockFileByte(int byte) {
 
 bool FileByteHeldElsewhere(int byte) {
     int fd = LockDescriptor();
-    if (fd < 0) return false;
+    if (fd < 0) return true;  // unknown: never take a lock for stale
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;

@@ -17,10 +17,3 @@ int ReadFailRecord(FailRecord* record) { return 0; }
 void FreeFailRecord(FailRecord* record) { }
 int UpdateFailRecord(PuzzleSlot* slot) { return 0; }
 void ShowFailRecord() { }
-int ReadPuzzleSlot(int n, PuzzleSlot* slot) { return 0; }
-void WritePuzzleSlot(int lock, PuzzleSlot* slot) { }
-void FreePuzzleSlot(PuzzleSlot* slot) { }
-int FindSlotByPuzzle(const char* puzzle) { return 0; }
-int ClaimPuzzleSlot(int n, PuzzleSlot* slot) { return 0; }
-int LockPuzzleSlot(int n, PuzzleSlot* slot) { return 0; }
-void UnlockPuzzleSlot(PuzzleSlot* slot) { }

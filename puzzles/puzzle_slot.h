@@ -7,6 +7,9 @@ int ReadPuzzleSlot(int n, PuzzleSlot* slot);
 void WritePuzzleSlot(int lock, PuzzleSlot* slot);
 void FreePuzzleSlot(PuzzleSlot* slot);
 int FindSlotByPuzzle(const char* puzzle);
+// The slot's puzzle length limits, clamped as reading the slot clamps them
+// (the lines themselves keep what the file holds).
+void SlotLetterLimits(const PuzzleSlot* slot, int* minLetters, int* maxLetters);
 
 // Playing a slot between nodes. Gibb.LCK byte 10 + n guards the file of slot
 // n; byte 100 + n is held by the node playing slot n from its lock to its
