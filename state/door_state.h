@@ -56,6 +56,9 @@ struct DoorState {
     // Player file.
     PlayerRecord callerRecord;
     int32_t callerRecordPos;
+    // The caller's record as this node last read or wrote it: a write merges
+    // the changes since then into what the file holds now.
+    PlayerRecord callerRecordBase;
     PlayerFileHeader playerHeader;
 
     // Slots and the game.
