@@ -1,0 +1,611 @@
+// End-to-end harness: the real gb53 on pseudo-terminals read through libvterm,
+// in a fresh temporary working directory (see harness.h).
+#include "tests/e2e/harness.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+// terminfo (term.h itself defines every capability name as a macro).
+extern "C" int setupterm(const char* term, int fd, int* error);
+extern "C" char* tigetstr(const char* name);
+
+namespace e2e {
+namespace {
+
+// Code page 437 to Unicode, as a console shows the glyphs.
+const uint16_t kCp437[256] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
+    0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, 0x0020, 0x0021, 0x0022, 0x0023,
+    0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B,
+    0x003C, 0x003D, 0x003E, 0x003F, 0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053,
+    0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067, 0x0068, 0x0069, 0x006A, 0x006B,
+    0x006C, 0x006D, 0x006E, 0x006F, 0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302, 0x00C7, 0x00FC, 0x00E9, 0x00E2,
+    0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2,
+    0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566,
+    0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0,
+    0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
+    0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// Other glyphs consoles use for some of the same bytes.
+const struct {
+    uint32_t unicode;
+    uint8_t byte;
+} kAliases[] = {
+    {0x03B2, 0xE1}, {0x03BC, 0xE6}, {0x2211, 0xE4}, {0x2126, 0xEA}, {0x00F8, 0xED},
+    {0x2205, 0xED}, {0x2208, 0xEE}, {0x20AC, 0xEE}, {0x00A6, 0x7C}, {0x2713, 0xFB},
+};
+
+uint8_t FromUnicode(uint32_t c) {
+    if (c == 0) return ' ';
+    if (c < 0x80 && c >= 0x20) return static_cast<uint8_t>(c);
+    for (int i = 1; i < 256; ++i)
+        if (kCp437[i] == c) return static_cast<uint8_t>(i);
+    for (const auto& alias : kAliases)
+        if (alias.unicode == c) return alias.byte;
+    return '?';
+}
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// PC colour numbers of the ANSI colours 0..7.
+const int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int PcColour(VTerm* vt, const VTermColor& colour, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour))
+        return foreground ? 7 : 0;
+    int index = -1;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) {
+        index = colour.indexed.idx;
+    } else {
+        VTermState* state = vterm_obtain_state(vt);
+        for (int i = 0; i < 16 && state; ++i) {
+            VTermColor palette;
+            vterm_state_get_palette_color(state, i, &palette);
+            if (palette.rgb.red == colour.rgb.red && palette.rgb.green == colour.rgb.green &&
+                palette.rgb.blue == colour.rgb.blue) {
+                index = i;
+                break;
+            }
+        }
+    }
+    if (index < 0 || index > 15) return index;
+    return index < 8 ? kAnsiToPc[index] : kAnsiToPc[index - 8] + 8;
+}
+
+void OutputToMaster(const char* bytes, size_t length, void* user) {
+    int fd = *static_cast<int*>(user);
+    if (fd < 0) return;
+    while (length > 0) {
+        ssize_t n = write(fd, bytes, length);
+        if (n <= 0) return;
+        bytes += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+std::once_flag terminfoOnce;
+std::mutex terminfoMutex;
+
+}  // namespace
+
+int Door::OnBell(void* user) {
+    // user is the Pty; its bell count is read under the harness mutex, and
+    // this runs inside FeedLocked, which holds it.
+    ++*static_cast<int*>(user);
+    return 1;
+}
+
+Door::Door() {
+    char pattern[] = "/tmp/gb53e2e.XXXXXX";
+    char* made = mkdtemp(pattern);
+    if (made == nullptr) {
+        ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+        return;
+    }
+    root_ = made;
+    dir_ = root_ + "/work";
+    mkdir(dir_.c_str(), 0755);
+    if (pipe2(wakePipe_, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+}
+
+Door::~Door() {
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    if (wakePipe_[1] >= 0) {
+        char c = 1;
+        (void)!write(wakePipe_[1], &c, 1);
+    }
+    if (pump_.joinable()) pump_.join();
+    for (Pty& pty : ptys_) {
+        if (pty.vt) vterm_free(pty.vt);
+        if (pty.master >= 0) close(pty.master);
+        if (pty.slave >= 0) close(pty.slave);
+    }
+    for (int fd : wakePipe_)
+        if (fd >= 0) close(fd);
+    const char* keep = std::getenv("GB53_KEEP_E2E");
+    if (keep && *keep && *keep != '0') {
+        std::fprintf(stderr, "e2e: kept %s\n", dir_.c_str());
+    } else if (!root_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+}
+
+RunResult Door::Setup(const std::vector<std::string>& args) const {
+    RunResult result;
+    std::vector<std::string> all = {GB53SETUP_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir_.c_str()) != 0) _exit(126);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        close(out[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+void Door::CreateConfig(const std::vector<std::string>& fields, const std::string& file) const {
+    std::vector<std::string> args = {"config", "create", file};
+    args.insert(args.end(), fields.begin(), fields.end());
+    RunResult r = Setup(args);
+    ASSERT_EQ(r.status, 0) << "gb53setup config create: " << r.output;
+}
+
+void Door::SetConfig(const std::vector<std::string>& fields, const std::string& file) const {
+    std::vector<std::string> args = {"config", "set", file};
+    args.insert(args.end(), fields.begin(), fields.end());
+    RunResult r = Setup(args);
+    ASSERT_EQ(r.status, 0) << "gb53setup config set: " << r.output;
+}
+
+void Door::WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream file(PathOf(name), std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) ADD_FAILURE() << "cannot write " << name;
+}
+
+std::string Door::ReadFile(const std::string& name) const {
+    std::ifstream file(PathOf(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+bool Door::Exists(const std::string& name) const {
+    struct stat st;
+    return lstat(PathOf(name).c_str(), &st) == 0;
+}
+
+std::string Door::Stdout() const {
+    std::ifstream file(root_ + "/stdout.txt", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+void Door::OpenPty(Pty& pty, int rows, int cols) {
+    pty.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (pty.master < 0 || grantpt(pty.master) != 0 || unlockpt(pty.master) != 0) {
+        ADD_FAILURE() << "posix_openpt: " << std::strerror(errno);
+        return;
+    }
+    struct winsize size = {};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(pty.master, TIOCSWINSZ, &size);
+    pty.vt = vterm_new(rows, cols);
+    vterm_set_utf8(pty.vt, 1);
+    pty.screen = vterm_obtain_screen(pty.vt);
+    static VTermScreenCallbacks callbacks = {};
+    callbacks.bell = &Door::OnBell;
+    vterm_screen_set_callbacks(pty.screen, &callbacks, &pty.bells);
+    vterm_screen_reset(pty.screen, 1);
+    vterm_output_set_callback(pty.vt, OutputToMaster, &pty.master);
+}
+
+void Door::Start(const std::vector<std::string>& args, const StartOptions& options) {
+    ASSERT_EQ(pid_, -1) << "Start called twice";
+    term_ = options.term;
+    std::string consoleSlave;
+    if (options.console) {
+        OpenPty(ptys_[kConsole], options.rows, options.cols);
+        consoleSlave = ptsname(ptys_[kConsole].master);
+    } else {
+        // A screen that stays blank, so the readers need no special case.
+        ptys_[kConsole].vt = vterm_new(options.rows, options.cols);
+        ptys_[kConsole].screen = vterm_obtain_screen(ptys_[kConsole].vt);
+        vterm_screen_reset(ptys_[kConsole].screen, 1);
+    }
+    if (options.callerLine) {
+        OpenPty(ptys_[kCaller], 25, 80);
+        std::string slave = ptsname(ptys_[kCaller].master);
+        // The harness holds the slave open too, so the master never sees a
+        // hang-up between the door's opens; HangUp() closes the master.
+        ptys_[kCaller].slave = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        struct termios raw;
+        if (tcgetattr(ptys_[kCaller].slave, &raw) == 0) {
+            cfmakeraw(&raw);
+            tcsetattr(ptys_[kCaller].slave, TCSANOW, &raw);
+        }
+        std::filesystem::remove(PathOf("COM1"));
+        if (symlink(slave.c_str(), PathOf("COM1").c_str()) != 0) ADD_FAILURE() << "symlink COM1";
+    } else {
+        ptys_[kCaller].vt = vterm_new(25, 80);
+        ptys_[kCaller].screen = vterm_obtain_screen(ptys_[kCaller].vt);
+        vterm_screen_reset(ptys_[kCaller].screen, 1);
+    }
+
+    // Environment and arguments, built before the fork.
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
+    }
+    env.erase("LINES");
+    env.erase("COLUMNS");
+    env["TERM"] = options.term;
+    env["LANG"] = "C.UTF-8";
+    env["LC_ALL"] = "C.UTF-8";
+    if (!options.faketime.empty()) {
+        env["LD_PRELOAD"] = options.faketimeLibrary;
+        env["FAKETIME"] = options.faketime;
+        env["FAKETIME_NO_CACHE"] = "1";
+        env["DONT_FAKE_MONOTONIC"] = options.dontFakeMonotonic ? "1" : "0";
+        std::string asan = env.count("ASAN_OPTIONS") ? env["ASAN_OPTIONS"] + ":" : "";
+        env["ASAN_OPTIONS"] = asan + "verify_asan_link_order=0";
+    }
+    for (const auto& [name, value] : options.env) env[name] = value;
+    std::vector<std::string> envStrings;
+    for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> all = {options.program.empty() ? GB53_PATH : options.program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string stdoutPath = root_ + "/stdout.txt";
+
+    pid_ = fork();
+    if (pid_ == 0) {
+        setsid();
+        int in, out;
+        if (options.console) {
+            in = out = open(consoleSlave.c_str(), O_RDWR);  // becomes the controlling terminal
+            ioctl(in, TIOCSCTTY, 0);
+        } else {
+            in = open("/dev/null", O_RDONLY);
+            out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        if (chdir(dir_.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    ASSERT_GT(pid_, 0) << "fork: " << std::strerror(errno);
+    pump_ = std::thread(&Door::Pump, this);
+}
+
+void Door::FeedLocked(Pty& pty, const char* bytes, size_t length) {
+    pty.raw.append(bytes, length);
+    pty.lastOutputMs = NowMs();
+    vterm_input_write(pty.vt, bytes, length);
+}
+
+void Door::Pump() {
+    bool dead[2] = {ptys_[0].master < 0, ptys_[1].master < 0};
+    for (;;) {
+        struct pollfd fds[3];
+        int which[3];
+        int count = 0;
+        fds[count] = {wakePipe_[0], POLLIN, 0};
+        which[count++] = -1;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) return;
+            for (int i = 0; i < 2; ++i)
+                if (!dead[i] && ptys_[i].master >= 0) {
+                    fds[count] = {ptys_[i].master, POLLIN, 0};
+                    which[count++] = i;
+                }
+        }
+        int ready = poll(fds, static_cast<nfds_t>(count), 100);
+        if (ready < 0 && errno != EINTR) return;
+        for (int k = 0; k < count; ++k) {
+            if (fds[k].revents == 0) continue;
+            if (which[k] < 0) {
+                char c;
+                (void)!read(wakePipe_[0], &c, 1);
+                continue;
+            }
+            char buffer[8192];
+            ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (n > 0) {
+                FeedLocked(ptys_[which[k]], buffer, static_cast<size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                dead[which[k]] = true;
+                if (which[k] == kConsole) ptys_[kConsole].lastOutputMs = -1;  // marks "closed"
+            }
+            changed_.notify_all();
+        }
+    }
+}
+
+template <class Pred>
+bool Door::WaitUntil(int timeoutMs, Pred pred) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), pred);
+}
+
+std::string Door::RowTextLocked(Pty& pty, int row) {
+    int rows, cols;
+    vterm_get_size(pty.vt, &rows, &cols);
+    std::string text;
+    if (row < 0 || row >= rows) return text;
+    for (int col = 0; col < cols; ++col) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(pty.screen, VTermPos{row, col}, &cell);
+        text.push_back(static_cast<char>(FromUnicode(cell.chars[0])));
+    }
+    return text;
+}
+
+bool Door::WaitForText(Which which, const std::string& text, int timeoutMs) {
+    Pty& pty = ptys_[which];
+    return WaitUntil(timeoutMs, [&] {
+        int rows, cols;
+        vterm_get_size(pty.vt, &rows, &cols);
+        for (int row = 0; row < rows; ++row)
+            if (RowTextLocked(pty, row).find(text) != std::string::npos) return true;
+        return false;
+    });
+}
+
+bool Door::WaitForTextGone(Which which, const std::string& text, int timeoutMs) {
+    Pty& pty = ptys_[which];
+    return WaitUntil(timeoutMs, [&] {
+        int rows, cols;
+        vterm_get_size(pty.vt, &rows, &cols);
+        for (int row = 0; row < rows; ++row)
+            if (RowTextLocked(pty, row).find(text) != std::string::npos) return false;
+        return true;
+    });
+}
+
+bool Door::WaitForTextAt(Which which, int row, int column, const std::string& text, int timeoutMs) {
+    Pty& pty = ptys_[which];
+    return WaitUntil(timeoutMs, [&] {
+        std::string line = RowTextLocked(pty, row);
+        return line.size() >= column + text.size() &&
+               line.compare(static_cast<size_t>(column), text.size(), text) == 0;
+    });
+}
+
+void Door::WaitQuiet(Which which, int quietMs, int timeoutMs) {
+    int64_t end = NowMs() + timeoutMs;
+    while (NowMs() < end) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            int64_t last = ptys_[which].lastOutputMs;
+            if (last == -1 || NowMs() - last >= quietMs) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+Cell Door::CellAt(Which which, int row, int column) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Pty& pty = ptys_[which];
+    VTermScreenCell vc;
+    Cell cell;
+    if (!vterm_screen_get_cell(pty.screen, VTermPos{row, column}, &vc)) return cell;
+    cell.ch = FromUnicode(vc.chars[0]);
+    cell.fg = PcColour(pty.vt, vc.fg, true);
+    cell.bg = PcColour(pty.vt, vc.bg, false);
+    if (vc.attrs.reverse) std::swap(cell.fg, cell.bg);
+    cell.bold = vc.attrs.bold;
+    cell.blink = vc.attrs.blink;
+    if (cell.bold && cell.fg >= 0 && cell.fg < 8) cell.fg += 8;
+    return cell;
+}
+
+std::string Door::RowText(Which which, int row) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return RowTextLocked(ptys_[which], row);
+}
+
+std::string Door::ScreenText(Which which) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Pty& pty = ptys_[which];
+    int rows, cols;
+    vterm_get_size(pty.vt, &rows, &cols);
+    std::string text;
+    for (int row = 0; row < rows; ++row) text += RowTextLocked(pty, row) + "\n";
+    return text;
+}
+
+void Door::CursorAt(Which which, int* row, int* column) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(ptys_[which].vt), &pos);
+    *row = pos.row;
+    *column = pos.col;
+}
+
+int Door::BellCount(Which which) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ptys_[which].bells;
+}
+
+std::string Door::RawOutput(Which which) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ptys_[which].raw;
+}
+
+void Door::SendKeys(Which which, const std::string& bytes) {
+    int fd = ptys_[which].master;
+    ASSERT_GE(fd, 0) << "no such terminal";
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        ASSERT_GT(n, 0) << "write: " << std::strerror(errno);
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string Door::KeySequence(Key key) const {
+    struct Entry {
+        Key key;
+        const char* capability;
+        const char* fallback;
+    };
+    static const Entry kKeys[] = {
+        {Key::F1, "kf1", "\033OP"},
+        {Key::F5, "kf5", "\033[15~"},
+        {Key::F8, "kf8", "\033[19~"},
+        {Key::F10, "kf10", "\033[21~"},
+        {Key::Left, "kcub1", "\033OD"},
+        {Key::Right, "kcuf1", "\033OC"},
+        {Key::Up, "kcuu1", "\033OA"},
+        {Key::Down, "kcud1", "\033OB"},
+        {Key::CtrlLeft, "kLFT5", "\033[1;5D"},
+        {Key::CtrlRight, "kRIT5", "\033[1;5C"},
+        {Key::Enter, nullptr, "\r"},
+        {Key::Esc, nullptr, "\033"},
+        {Key::Backspace, "kbs", "\177"},
+    };
+    std::call_once(terminfoOnce, [this] {
+        int error = 0;
+        setupterm(term_.c_str(), -1, &error);
+    });
+    for (const Entry& entry : kKeys) {
+        if (entry.key != key) continue;
+        if (entry.capability) {
+            std::lock_guard<std::mutex> lock(terminfoMutex);
+            char* s = tigetstr(entry.capability);
+            if (s != nullptr && s != reinterpret_cast<char*>(-1)) return s;
+        }
+        return entry.fallback;
+    }
+    return "";
+}
+
+void Door::SendKey(Which which, Key key) {
+    if (which == kCaller) {
+        // A caller's ANSI terminal in normal cursor mode.
+        static const std::map<Key, std::string> kCallerKeys = {
+            {Key::F1, "\033OP"},           {Key::F5, "\033OT"},   {Key::F8, "\033[19~"},
+            {Key::F10, "\033[21~"},        {Key::Left, "\033[D"}, {Key::Right, "\033[C"},
+            {Key::Up, "\033[A"},           {Key::Down, "\033[B"}, {Key::CtrlLeft, "\033[1;5D"},
+            {Key::CtrlRight, "\033[1;5C"}, {Key::Enter, "\r"},    {Key::Esc, "\033"},
+            {Key::Backspace, "\b"},
+        };
+        SendKeys(which, kCallerKeys.at(key));
+        return;
+    }
+    SendKeys(which, KeySequence(key));
+}
+
+void Door::HangUp() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Pty& pty = ptys_[kCaller];
+    if (pty.slave >= 0) close(pty.slave);
+    pty.slave = -1;
+    if (pty.master >= 0) close(pty.master);
+    pty.master = -1;
+}
+
+void Door::Signal(int signal) {
+    if (pid_ > 0 && !exited_) kill(pid_, signal);
+}
+
+bool Door::Running() {
+    if (pid_ <= 0 || exited_) return false;
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+        exited_ = true;
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    return true;
+}
+
+int Door::WaitExit(int timeoutMs) {
+    int64_t end = NowMs() + timeoutMs;
+    while (Running()) {
+        if (NowMs() >= end) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!exited_) return -1;
+    // Let the pump take the last output: the console closes with the door.
+    if (ptys_[kConsole].master >= 0)
+        WaitUntil(1000, [&] { return ptys_[kConsole].lastOutputMs == -1; });
+    if (ptys_[kCaller].master >= 0) WaitQuiet(kCaller, 50, 1000);
+    return exitStatus_;
+}
+
+}  // namespace e2e

@@ -1,0 +1,197 @@
+// End-to-end harness: runs the real gb53 in a fresh temporary working
+// directory, with pseudo-terminals as the sysop's console and the caller's
+// line, both read back through libvterm screens (80 x 25), and the clock
+// optionally moved by libfaketime.
+//
+// Example:
+//
+//   e2e::Door door;                               // fresh temp dir
+//   door.CreateConfig({"logPath=gb53.log"});      // gb53setup config create gb53.cfg ...
+//   door.Start({"gb53.cfg", "/LOCAL", "/TEST"});  // console pty; no caller line
+//   ASSERT_TRUE(door.WaitForText(e2e::kConsole, "Enter Choice:"));
+//   EXPECT_EQ(door.CellAt(e2e::kConsole, 12, 4).ch, ' ');
+//   door.SendKey(e2e::kConsole, e2e::Key::F8);
+//   EXPECT_EQ(door.WaitExit(), 0);
+//   std::string out = door.Out();                 // bytes of "OUT."
+//
+// With a caller line: StartOptions options; options.callerLine = true;
+// door.Start({...}, options) links `COM1` in the work dir to a pty slave;
+// the master is kCaller (SendKeys(kCaller, ...) types as the caller, the
+// kCaller screen is what his terminal shows). HangUp() closes the master.
+//
+// Faster clock: options.faketime = "+0 x100" (LD_PRELOAD of libfaketime,
+// FAKETIME_NO_CACHE=1); fixed dates: options.faketime = "@2026-12-22 10:00:00".
+//
+// Rows and columns are counted from 0 as on the local screen. Texts compared
+// with the screens are code page 437 bytes ("\xC4" for a horizontal line):
+// the cells' Unicode glyphs are mapped back to code page 437.
+//
+// Set GB53_KEEP_E2E=1 to keep the temp directory (its path is printed).
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+enum Which { kConsole = 0, kCaller = 1 };
+
+enum class Key {
+    F1,
+    F5,
+    F8,
+    F10,
+    Left,
+    Right,
+    Up,
+    Down,
+    CtrlLeft,
+    CtrlRight,
+    Enter,
+    Esc,
+    Backspace
+};
+
+// One screen cell: the code page 437 character and its colours as PC colour
+// numbers (fg 0..15, bright = a colour 8..15 or bold; bg 0..7 or above).
+struct Cell {
+    uint8_t ch = ' ';
+    int fg = 7;
+    int bg = 0;
+    bool bold = false;
+    bool blink = false;
+};
+
+struct StartOptions {
+    bool console = true;      // a pty as stdin/stdout/stderr; else /dev/null and a file
+    bool callerLine = false;  // a second pty linked as COM1 in the work dir
+    std::string term = "xterm-256color";
+    int rows = 25;
+    int cols = 80;
+    std::string faketime;  // empty: the real clock
+    bool dontFakeMonotonic = false;
+    std::string faketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+    std::map<std::string, std::string> env;  // extra environment (overrides)
+    std::string program;                     // empty: gb53 (the harness's own tests run others)
+};
+
+struct RunResult {
+    int status = -1;     // exit status; 128 + signal when killed
+    std::string output;  // stdout and stderr together
+};
+
+class Door {
+  public:
+    Door();
+    ~Door();
+    Door(const Door&) = delete;
+    Door& operator=(const Door&) = delete;
+
+    // The working directory of the door (absolute path).
+    const std::string& Dir() const {
+        return dir_;
+    }
+    std::string PathOf(const std::string& name) const {
+        return dir_ + "/" + name;
+    }
+
+    // gb53setup with these arguments, run in the work dir.
+    RunResult Setup(const std::vector<std::string>& args) const;
+    // "config create gb53.cfg <fields>"; fails the test on an error.
+    void CreateConfig(const std::vector<std::string>& fields = {},
+                      const std::string& file = "gb53.cfg") const;
+    // "config set gb53.cfg <fields>"; fails the test on an error.
+    void SetConfig(const std::vector<std::string>& fields,
+                   const std::string& file = "gb53.cfg") const;
+
+    // Files of the work dir, raw bytes.
+    void WriteFile(const std::string& name, const std::string& bytes) const;
+    std::string ReadFile(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+    std::string Out() const {
+        return ReadFile("OUT.");
+    }
+    // What the door wrote to stdout and stderr when started without a console.
+    std::string Stdout() const;
+
+    // Starts gb53 with these arguments (argv[1]...) in the work dir.
+    void Start(const std::vector<std::string>& args, const StartOptions& options = StartOptions());
+    pid_t Pid() const {
+        return pid_;
+    }
+
+    // Waits until `text` (code page 437) is on the screen; false on time-out.
+    bool WaitForText(Which which, const std::string& text, int timeoutMs = 5000);
+    // Waits until `text` is gone from the screen.
+    bool WaitForTextGone(Which which, const std::string& text, int timeoutMs = 5000);
+    // Waits until the row holds `text` starting at `column`.
+    bool WaitForTextAt(Which which, int row, int column, const std::string& text,
+                       int timeoutMs = 5000);
+    // Waits until the screen has been quiet (no output) for `quietMs`.
+    void WaitQuiet(Which which, int quietMs = 200, int timeoutMs = 5000);
+
+    Cell CellAt(Which which, int row, int column);
+    std::string RowText(Which which, int row);  // code page 437, trailing blanks kept
+    std::string ScreenText(Which which);        // every row, '\n' after each
+    void CursorAt(Which which, int* row, int* column);
+    int BellCount(Which which);
+    // Every byte received from that pty so far.
+    std::string RawOutput(Which which);
+
+    void SendKeys(Which which, const std::string& bytes);
+    void SendKey(Which which, Key key);
+    // The terminal's sequence for a key (from terminfo for the console's TERM).
+    std::string KeySequence(Key key) const;
+
+    // Closes the caller's side of the line (the carrier drops).
+    void HangUp();
+    void Signal(int signal);
+    // Waits for the door to end: its exit status, 128 + signal, or -1 on time-out.
+    int WaitExit(int timeoutMs = 10000);
+    bool Running();
+
+  private:
+    struct Pty {
+        int master = -1;
+        int slave = -1;  // kept open by the harness only for the caller line
+        VTerm* vt = nullptr;
+        VTermScreen* screen = nullptr;
+        int bells = 0;
+        std::string raw;
+        int64_t lastOutputMs = 0;
+    };
+
+    void OpenPty(Pty& pty, int rows, int cols);
+    void Pump();
+    void FeedLocked(Pty& pty, const char* bytes, size_t length);
+    std::string RowTextLocked(Pty& pty, int row);
+    template <class Pred>
+    bool WaitUntil(int timeoutMs, Pred pred);
+
+    static int OnBell(void* user);
+
+    std::string root_;  // temp dir holding work/ and the console log
+    std::string dir_;   // the work dir
+    std::string term_ = "xterm-256color";
+    Pty ptys_[2];
+    pid_t pid_ = -1;
+    int exitStatus_ = -1;
+    bool exited_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread pump_;
+    int wakePipe_[2] = {-1, -1};
+    bool stopping_ = false;
+};
+
+}  // namespace e2e
