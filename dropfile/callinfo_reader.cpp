@@ -1,0 +1,24 @@
+// CALLINFO.BBS: name on line 1, minutes on line 5, colour on line 6, the
+// line's parity on line 27, local on line 28, port on line 29, speed on 31.
+#include <cstring>
+
+#include "dropfile/drop_readers.h"
+#include "state/door_state.h"
+
+const char* ReadCallinfo(char* buffer, long length) {
+    DropLines lines;
+    SplitDropLines(buffer, length, 36, &lines);
+
+    SetCallerName(lines.line[1], 25);
+    SetSpeedText(lines.line[31]);
+    FinishSpeedRule("115200", true);
+    door.minutesLeft = DropMinutes(lines.line[5]);
+
+    door.displayMode = std::strcmp(lines.line[6], "COLOR") == 0 ? 1 : 0;
+    if (lines.line[27][0] == '7') door.displayMode = 7;
+
+    door.comPort = static_cast<int16_t>(DropChar(lines.line[29], 4) - '0');  // "COM1"
+    if (door.comPort == 0 || lines.line[28][0] == 'L') MarkLocalCall();
+    if (PortCheckFails()) return "Error In Callinfo.BBS!";
+    return nullptr;
+}

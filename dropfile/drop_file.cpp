@@ -1,0 +1,94 @@
+// LoadDropFile: opens the configured drop file, hands it to the reader of the
+// BBS type and tidies the caller's name and minutes; start-up errors end here.
+#include "dropfile/drop_file.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "dropfile/drop_readers.h"
+#include "main/fatal_error.h"
+#include "platform/files.h"
+#include "state/door_state.h"
+
+namespace {
+
+// One 16-bit allocation holds the whole file.
+constexpr long kMaxDropFileSize = 65535;
+
+[[noreturn]] void DropFileFails(const char* message, const char* hint) {
+    FatalError(message, hint);
+    std::exit(1);
+}
+
+// Reads the whole file into a NUL-terminated buffer of at least `minimum`
+// bytes (zeros past the end), or ends the program.
+char* ReadWholeFile(int handle, long minimum, long* length) {
+    long size = FileLength(handle);
+    if (size < 0) size = 0;
+    if (size > kMaxDropFileSize) {
+        FileClose(handle);
+        DropFileFails("Unable To Allocate Dynamic Memory!", "Check Amount Of Memory");
+    }
+    long capacity = (size > minimum ? size : minimum) + 1;
+    char* buffer = new (std::nothrow) char[capacity]();
+    if (buffer == nullptr) {
+        FileClose(handle);
+        DropFileFails("Unable To Allocate Dynamic Memory!", "Check Amount Of Memory");
+    }
+    long got = 0;
+    while (got < size) {
+        long n = FileRead(handle, buffer + got, static_cast<size_t>(size - got));
+        if (n <= 0) break;
+        got += n;
+    }
+    buffer[got] = '\0';
+    *length = got;
+    return buffer;
+}
+
+}  // namespace
+
+void LoadDropFile() {
+    char path[sizeof(door.config.dropFilePath) + 1] = {};
+    std::memcpy(path, door.config.dropFilePath, sizeof(door.config.dropFilePath));
+    int handle = FileOpen(path, kFileRead);
+    if (handle < 0) DropFileFails("Unable To Find Door Info File!", "Please Check Setup");
+
+    const char* error = nullptr;
+    if (door.config.bbsType == 3) {
+        error = ReadLastus(handle);
+    } else {
+        long length = 0;
+        char* buffer = ReadWholeFile(handle, kPcboardSize, &length);
+        switch (door.config.bbsType) {
+            case 1:
+                error = ReadDorinfo(buffer, length);
+                break;
+            case 2:
+                error = ReadPcboard(buffer);
+                break;
+            case 4:
+                error = ReadDoorSys(buffer, length);
+                break;
+            case 5:
+                error = ReadSfdoors(buffer, length);
+                break;
+            case 6:
+                error = ReadChainTxt(buffer, length);
+                break;
+            case 7:
+                error = ReadCallinfo(buffer, length);
+                break;
+            default:
+                break;  // the configuration check refuses other types
+        }
+        FileClose(handle);
+        delete[] buffer;
+    }
+    if (error != nullptr) DropFileFails(error, "Only Com Ports 1,2,3,4 Supported");
+
+    size_t length = std::strlen(door.callerName);
+    while (length > 0 && door.callerName[length - 1] == ' ') door.callerName[--length] = '\0';
+    if (door.minutesLeft > 999) door.minutesLeft = 999;
+}
