@@ -10,11 +10,7 @@
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-void ShowInstructions() { }
-void SelectDisplayMode() { }
 void DrawMainMenu() { }
 void PromptChoice() { }
 void ShowAnsiTitle() { }
 void ShowTextTitle() { }
-void PlayTune(int tune) { }
-void PlayTitleTune() { }
