@@ -18,6 +18,3 @@ void WriteCallerRecord() { }
 void SaveCallerRecord() { }
 int FindPlayerRecord(char* name, PlayerRecord* record, int32_t* offset) { return 0; }
 void CreditChampion(PuzzleSlot* slot) { }
-void ShowScoreBoard() { }
-void ShowPersonalStats() { }
-void RankText(char* buffer) { }

@@ -1,3 +1,20 @@
+// The score board of the month's active players and the ranking it shares
+// with the top-ten bulletins.
 #pragma once
+#include <cstdint>
+
+#include "state/types.h"
 
 void ShowScoreBoard();
+
+// Opens Gibb.USR for reading and writing without creating it; -1 when missing.
+int OpenRankingFile();
+// Room a ranking needs for the open player file: (file length −
+// recordsOffset) ÷ 114 entries, 0 for a header that does not fit the file.
+// Leaves the file at its start.
+int32_t RankingCapacity(int handle);
+// Reads the header into door.playerHeader, then the records from
+// recordsOffset until the end of the file or until `capacity` entries are
+// filled; keeps the score and offset of each active record and sorts them
+// highest first (equal scores in file order). Gives the count.
+int32_t LoadRanking(int handle, RankEntry* ranking, int32_t capacity);

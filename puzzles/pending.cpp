@@ -10,7 +10,6 @@
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-void ShowCatalog() { }
 int CheckDailyLimit(int n, int playsPerDay) { return 0; }
 void RecordPlay() { }
 int ReadFailRecord(FailRecord* record) { return 0; }

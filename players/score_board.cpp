@@ -1,0 +1,301 @@
+// The score board (high page, then the month's active players ten to a page)
+// and LoadRanking, the sorted scores of the active records of Gibb.USR.
+#include "players/score_board.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/files.h"
+#include "players/player_file.h"
+#include "players/statistics.h"
+#include "screens/screen_table.h"
+#include "state/door_state.h"
+#include "term/input.h"
+#include "term/output.h"
+
+namespace {
+
+constexpr long kHeaderSize = sizeof(PlayerFileHeader);
+constexpr long kRecordSize = sizeof(PlayerRecord);
+constexpr long kHolderNameSize = 26;
+// Records read at a time while ranking.
+constexpr long kRecordsPerRead = 1024;
+// The list's first row on an ANSI screen, under the heads.
+constexpr int kFirstListRow = 9;
+
+const char kPagePrompt[] = "-Press Any Key - (Q) to quit-";
+const char kClosePrompt[] = "-Press Any Key-";
+
+bool IsQuitKey(int key) {
+    return key == 'q' || key == 'Q';
+}
+
+bool ReadHeader(int handle, PlayerFileHeader* header) {
+    FileSeek(handle, 0);
+    return FileRead(handle, header, kHeaderSize) == kHeaderSize;
+}
+
+// Whether the records can start where the header says (another node may
+// have rewritten the file, or it may be damaged).
+bool RecordsOffsetFits(const PlayerFileHeader& header, long length) {
+    return header.recordsOffset >= kHeaderSize && header.recordsOffset <= length;
+}
+
+bool ReadRecordAt(int handle, int32_t offset, PlayerRecord* record) {
+    return FileSeek(handle, offset) == offset &&
+           FileRead(handle, record, kRecordSize) == kRecordSize;
+}
+
+void CopyName(char* out, const char* name) {
+    size_t length = strnlen(name, kHolderNameSize);
+    std::memcpy(out, name, length);
+    out[length] = '\0';
+}
+
+void DrawBanner() {
+    if (door.halfWidth == 40) {
+        PutText("Gibbetron Man * v5.3!", 1, kRed, kBlack, 1, 0, 1);
+        PutText("The Multi-Node Hangman Door", 1, kRed, kBlack, 0, 0, 1);
+    } else {
+        PutText("Gibbetron Man", 1, kWhite, kBlack, 0, 0, 1);
+        PutText("* v5.3! *", 1, kWhite, kBlack, 0, 0, 1);
+        PutText("The Multi-Node Hangman Door", 1, kWhite, kBlack, 0, 0, 1);
+    }
+}
+
+// Last month's high score and its holders; gives the key that ends the page.
+int ShowHighPage(int handle) {
+    ClearScreen();
+    NewLine();
+    DrawBanner();
+    NewLine();
+    NewLine();
+    char line[100];
+    std::snprintf(line, sizeof line, "Last Month's High (%ld) By:",
+                  static_cast<long>(door.playerHeader.lastMonthHigh));
+    PutText(line, 1, kCyan, kBlack, 1, 0, 1);
+    NewLine();
+    NewLine();
+    long length = FileLength(handle);
+    long end = std::min<long>(door.playerHeader.recordsOffset, length);
+    long holders = end > kHeaderSize ? (end - kHeaderSize) / kHolderNameSize : 0;
+    if (holders > 0) {
+        std::vector<char> names(holders * kHolderNameSize);
+        FileSeek(handle, kHeaderSize);
+        long got = FileRead(handle, names.data(), names.size());
+        holders = got > 0 ? got / kHolderNameSize : 0;
+        for (long i = 0; i < holders; ++i) {
+            char name[kHolderNameSize + 1];
+            CopyName(name, &names[i * kHolderNameSize]);
+            PutText(name, 1, kCyan, kBlack, 0, 0, 1);
+        }
+    }
+    NewLine();
+    NewLine();
+    PutText(kClosePrompt, 1, kWhite, kBlack, 1, 0, 0);
+    FlushInput();
+    return GetKey(1);
+}
+
+void DrawListHead() {
+    ClearScreen();
+    NewLine();
+    DrawBanner();
+    NewLine();
+    PutText("H I G H   S C O R E S", 1, kRed, kBlack, 1, 1, 1);
+    if (door.halfWidth == 40) {
+        char rule[1 + 78 * 1 + 1];
+        bool ansi = door.displayMode == 1;
+        rule[0] = ' ';
+        std::memset(rule + 1, ansi ? '\xCD' : '-', 78);
+        rule[79] = '\0';
+        uint8_t fg = ansi ? kBlue : kWhite;
+        uint8_t bold = ansi ? 1 : 0;
+        PutText(rule, 0, fg, kBlack, bold, 0, 1);
+        PutText(" ", 0, kKeep, kKeep, kKeep, kKeep, 0);
+        PutText(" RANK   NAME                 LAST ON   SOLVED FAILED CHAMP  RATIO  POINTS     ", 0,
+                kWhite, kBlue, 1, 0, 1);
+        PutText(rule, 0, fg, kBlack, bold, 0, 1);
+    } else {
+        char rule[39];
+        std::memset(rule, '-', 38);
+        rule[38] = '\0';
+        PutText(rule, 1, kWhite, kBlack, 0, 0, 1);
+        PutText("RANK NAME          DATE  #SOLVED  PTS ", 1, kWhite, kBlack, 0, 0, 1);
+        PutText(rule, 1, kWhite, kBlack, 0, 0, 1);
+    }
+}
+
+void DrawWideRow(unsigned rank, int32_t score, const PlayerRecord& record, bool own) {
+    char text[64];
+    char name[kHolderNameSize + 1];
+    CopyName(name, record.name);
+    uint8_t blink = rank == 1 ? 1 : 0;
+
+    std::snprintf(text, sizeof text, "  #%u", rank);
+    PutPadded(text, -1, 7, kWhite, kBlack, 0, 0, 0);
+    PutText(" ", 0, kKeep, kKeep, kKeep, kKeep, 0);
+    if (own) {
+        PutPadded(name, 20, 20, kWhite, kBlue, 1, blink, 0);
+    } else {
+        PutPadded(name, 20, 20, kMagenta, kBlack, 1, blink, 0);
+    }
+    FormatLastOn(text, sizeof text, " %m-%d-%Y", record.lastOn);
+    PutText(text, 0, kGreen, kBlack, 1, 0, 0);
+    PutText("  ", 0, kKeep, kKeep, kKeep, kKeep, 0);
+    std::snprintf(text, sizeof text, "%u", record.solved);
+    PutPadded(text, 7, 7, kBlue, kBlack, 1, 0, 0);
+    std::snprintf(text, sizeof text, "%u", record.failed);
+    PutPadded(text, 7, 7, kBlue, kBlack, 1, 0, 0);
+    std::snprintf(text, sizeof text, "%u", record.champScores);
+    PutPadded(text, 6, 6, kKeep, kKeep, kKeep, kKeep, 0);
+    char digits[16];
+    FormatRatio(digits, record.solved, record.failed);
+    std::snprintf(text, sizeof text, "%3s", digits);
+    PutText(text, 0, kMagenta, kBlack, 1, 0, 0);
+    PutText("% ", 0, kMagenta, kBlack, 0, 0, 0);
+    PutText("  ", 0, kKeep, kKeep, kKeep, kKeep, 0);
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(score));
+    PutPadded(text, -1, door.displayMode == 1 ? 8 : 0, score < 0 ? kCyan : kBrown, kBlack, 1, blink,
+              0);
+    NewLine();
+}
+
+void DrawNarrowRow(unsigned rank, int32_t score, const PlayerRecord& record) {
+    char text[64];
+    char name[kHolderNameSize + 1];
+    CopyName(name, record.name);
+    std::snprintf(text, sizeof text, " %u", rank);
+    PutPadded(text, -1, 5, kWhite, kBlack, 0, 0, 0);
+    PutText(" ", 0, kKeep, kKeep, kKeep, kKeep, 0);
+    PutPadded(name, 13, 14, kWhite, kBlack, 0, 0, 0);
+    FormatLastOn(text, sizeof text, "%m-%d ", record.lastOn);
+    PutText(text, 0, kWhite, kBlack, 1, 0, 0);
+    std::snprintf(text, sizeof text, "%u", record.solved);
+    PutPadded(text, 7, 7, kWhite, kBlack, 0, 0, 0);
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(score));
+    PutText(text, 0, kWhite, kBlack, 0, 0, 1);
+}
+
+void ShowClosingPrompt(int32_t shown) {
+    if (door.displayMode == 1) {
+        if (shown > 9 && shown % 10 != 0) {
+            char blanks[80];
+            MakeSpaces(79, blanks);
+            for (int32_t row = shown % 10; row < 10; ++row) {
+                PutText(blanks, 0, kKeep, kKeep, kKeep, kKeep, 1);
+            }
+        }
+        if (shown > 9) {
+            char blanks[30];
+            NewLine();
+            PutText(MakeSpaces(29, blanks), 1, kKeep, kKeep, kKeep, kKeep, 1);
+        }
+        GotoXY(20, 33);
+        PutText(kClosePrompt, 0, kWhite, kBlack, 1, 0, 0);
+    } else {
+        NewLine();
+        PutText(kClosePrompt, 1, kWhite, kBlack, 1, 0, 0);
+    }
+    FlushInput();
+    GetKey(1);
+}
+
+// The list of the ranking, ten rows to a page; false when the caller quit.
+// A record that cannot be read any more (the file changed under another
+// node) is left out of the list.
+bool ShowRankingPages(int handle, const RankEntry* ranking, int32_t count, int32_t* shown) {
+    bool ansi = door.displayMode == 1;
+    unsigned rank = 1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0 && ranking[i].score != ranking[i - 1].score) ++rank;
+        PlayerRecord record;
+        if (!ReadRecordAt(handle, ranking[i].offset, &record)) continue;
+        if (*shown == 0 || (*shown % 10 == 0 && !ansi)) {
+            DrawListHead();
+        } else if (*shown % 10 == 0) {
+            GotoXY(kFirstListRow, 1);
+        }
+        if (door.halfWidth == 40) {
+            bool own = std::strncmp(record.name, door.callerRecord.name, kHolderNameSize) == 0;
+            DrawWideRow(rank, ranking[i].score, record, own);
+        } else {
+            DrawNarrowRow(rank, ranking[i].score, record);
+        }
+        ++*shown;
+        if (i + 1 < count && *shown % 10 == 0) {
+            NewLine();
+            PutText(kPagePrompt, 1, kWhite, kBlack, 1, 0, 0);
+            FlushInput();
+            if (IsQuitKey(GetKey(1))) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int OpenRankingFile() {
+    return FileOpen("Gibb.USR", kFileReadWrite);
+}
+
+int32_t RankingCapacity(int handle) {
+    PlayerFileHeader header;
+    long length = FileLength(handle);
+    int32_t capacity = 0;
+    if (ReadHeader(handle, &header) && RecordsOffsetFits(header, length)) {
+        capacity = static_cast<int32_t>((length - header.recordsOffset) / kRecordSize);
+    }
+    FileSeek(handle, 0);
+    return capacity;
+}
+
+int32_t LoadRanking(int handle, RankEntry* ranking, int32_t capacity) {
+    PlayerFileHeader header;
+    if (!ReadHeader(handle, &header)) return 0;
+    door.playerHeader = header;
+    if (!RecordsOffsetFits(header, FileLength(handle))) return 0;
+    int32_t count = 0;
+    long offset = door.playerHeader.recordsOffset;
+    std::vector<PlayerRecord> block(kRecordsPerRead);
+    FileSeek(handle, offset);
+    while (count < capacity) {
+        long got = FileRead(handle, block.data(), block.size() * kRecordSize);
+        long records = got > 0 ? got / kRecordSize : 0;
+        for (long r = 0; r < records && count < capacity; ++r, offset += kRecordSize) {
+            if (block[r].active != 1) continue;
+            ranking[count].score = PlayerScore(block[r]);
+            ranking[count].offset = static_cast<int32_t>(offset);
+            ++count;
+        }
+        if (got < static_cast<long>(block.size() * kRecordSize)) break;
+    }
+    std::stable_sort(ranking, ranking + count,
+                     [](const RankEntry& a, const RankEntry& b) { return a.score > b.score; });
+    return count;
+}
+
+void ShowScoreBoard() {
+    ClearScreen();
+    NewLine();
+    PutText("Please Wait", 1, kRed, kBlack, 1, 1, 0);
+    WriteCallerRecord();
+    int handle = OpenRankingFile();
+    if (handle < 0) return;
+    int32_t capacity = RankingCapacity(handle);
+    RankEntry* ranking = new (std::nothrow) RankEntry[capacity > 0 ? capacity : 1];
+    if (ranking == nullptr) {
+        FileClose(handle);
+        return;
+    }
+    int32_t count = LoadRanking(handle, ranking, capacity);
+    bool quit = IsQuitKey(ShowHighPage(handle));
+    int32_t shown = 0;
+    if (!quit) quit = !ShowRankingPages(handle, ranking, count, &shown);
+    if (!quit) ShowClosingPrompt(shown);
+    FileClose(handle);
+    delete[] ranking;
+}

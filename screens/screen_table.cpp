@@ -1,0 +1,44 @@
+// Drawing helpers shared by the table-driven screens: texts at places, padded
+// fields and the waits for one of a few keys.
+#include "screens/screen_table.h"
+
+#include <cstring>
+#include <string>
+
+#include "term/input.h"
+#include "term/output.h"
+
+void DrawScreenTexts(const ScreenText* texts, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const ScreenText& t = texts[i];
+        if (t.row > 0) GotoXY(t.row, t.column);
+        PutText(t.text, t.centre, t.fg, t.bg, t.bold, t.blink, t.newline);
+    }
+}
+
+void PutTextAt(int row, int column, const char* text, uint8_t fg, uint8_t bg, uint8_t bold,
+               uint8_t blink) {
+    GotoXY(row, column);
+    PutText(text, 0, fg, bg, bold, blink, 0);
+}
+
+void PutPadded(const char* text, int cut, int width, uint8_t fg, uint8_t bg, uint8_t bold,
+               uint8_t blink, int newline) {
+    std::string field(text);
+    if (cut >= 0 && field.size() > static_cast<size_t>(cut)) field.resize(cut);
+    if (width > 0 && field.size() < static_cast<size_t>(width)) field.resize(width, ' ');
+    PutText(field.c_str(), 0, fg, bg, bold, blink, newline);
+}
+
+void PutBlanks(int count) {
+    if (count <= 0) return;
+    std::string blanks(count, ' ');
+    PutText(blanks.c_str(), 0, kKeep, kKeep, kKeep, kKeep, 0);
+}
+
+int WaitForKeyOf(const char* keys) {
+    for (;;) {
+        int key = GetKey(1);
+        if (key > 0 && key < 256 && std::strchr(keys, key) != nullptr) return key;
+    }
+}
