@@ -12,4 +12,3 @@ static int NotYet(const char* group) {
 int SetupConfig(int, char**) { return NotYet("config"); }
 int SetupSlot(int, char**) { return NotYet("slot"); }
 int SetupPlayers(int, char**) { return NotYet("players"); }
-int SetupDictionary(int, char**) { return NotYet("dictionary"); }

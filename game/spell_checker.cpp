@@ -1,0 +1,351 @@
+// The spell checker: each word of a new puzzle looked up in the dictionary
+// file, then the extra word list and the slot's own list; the report of the
+// words found nowhere and the collecting file for the sysop.
+#include "game/spell_checker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "game/game_screen.h"
+#include "platform/files.h"
+#include "state/door_state.h"
+#include "term/output.h"
+
+SpellCheckFigures spellCheckFigures;
+
+namespace {
+
+constexpr int kMaxWord = 43;
+// A word list piece starts this many bytes before the end of the last one, so
+// that a line cut there (the longest word and its line end) is seen whole.
+constexpr long kListOverlap = 64;
+
+struct Dictionary {
+    int handle;
+    long length;
+    int32_t start[26];
+    bool hasCheckpoints;
+    int32_t tables[27];
+    char* buffer;
+    long bufferSize;
+    int readsForWord;
+};
+
+void UpperCase(char* text) {
+    for (; *text; text++)
+        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+int32_t Int32At(const unsigned char* at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+                                static_cast<uint32_t>(at[2]) << 16 |
+                                static_cast<uint32_t>(at[3]) << 24);
+}
+
+// Reads up to `want` bytes at `position` into the buffer, NUL-terminated.
+long ReadPiece(Dictionary& dict, long position, long want) {
+    if (want <= 0 || FileSeek(dict.handle, position) < 0) return 0;
+    dict.readsForWord++;
+    spellCheckFigures.dictionaryReads++;
+    long got = FileRead(dict.handle, dict.buffer, static_cast<size_t>(want));
+    if (got < 0) got = 0;
+    dict.buffer[got] = '\0';
+    return got;
+}
+
+const char* LastMark(const char* data, long length) {
+    for (long i = length - 1; i >= 0; i--)
+        if (data[i] == '_') return data + i;
+    return nullptr;
+}
+
+bool Contains(const char* data, long length, const char* key, long keyLength) {
+    for (long i = 0; i + keyLength <= length; i++)
+        if (data[i] == key[0] && std::memcmp(data + i, key, static_cast<size_t>(keyLength)) == 0)
+            return true;
+    return false;
+}
+
+// Byte order, as the sections are sorted: <0, 0 or >0.
+int CompareBytes(const char* a, long aLength, const char* b, long bLength) {
+    int c = std::memcmp(a, b, static_cast<size_t>(std::min(aLength, bLength)));
+    if (c != 0) return c;
+    return aLength < bLength ? -1 : aLength > bLength ? 1 : 0;
+}
+
+// True when the entry text `seen` (perhaps cut short by the piece's end) lies
+// after `rest` in the section's order, whatever the rest of it holds.
+bool PassedWord(const char* seen, long seenLength, const char* rest, long restLength) {
+    long common = std::min(seenLength, restLength);
+    for (long i = 0; i < common; i++) {
+        unsigned char s = static_cast<unsigned char>(seen[i]);
+        unsigned char r = static_cast<unsigned char>(rest[i]);
+        if (s != r) return s > r;
+    }
+    return seenLength > restLength;
+}
+
+// Narrows [from, to] to the checkpoints around `rest` when the file has them
+// and they make sense; otherwise the range stays the whole section.
+void NarrowByCheckpoints(Dictionary& dict, int letter, const char* rest, long restLength,
+                         long* from, long* to) {
+    if (!dict.hasCheckpoints) return;
+    long tableStart = dict.tables[letter];
+    long tableEnd = dict.tables[letter + 1];
+    if (tableStart < kCheckpointDirectoryEnd || tableEnd < tableStart || tableEnd > dict.length ||
+        tableEnd - tableStart > dict.bufferSize - 1 || tableStart == tableEnd)
+        return;
+    long got = ReadPiece(dict, tableStart, tableEnd - tableStart);
+    if (got != tableEnd - tableStart) return;
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(dict.buffer);
+    long begin = *from;
+    long end = *to;
+    long last = *from - 1;
+    long i = 0;
+    while (i + 5 <= got) {
+        long offset = Int32At(at + i);
+        long keyLength = at[i + 4];
+        if (i + 5 + keyLength > got || offset <= last || offset < *from || offset > *to) return;
+        if (CompareBytes(dict.buffer + i + 5, keyLength, rest, restLength) > 0) {
+            end = offset;
+            break;
+        }
+        begin = offset;
+        last = offset;
+        i += 5 + keyLength;
+    }
+    *from = begin;
+    *to = end;
+}
+
+// The section walk: pieces of at most one buffer from `from`, each starting at
+// the last '_' of the one before, until the key is found, the section has
+// passed the word's place, or `end` (whose '_' closes the last entry).
+bool WalkSection(Dictionary& dict, long from, long end, const char* key, long keyLength) {
+    const char* rest = key + 1;
+    long restLength = keyLength - 2;
+    long position = from;
+    for (;;) {
+        long want = std::min(end - position + 1, dict.bufferSize - 1);
+        long got = ReadPiece(dict, position, want);
+        if (got <= 0) return false;
+        bool atEnd = position + got >= dict.length;
+        const char* lastMark = LastMark(dict.buffer, got);
+        if (lastMark == nullptr) return false;
+        long tail = got - (lastMark - dict.buffer);
+        long next = position + got;
+        if (got == dict.bufferSize - 1 && !atEnd) {
+            // An entry longer than the buffer is no entry: stop rather than
+            // read the same piece again.
+            if (tail >= got) return false;
+            next -= tail;
+        }
+        if (Contains(dict.buffer, got, key, keyLength)) return true;
+        if (PassedWord(lastMark + 1, tail - 1, rest, restLength)) return false;
+        if (atEnd) return false;
+        position = next;
+        if (position >= end) return false;
+    }
+}
+
+bool InDictionary(Dictionary& dict, const char* word, long wordLength) {
+    int letter = word[0] - 'A';
+    if (letter < 0 || letter > 25) return false;  // an apostrophe first: no section
+    dict.readsForWord = 0;
+    spellCheckFigures.wordsLookedUp++;
+    char key[kMaxWord + 3];
+    key[0] = '_';
+    std::memcpy(key + 1, word + 1, static_cast<size_t>(wordLength - 1));
+    key[wordLength] = '_';
+    long keyLength = wordLength + 1;
+    long from = dict.start[letter];
+    long to = letter == 25 ? dict.length : dict.start[letter + 1];
+    bool found = false;
+    if (from >= 0 && from < dict.length && to >= from) {
+        to = std::min(to, dict.length);
+        NarrowByCheckpoints(dict, letter, key + 1, keyLength - 2, &from, &to);
+        found = WalkSection(dict, from, to, key, keyLength);
+    }
+    spellCheckFigures.mostReadsForOneWord =
+        std::max(spellCheckFigures.mostReadsForOneWord, dict.readsForWord);
+    return found;
+}
+
+// Text-mode piece of a word list: CR LF as "\n", nothing after byte 26.
+long TextPiece(char* data, long length, bool* endOfFile) {
+    long out = 0;
+    for (long i = 0; i < length; i++) {
+        char c = data[i];
+        if (c == '\x1a') {
+            *endOfFile = true;
+            break;
+        }
+        if (c == '\r' && i + 1 < length && data[i + 1] == '\n') continue;
+        data[out++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    data[out] = '\0';
+    return out;
+}
+
+bool InWordList(const char* path, const char* word, long wordLength, char* buffer,
+                long bufferSize) {
+    int handle = FileOpen(path, kFileRead);
+    if (handle < 0) return false;
+    char key[kMaxWord + 2];
+    std::memcpy(key, word, static_cast<size_t>(wordLength));
+    key[wordLength] = '\n';
+    long keyLength = wordLength + 1;
+    long length = FileLength(handle);
+    long position = 0;
+    bool found = false;
+    for (;;) {
+        if (FileSeek(handle, position) < 0) break;
+        long got = FileRead(handle, buffer, static_cast<size_t>(bufferSize - 1));
+        if (got <= 0) break;
+        bool full = got == bufferSize - 1;
+        bool endOfFile = position + got >= length;
+        long kept = TextPiece(buffer, got, &endOfFile);
+        // A last line without its line end still names a word.
+        if (endOfFile && kept > 0 && buffer[kept - 1] != '\n' && kept < bufferSize - 1) {
+            buffer[kept++] = '\n';
+            buffer[kept] = '\0';
+        }
+        if (Contains(buffer, kept, key, keyLength)) {
+            found = true;
+            break;
+        }
+        if (endOfFile || !full) break;
+        position += got - kListOverlap;
+    }
+    FileClose(handle);
+    return found;
+}
+
+bool OpenDictionary(Dictionary& dict) {
+    UpperCase(door.config.dictionaryPath);
+    if (std::strcmp(door.config.dictionaryPath, "NONE") == 0) return false;
+    dict.handle = FileOpen(door.config.dictionaryPath, kFileRead);
+    if (dict.handle < 0) return false;
+    unsigned char head[kCheckpointDirectoryEnd];
+    spellCheckFigures.dictionaryReads++;
+    spellCheckFigures.headerReads++;
+    long got = FileRead(dict.handle, head, sizeof head);
+    if (got < kDictionaryIndexOffset + 26 * 4 || std::memcmp(head, kDictionarySignature, 21) != 0) {
+        FileClose(dict.handle);
+        return false;
+    }
+    dict.length = FileLength(dict.handle);
+    for (int i = 0; i < 26; i++) dict.start[i] = Int32At(head + kDictionaryIndexOffset + 4 * i);
+    dict.hasCheckpoints = got == kCheckpointDirectoryEnd &&
+                          std::memcmp(head + kCheckpointDirectoryOffset, kCheckpointMagic, 4) == 0;
+    if (dict.hasCheckpoints)
+        for (int i = 0; i < 27; i++)
+            dict.tables[i] = Int32At(head + kCheckpointDirectoryOffset + 4 + 4 * i);
+    dict.bufferSize = kSpellBufferSize;
+    dict.buffer = new (std::nothrow) char[kSpellBufferSize];
+    if (dict.buffer == nullptr) {
+        FileClose(dict.handle);
+        return false;
+    }
+    return true;
+}
+
+int OpenCollectingFile() {
+    if (std::strcmp(door.config.failedWordsPath, "NONE") == 0) return -1;
+    int handle = FileOpen(door.config.failedWordsPath, kFileAppendCreate);
+    if (handle < 0) return -1;
+    LockFileByte(kLockFailedWords);
+    if (FileLength(handle) == 0) FileWriteText(handle, "These Words Failed The Spell Checker\n-\n");
+    UnlockFileByte(kLockFailedWords);
+    return handle;
+}
+
+void CollectWord(int handle, const char* shown) {
+    if (handle < 0) return;
+    char line[kMaxWord + 8];
+    std::snprintf(line, sizeof line, "%s\n", shown);
+    LockFileByte(kLockFailedWords);
+    FileWriteText(handle, line);
+    UnlockFileByte(kLockFailedWords);
+}
+
+const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
+
+}  // namespace
+
+int SpellCheckPuzzle(char* puzzle, int maxLen, char* wordListPath) {
+    spellCheckFigures = {};
+    Dictionary dict{};
+    if (!OpenDictionary(dict)) return 0;
+    UpperCase(puzzle);
+    int collecting = OpenCollectingFile();
+    if (AnsiMode()) GotoXY(18, 40);
+    SayAt(0, 0, "Please wait..", {2, 0, 0, 0}, 0);
+
+    int result = 0;
+    int listed = 0;
+    const char* at = puzzle;
+    while (*at) {
+        auto inWord = [](char c) { return (c >= 'A' && c <= 'Z') || c == '\''; };
+        if (!inWord(*at)) {
+            at++;
+            continue;
+        }
+        const char* wordStart = at;
+        while (*at && inWord(*at)) at++;
+        long wordLength = std::min<long>(at - wordStart, kMaxWord);
+        char word[kMaxWord + 1];
+        std::memcpy(word, wordStart, static_cast<size_t>(wordLength));
+        word[wordLength] = '\0';
+
+        if (InDictionary(dict, word, wordLength)) continue;
+        UpperCase(door.config.extraWordsPath);
+        if (std::strcmp(door.config.extraWordsPath, "NONE") != 0 &&
+            InWordList(door.config.extraWordsPath, word, wordLength, dict.buffer, dict.bufferSize))
+            continue;
+        UpperCase(wordListPath);
+        if (std::strcmp(wordListPath, "NONE") != 0 &&
+            InWordList(wordListPath, word, wordLength, dict.buffer, dict.bufferSize))
+            continue;
+
+        result = 1;
+        if (listed == 0) {
+            Bell();
+            if (AnsiMode()) {
+                GotoXY(13, 32);
+                Blanks(30, kCurrent);
+                GotoXY(14, 30);
+                Blanks(34, kCurrent);
+                GotoXY(16, 47 - (maxLen + 2) / 2);
+                Blanks(maxLen + 2, kCurrent);
+            } else {
+                ClearScreen();
+                Lines(3);
+            }
+            SayAt(13, 39, "Unknown Word(s):", {4, 0, 1, 1});
+        }
+        if (listed == 3) {
+            SayAt(17, 41, "(And More)", {4, 0, 1, 1});
+            break;
+        }
+        char shown[kMaxWord + 3];
+        std::snprintf(shown, sizeof shown, "'%s'", word);
+        CollectWord(collecting, shown);
+        SayCentredOn(14 + listed, 47, shown, {5, 0, 1, 0});
+        listed++;
+    }
+
+    if (AnsiMode()) {
+        GotoXY(18, 40);
+        Blanks(13, kCurrent);
+    } else {
+        NewLine();
+    }
+    NewLine();
+    FileClose(dict.handle);
+    if (collecting >= 0) FileClose(collecting);
+    delete[] dict.buffer;
+    return result;
+}
