@@ -1,6 +1,19 @@
 // The configuration record: read, upgrade and validate (LoadConfig), then the
 // BBS type, the dictionary and the clamps (CheckConfig).
 #pragma once
+#include <cstddef>
+
+#include "state/types.h"
+
+constexpr size_t kConfigSize = 542;    // versions 5.1 to 5.3
+constexpr size_t kConfig50Size = 438;  // version 5.0
+// The current header, "...5.3!" CR LF ^Z and its NUL (26 bytes).
+extern const char kConfigHeader[26];
 
 void LoadConfig(const char* path);
 void CheckConfig();
+
+// The defaults and clamps of the numbers (step 7 of the start-up check).
+void ApplyConfigClamps(DoorConfig* config);
+// Fills the fields a 5.0 record lacks (offsets 438 to 541).
+void FillConfig50Additions(DoorConfig* config);
