@@ -12,9 +12,3 @@
 
 void WriteBulletins() { }
 void ClosingScreen() { }
-int32_t PlayerScore(const PlayerRecord& record) { return 0; }
-void OpenPlayerFile() { }
-void WriteCallerRecord() { }
-void SaveCallerRecord() { }
-int FindPlayerRecord(char* name, PlayerRecord* record, int32_t* offset) { return 0; }
-void CreditChampion(PuzzleSlot* slot) { }

@@ -11,3 +11,21 @@ void SaveCallerRecord();
 // 1 with the record and its offset when found, else 0.
 int FindPlayerRecord(char* name, PlayerRecord* record, int32_t* offset);
 void CreditChampion(PuzzleSlot* slot);
+
+// The records of an open player file, read in large blocks. A torn record at
+// the end of the file is not given; offsets are file offsets.
+struct PlayerRecordReader {
+    int handle;
+    int32_t next;  // offset of the next record
+    int32_t end;   // end of the last whole record
+    char* block;
+    int32_t blockStart;
+    int32_t blockLength;
+};
+// Reads from `start` (see RecordsStart); false when no buffer could be had.
+bool StartRecordReader(PlayerRecordReader* reader, int handle, int32_t start, long fileLength);
+bool NextPlayerRecord(PlayerRecordReader* reader, PlayerRecord* record, int32_t* offset);
+void EndRecordReader(PlayerRecordReader* reader);
+// Where the records begin: `recordsOffset`, kept between the header's end and
+// the end of the file so that a damaged header never sends a read outside it.
+int32_t RecordsStart(const PlayerFileHeader& header, long fileLength);

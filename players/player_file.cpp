@@ -1,0 +1,481 @@
+// The player file Gibb.USR: its check at start-up (create, relabel, monthly
+// reset), finding or adding the caller, merged writes of his record, champions' credits.
+#include "players/player_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "log/activity_log.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "state/door_state.h"
+
+namespace {
+
+constexpr char kPlayerFile[] = "Gibb.USR";
+constexpr char kResetFile[] = "Gibb usr.NEW";
+constexpr char kSignature[25] = "Gibbetron v5.3! Users\r\n\x1a";
+constexpr size_t kComparedSignature = 21;
+constexpr int32_t kHeaderSize = sizeof(PlayerFileHeader);
+constexpr int32_t kRecordSize = sizeof(PlayerRecord);
+constexpr int32_t kHolderSize = 26;
+constexpr int32_t kBlockRecords = 1024;  // about 114 KB a read
+
+// Byte 0 of Gibb.LCK, taken once however the operations nest.
+int playerFileDepth = 0;
+
+void LockPlayerFile() {
+    if (playerFileDepth++ == 0) LockFileByte(kLockPlayerFile);
+}
+
+void UnlockPlayerFile() {
+    if (playerFileDepth > 0 && --playerFileDepth == 0) UnlockFileByte(kLockPlayerFile);
+}
+
+void UpperCaseName(char* name) {
+    for (char* c = name; *c; c++)
+        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+}
+
+bool SameName(const char* name, const PlayerRecord& record) {
+    size_t length = std::strlen(name);
+    return length < sizeof record.name && std::memcmp(name, record.name, length + 1) == 0;
+}
+
+bool ValidSignature(const PlayerFileHeader& header) {
+    return std::memcmp(header.signature, kSignature, kComparedSignature) == 0;
+}
+
+int CurrentMonth() {
+    struct tm now {};
+    LocalTime(NowSeconds(), &now);
+    return now.tm_mon + 1;
+}
+
+void SetText(char* field, size_t width, const char* text) {
+    std::memset(field, 0, width);
+    std::strncpy(field, text, width - 1);
+}
+
+// Reads the header; false when the file is too short for one.
+bool ReadHeader(int handle, PlayerFileHeader* header) {
+    *header = PlayerFileHeader{};
+    FileSeek(handle, 0);
+    return FileRead(handle, header, sizeof *header) == kHeaderSize;
+}
+
+bool WriteRecordAt(int handle, int32_t offset, const PlayerRecord& record) {
+    return FileSeek(handle, offset) == offset &&
+           FileWrite(handle, &record, sizeof record) == kRecordSize;
+}
+
+// The first record named `name` (already upper case) in the open file.
+bool FindRecordIn(int handle, const PlayerFileHeader& header, const char* name,
+                  PlayerRecord* record, int32_t* offset) {
+    long length = FileLength(handle);
+    PlayerRecordReader reader;
+    if (!StartRecordReader(&reader, handle, RecordsStart(header, length), length)) return false;
+    bool found = false;
+    PlayerRecord candidate;
+    int32_t at;
+    while (NextPlayerRecord(&reader, &candidate, &at)) {
+        if (SameName(name, candidate)) {
+            *record = candidate;
+            *offset = at;
+            found = true;
+            break;
+        }
+    }
+    EndRecordReader(&reader);
+    return found;
+}
+
+// Where a new record goes: after the last whole record. A torn tail (which no
+// reader can use) is written over, so the records stay in step.
+int32_t NewRecordOffset(const PlayerFileHeader& header, long length) {
+    int32_t start = RecordsStart(header, length);
+    return start + (static_cast<int32_t>(length) - start) / kRecordSize * kRecordSize;
+}
+
+// Appends `record`; a header whose recordsOffset lay outside the file is
+// brought back to where the records start, so the record can be found again.
+int32_t AppendRecord(int handle, PlayerFileHeader* header, const PlayerRecord& record) {
+    long length = FileLength(handle);
+    int32_t start = RecordsStart(*header, length);
+    if (start != header->recordsOffset) {
+        header->recordsOffset = start;
+        FileSeek(handle, 0);
+        FileWrite(handle, header, sizeof *header);
+    }
+    int32_t offset = NewRecordOffset(*header, length);
+    return WriteRecordAt(handle, offset, record) ? offset : 0;
+}
+
+void ActivateRecord(PlayerRecord* record) {
+    record->active = 1;
+    record->solved = 0;
+    record->failed = 0;
+    record->champScores = 0;
+}
+
+// A new file: the header and the holder "No One!", 60 bytes.
+void CreatePlayerFile(int month) {
+    LogWrite("\t\t\tCreating GIBB.USR file.\n");
+    char bytes[kHeaderSize + kHolderSize] = {};
+    PlayerFileHeader header{};
+    std::memcpy(header.signature, kSignature, sizeof header.signature);
+    header.statsMonth = static_cast<uint8_t>(month);
+    header.lastMonthHigh = 0;
+    header.recordsOffset = kHeaderSize + kHolderSize;
+    std::memcpy(bytes, &header, sizeof header);
+    std::strcpy(bytes + kHeaderSize, "No One!");
+    FileReplace(kPlayerFile, bytes, sizeof bytes);
+}
+
+// Output to the reset's new file in large writes.
+struct BlockWriter {
+    int handle;
+    char* buffer;
+    size_t used;
+    bool failed;
+};
+
+void WriteBlock(BlockWriter* out, const void* data, size_t length) {
+    if (out->used + length > kBlockRecords * kRecordSize) {
+        if (FileWrite(out->handle, out->buffer, out->used) != static_cast<long>(out->used))
+            out->failed = true;
+        out->used = 0;
+    }
+    std::memcpy(out->buffer + out->used, data, length);
+    out->used += length;
+}
+
+void FlushBlocks(BlockWriter* out) {
+    if (out->used > 0 &&
+        FileWrite(out->handle, out->buffer, out->used) != static_cast<long>(out->used))
+        out->failed = true;
+    out->used = 0;
+}
+
+// The monthly reset, from the open file `handle` into Gibb usr.NEW, renamed
+// over Gibb.USR (which never goes missing). False when it could not be done;
+// the old file then stands unchanged.
+bool MonthlyReset(int handle, const PlayerFileHeader& header, int month) {
+    LogWrite("\t\t\tReinitializing for new month.\n");
+    long length = FileLength(handle);
+    int32_t start = RecordsStart(header, length);
+    PlayerRecordReader reader;
+    PlayerRecord record;
+    int32_t at;
+
+    // First pass: the month's best among the active records.
+    bool anyActive = false;
+    int32_t best = 0;
+    if (!StartRecordReader(&reader, handle, start, length)) return false;
+    while (NextPlayerRecord(&reader, &record, &at)) {
+        if (record.active != 1) continue;
+        int32_t score = PlayerScore(record);
+        if (!anyActive || score > best) best = score;
+        anyActive = true;
+    }
+    EndRecordReader(&reader);
+
+    int out = FileOpen(kResetFile, kFileWriteTruncCreate);
+    if (out < 0) return false;
+    BlockWriter writer{out, new (std::nothrow) char[kBlockRecords * kRecordSize], 0, false};
+    if (writer.buffer == nullptr) {
+        FileClose(out);
+        FileDelete(kResetFile);
+        return false;
+    }
+
+    // Second pass: the holders, after a gap for the header.
+    PlayerFileHeader fresh{};
+    WriteBlock(&writer, &fresh, sizeof fresh);
+    int32_t holders = 0;
+    bool ok = StartRecordReader(&reader, handle, start, length);
+    while (ok && anyActive && NextPlayerRecord(&reader, &record, &at)) {
+        if (record.active != 1 || PlayerScore(record) != best) continue;
+        WriteBlock(&writer, record.name, kHolderSize);
+        holders++;
+    }
+    if (ok) EndRecordReader(&reader);
+
+    // Third pass: every record, its month's figures set back.
+    ok = ok && StartRecordReader(&reader, handle, start, length);
+    while (ok && NextPlayerRecord(&reader, &record, &at)) {
+        int32_t score = PlayerScore(record);
+        if (score > record.highScore) record.highScore = score;
+        record.active = 0;
+        record.solved = 0;
+        record.failed = 0;
+        record.champScores = 0;
+        WriteBlock(&writer, &record, sizeof record);
+    }
+    if (ok) EndRecordReader(&reader);
+    FlushBlocks(&writer);
+    delete[] writer.buffer;
+
+    std::memcpy(fresh.signature, kSignature, sizeof fresh.signature);
+    fresh.statsMonth = static_cast<uint8_t>(month);
+    fresh.lastMonthHigh = anyActive ? best : 0;
+    fresh.recordsOffset = kHeaderSize + kHolderSize * holders;
+    ok = ok && !writer.failed && FileSeek(out, 0) == 0 &&
+         FileWrite(out, &fresh, sizeof fresh) == kHeaderSize;
+    FileClose(out);
+    if (!ok || !FileRename(kResetFile, kPlayerFile)) {
+        FileDelete(kResetFile);
+        return false;
+    }
+    return true;
+}
+
+// Opens Gibb.USR (byte 0 held) and reads its header; -1 when it cannot be
+// opened or holds no valid header.
+int OpenCheckedFile(PlayerFileHeader* header) {
+    int handle = FileOpen(kPlayerFile, kFileReadWrite);
+    if (handle < 0) return -1;
+    if (!ReadHeader(handle, header) || !ValidSignature(*header)) {
+        FileClose(handle);
+        return -1;
+    }
+    door.playerHeader = *header;
+    return handle;
+}
+
+// The caller's record now in the file: at the offset this node knows when
+// it still holds his name, else found again by name (after another node's
+// monthly reset).
+bool FindCallerRecord(int handle, const PlayerFileHeader& header, PlayerRecord* record,
+                      int32_t* offset) {
+    long length = FileLength(handle);
+    int32_t start = RecordsStart(header, length);
+    int32_t known = door.callerRecordPos;
+    if (known >= start && (known - start) % kRecordSize == 0 && known + kRecordSize <= length &&
+        FileSeek(handle, known) == known &&
+        FileRead(handle, record, sizeof *record) == kRecordSize &&
+        SameName(door.callerRecord.name, *record)) {
+        *offset = known;
+        return true;
+    }
+    char name[sizeof door.callerRecord.name];
+    SetText(name, sizeof name, door.callerRecord.name);
+    return FindRecordIn(handle, header, name, record, offset);
+}
+
+// The merge: counters take what this node added since it last read the
+// record; other fields this node changed come from memory, the rest from the
+// file (a champion's credit given elsewhere, a reset's highScore).
+PlayerRecord MergeCallerRecord(const PlayerRecord& file) {
+    const PlayerRecord& mine = door.callerRecord;
+    const PlayerRecord& base = door.callerRecordBase;
+    PlayerRecord merged = file;
+    // The caller plays this month: a reset by another node since he started
+    // finds him inactive, and he is activated as a call would activate him.
+    if (merged.active != 1) ActivateRecord(&merged);
+    merged.solved = static_cast<uint16_t>(merged.solved + (mine.solved - base.solved));
+    merged.failed = static_cast<uint16_t>(merged.failed + (mine.failed - base.failed));
+    merged.champScores =
+        static_cast<uint16_t>(merged.champScores + (mine.champScores - base.champScores));
+    merged.lettersRight = static_cast<int32_t>(static_cast<uint32_t>(merged.lettersRight) +
+                                               static_cast<uint32_t>(mine.lettersRight) -
+                                               static_cast<uint32_t>(base.lettersRight));
+    merged.lettersWrong = static_cast<int32_t>(static_cast<uint32_t>(merged.lettersWrong) +
+                                               static_cast<uint32_t>(mine.lettersWrong) -
+                                               static_cast<uint32_t>(base.lettersWrong));
+    if (std::memcmp(mine.bestPuzzle, base.bestPuzzle, sizeof mine.bestPuzzle) != 0 ||
+        mine.bestPuzzleFails != base.bestPuzzleFails) {
+        std::memcpy(merged.bestPuzzle, mine.bestPuzzle, sizeof merged.bestPuzzle);
+        merged.bestPuzzleFails = mine.bestPuzzleFails;
+    }
+    if (std::memcmp(mine.lastOn, base.lastOn, sizeof mine.lastOn) != 0)
+        std::memcpy(merged.lastOn, mine.lastOn, sizeof merged.lastOn);
+    if (mine.mostInARow != base.mostInARow) merged.mostInARow = mine.mostInARow;
+    if (mine.currentRun != base.currentRun) merged.currentRun = mine.currentRun;
+    if (mine.highScore != base.highScore) merged.highScore = mine.highScore;
+    return merged;
+}
+
+}  // namespace
+
+int32_t RecordsStart(const PlayerFileHeader& header, long fileLength) {
+    if (fileLength < kHeaderSize) return kHeaderSize;
+    if (header.recordsOffset < kHeaderSize) return kHeaderSize;
+    if (header.recordsOffset > fileLength) return static_cast<int32_t>(fileLength);
+    return header.recordsOffset;
+}
+
+bool StartRecordReader(PlayerRecordReader* reader, int handle, int32_t start, long fileLength) {
+    *reader = PlayerRecordReader{};
+    reader->handle = handle;
+    reader->next = start;
+    long whole = fileLength > start ? (fileLength - start) / kRecordSize : 0;
+    reader->end = start + static_cast<int32_t>(whole) * kRecordSize;
+    reader->blockStart = start;
+    reader->block = new (std::nothrow) char[kBlockRecords * kRecordSize];
+    return reader->block != nullptr;
+}
+
+bool NextPlayerRecord(PlayerRecordReader* reader, PlayerRecord* record, int32_t* offset) {
+    if (reader->block == nullptr || reader->next + kRecordSize > reader->end) return false;
+    if (reader->next + kRecordSize > reader->blockStart + reader->blockLength) {
+        int32_t want = reader->end - reader->next;
+        if (want > kBlockRecords * kRecordSize) want = kBlockRecords * kRecordSize;
+        if (FileSeek(reader->handle, reader->next) != reader->next) return false;
+        long got = FileRead(reader->handle, reader->block, static_cast<size_t>(want));
+        if (got < kRecordSize) return false;  // the file shrank under us
+        reader->blockStart = reader->next;
+        reader->blockLength = static_cast<int32_t>(got);
+    }
+    std::memcpy(record, reader->block + (reader->next - reader->blockStart), sizeof *record);
+    *offset = reader->next;
+    reader->next += kRecordSize;
+    return true;
+}
+
+void EndRecordReader(PlayerRecordReader* reader) {
+    delete[] reader->block;
+    reader->block = nullptr;
+}
+
+int32_t PlayerScore(const PlayerRecord& record) {
+    uint32_t score = static_cast<uint32_t>(record.solved) * door.config.solvePoints -
+                     static_cast<uint32_t>(record.failed) * door.config.failPoints +
+                     static_cast<uint32_t>(record.champScores) * door.config.champPoints;
+    return static_cast<int32_t>(score);
+}
+
+void OpenPlayerFile() {
+    LockPlayerFile();
+    int month = CurrentMonth();
+    PlayerFileHeader header;
+    int handle = FileOpen(kPlayerFile, kFileReadWriteCreate);
+    bool whole = handle >= 0 && ReadHeader(handle, &header);
+    static const char* const kOlder[] = {"Gibbetron v5.0! Users", "Gibbetron v5.1! Users",
+                                         "Gibbetron v5.2! Users"};
+    for (const char* older : kOlder) {
+        if (whole && std::memcmp(header.signature, older, kComparedSignature) == 0) {
+            header.signature[13] = '3';
+            FileSeek(handle, 0);
+            FileWrite(handle, &header, sizeof header);
+        }
+    }
+    if (!whole || !ValidSignature(header)) {
+        FileClose(handle);
+        CreatePlayerFile(month);
+        handle = FileOpen(kPlayerFile, kFileReadWrite);
+        ReadHeader(handle, &header);
+    }
+    if (handle >= 0 && header.statsMonth != month && MonthlyReset(handle, header, month)) {
+        FileClose(handle);
+        handle = FileOpen(kPlayerFile, kFileReadWrite);
+        ReadHeader(handle, &header);
+    }
+    door.playerHeader = header;
+
+    UpperCaseName(door.callerName);
+    PlayerRecord record;
+    int32_t offset = 0;
+    if (FindRecordIn(handle, header, door.callerName, &record, &offset)) {
+        if (record.active == 0) {
+            LogWrite("\t\t\tActivating User's Account.\n");
+            ActivateRecord(&record);
+            WriteRecordAt(handle, offset, record);
+        }
+    } else {
+        std::snprintf(door.scratchText, sizeof door.scratchText, "\t\t\tAdding New Player: '%s'\n",
+                      door.callerName);
+        LogWrite(door.scratchText);
+        record = PlayerRecord{};
+        SetText(record.name, sizeof record.name, door.callerName);
+        record.active = 1;
+        SetText(record.bestPuzzle, sizeof record.bestPuzzle, "None");
+        offset = handle >= 0 ? AppendRecord(handle, &header, record) : 0;
+        door.playerHeader = header;
+    }
+    FileClose(handle);
+    UnlockPlayerFile();
+    door.callerRecord = record;
+    door.callerRecordBase = record;
+    door.callerRecordPos = offset;
+}
+
+void WriteCallerRecord() {
+    if (door.callerRecordPos == 0) return;
+    LockPlayerFile();
+    PlayerFileHeader header;
+    int handle = OpenCheckedFile(&header);
+    if (handle >= 0) {
+        PlayerRecord file;
+        int32_t offset;
+        PlayerRecord merged;
+        if (FindCallerRecord(handle, header, &file, &offset)) {
+            merged = MergeCallerRecord(file);
+            if (!WriteRecordAt(handle, offset, merged)) offset = 0;
+        } else {
+            // The file was started afresh by another node: the caller is added again.
+            merged = door.callerRecord;
+            offset = AppendRecord(handle, &header, merged);
+            door.playerHeader = header;
+        }
+        if (offset != 0) {
+            door.callerRecord = merged;
+            door.callerRecordBase = merged;
+            door.callerRecordPos = offset;
+        }
+        FileClose(handle);
+    }
+    UnlockPlayerFile();
+}
+
+void SaveCallerRecord() {
+    if (door.callerRecordPos == 0) return;
+    struct tm now {};
+    LocalTime(NowSeconds(), &now);
+    int16_t* lastOn = door.callerRecord.lastOn;
+    const int parts[9] = {now.tm_sec,  now.tm_min,  now.tm_hour, now.tm_mday, now.tm_mon,
+                          now.tm_year, now.tm_wday, now.tm_yday, now.tm_isdst};
+    for (int i = 0; i < 9; i++) lastOn[i] = static_cast<int16_t>(parts[i]);
+    WriteCallerRecord();
+}
+
+int FindPlayerRecord(char* name, PlayerRecord* record, int32_t* offset) {
+    UpperCaseName(name);
+    LockPlayerFile();
+    PlayerFileHeader header;
+    int handle = OpenCheckedFile(&header);
+    bool found = handle >= 0 && FindRecordIn(handle, header, name, record, offset);
+    FileClose(handle);
+    UnlockPlayerFile();
+    return found ? 1 : 0;
+}
+
+void CreditChampion(PuzzleSlot* slot) {
+    if (slot == nullptr || slot->champion == nullptr) return;
+    UpperCaseName(slot->champion);
+    LockPlayerFile();
+    PlayerFileHeader header;
+    int handle = OpenCheckedFile(&header);
+    PlayerRecord record;
+    int32_t offset;
+    if (handle >= 0 && FindRecordIn(handle, header, slot->champion, &record, &offset)) {
+        if (record.active == 0) {
+            std::snprintf(door.scratchText, sizeof door.scratchText,
+                          "\t\t\tActivated User For Champ Points: %.25s.\n", record.name);
+            LogWrite(door.scratchText);
+            ActivateRecord(&record);
+        }
+        record.champScores++;
+        long fails = std::strtol(slot->timesFailed ? slot->timesFailed : "0", nullptr, 10);
+        if (fails >= 0 && fails < 65535 && fails + 1 > record.bestPuzzleFails) {
+            record.bestPuzzleFails = static_cast<uint16_t>(fails + 1);
+            SetText(record.bestPuzzle, sizeof record.bestPuzzle, slot->puzzle ? slot->puzzle : "");
+        }
+        WriteRecordAt(handle, offset, record);
+    }
+    FileClose(handle);
+    UnlockPlayerFile();
+}
