@@ -1,0 +1,375 @@
+// One play of a puzzle: the hidden board, the letters line, the gallows with
+// its shrinking platform, the clock and its warnings, the wait for a guess,
+// the effect of a guess and the quit question.
+#include "game/play.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "state/door_state.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "term/status_line.h"
+
+namespace {
+
+const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
+const Look kFigure = {6, 0, 1, 0};
+const Look kPlatform = {6, 0, 0, 0};
+const Look kSlotLine = {7, 5, 1, 0};
+
+const char kFullPlatform[] = "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xB2\xB2\xB1\xB1\xB0\xB0";
+// The platform after the quarter, half and three-quarter marks.
+const char* const kShrunkPlatform[3] = {
+    "  \xB1\xB1\xB2\xB2\xDB\xB2\xB2\xB1\xB1  ",
+    "    \xB2\xB2\xDB\xB2\xB2    ",
+    "    \xB2\xB2 \xB2\xB2    ",
+};
+
+// The figure's four rows (7 to 10) for 0 to 6 misses.
+struct FigureRow {
+    int row;
+    int column;
+    const char* byMisses[7];
+};
+const FigureRow kFigureRows[4] = {
+    {7, 14, {" ", "o", "o", "o", "o", "o", "o"}},
+    {8, 13, {"   ", "   ", " \xDB ", "\xDD\xDB ", "\xDD\xDB\xDE", "\xDD\xDB\xDE", "\xDD\xDB\xDE"}},
+    {9, 13, {"   ", "   ", " \xDB ", " \xDB ", " \xDB ", "\xDC\xDB ", "\xDC\xDB\xDC"}},
+    {10, 13, {"   ", "   ", "   ", "   ", "   ", "\xDD  ", "\xDD \xDE"}},
+};
+
+// The piece a miss adds to the figure.
+struct FigurePiece {
+    int row;
+    int column;
+    const char* text;
+};
+const FigurePiece kMissPieces[6][2] = {
+    {{7, 14, "o"}, {0, 0, nullptr}},     {{8, 14, "\xDB"}, {9, 14, "\xDB"}},
+    {{8, 13, "\xDD"}, {0, 0, nullptr}},  {{8, 15, "\xDE"}, {0, 0, nullptr}},
+    {{9, 13, "\xDC"}, {10, 13, "\xDD"}}, {{9, 15, "\xDC"}, {10, 15, "\xDE"}},
+};
+
+bool ClockStarted() {
+    return door.puzzleStartTime != 0;
+}
+
+int Remaining(const PlayClock* clock) {
+    int remaining = clock->timeLimit - PlayElapsed();
+    return remaining < 0 ? 0 : remaining;
+}
+
+int BoardLength() {
+    return static_cast<int>(std::strlen(door.boardText));
+}
+
+// The letters line of the ANSI play screen.
+void DrawAnsiLetters(int row) {
+    GotoXY(row, 28);
+    Put("Letters: ", {2, 0, 0, 0});
+    char one[2] = {0, 0};
+    for (int i = 0; i < 26; i++) {
+        bool guessed = door.remainingLetters[i] != 'A' + i;
+        one[0] = guessed ? '\xF9' : static_cast<char>('A' + i);
+        Put(one, {3, 0, static_cast<uint8_t>(guessed ? 0 : 1), 0});
+    }
+}
+
+void PutFigure(int row, int column, const char* text) {
+    GotoXY(row, column);
+    Put(text, kFigure);
+}
+
+// The timer figure as "%-3d" in colour 6.
+void PutFigureValue(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%-3d", value);
+    Put(text, {6, 0, 0, 0});
+}
+
+}  // namespace
+
+int32_t PlayElapsed() {
+    return NowSeconds() - door.puzzleStartTime;
+}
+
+int TimerFigure(const PlayClock* clock) {
+    if (clock->timeLimit == 0) return static_cast<int>(UpdateTimeLeft());
+    int remaining = Remaining(clock);
+    return remaining < 60 ? remaining : remaining / 60;
+}
+
+void DrawSlotLines(const PuzzleSlot* slot, Look look) {
+    char line[100];
+    std::snprintf(line, sizeof line, "  Champ: %-25s", slot->champion);
+    SayAt(8, 29, line, look);
+    std::snprintf(line, sizeof line, "  Topic: %-25s", slot->topic);
+    SayAt(9, 29, line, look);
+    char failed[80];
+    std::snprintf(failed, sizeof failed, " Failed: %s Times", slot->timesFailed);
+    std::snprintf(line, sizeof line, "%-34s", failed);
+    SayAt(10, 29, line, look);
+}
+
+void PrepareBoard(const char* puzzle) {
+    size_t length = std::strlen(puzzle);
+    if (length >= sizeof door.boardText) length = sizeof door.boardText - 1;
+    for (size_t i = 0; i < length; i++)
+        door.boardText[i] = puzzle[i] >= 'A' && puzzle[i] <= 'Z' ? '-' : puzzle[i];
+    door.boardText[length] = '\0';
+    std::memcpy(door.remainingLetters, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 27);
+}
+
+void DrawPlayFrame(const PuzzleSlot* slot, PlayClock* clock) {
+    if (!AnsiMode()) {
+        ClearScreen();
+        Lines(2);
+        char title[32];
+        std::snprintf(title, sizeof title, " Puzzle #%d ", door.currentSlot);
+        PutText(title, 1, 7, 0, 0, 0, 1);
+        NewLine();
+        PutText("1)Ins 2)Stat 3)Scrs 4)Rec 5)Graf 6)Quit", 1, 7, 0, 0, 0, 1);
+        NewLine();
+        DrawSlotLines(slot, kSlotLine);
+        return;
+    }
+    GotoXY(19, 28);
+    Put("<RETURN> To Redraw Screen", {7, 0, 0, 0});
+    ShowQuitEntry();
+    DrawSlotLines(slot, kSlotLine);
+    DrawAnsiLetters(door.missCount >= 6 ? 14 : 15);
+    GotoXY(17, 28);
+    Put("(", {3, 0, 1, 0});
+    Blanks(3, kCurrent);
+    const char* label;
+    if (!ClockStarted()) {
+        label = "     Left";
+        clock->timerUnit = ' ';
+    } else if (clock->timeLimit == 0 || Remaining(clock) >= 60) {
+        label = " Min Left";
+        clock->timerUnit = 'm';
+    } else {
+        label = " Sec Left";
+        clock->timerUnit = 's';
+    }
+    Put(label, {6, 0, 0, 0});
+    Put(") ", {3, 0, 1, 0});
+    Put("Guess Letter: ", {6, 0, 1, 0});
+    Blanks(2, kCurrent);
+    CursorLeft(2);
+}
+
+void DrawBoard() {
+    bool ansi = AnsiMode();
+    if (ansi && door.missCount == 7) return;
+    int length = BoardLength();
+    if (ansi) {
+        GotoXY(12, 46 - length / 2);
+    } else {
+        NewLine();
+        Blanks(door.halfWidth - length / 2 - 2, {7, 0, 1, 0});
+    }
+    Put("\"", {4, 0, 1, 0});
+    // Runs of hidden and shown places, each in its colour.
+    for (int i = 0; i < length;) {
+        bool hidden = door.boardText[i] == '-';
+        int j = i;
+        while (j < length && (door.boardText[j] == '-') == hidden) j++;
+        char run[80];
+        std::memcpy(run, door.boardText + i, static_cast<size_t>(j - i));
+        run[j - i] = '\0';
+        Put(run, {static_cast<uint8_t>(hidden ? 3 : 7), 0, 1, 0});
+        i = j;
+    }
+    PutText("\"", 0, 4, 0, 1, 0, ansi ? 0 : 1);
+    if (ansi) return;
+    NewLine();
+    Blanks(door.halfWidth - 19, kCurrent);
+    Put("Letters: ", {2, 0, 0, 0});
+    char one[2] = {0, 0};
+    for (int i = 0; i < 26; i++) {
+        bool guessed = door.remainingLetters[i] != 'A' + i;
+        one[0] = guessed ? '-' : static_cast<char>('A' + i);
+        Put(one, guessed ? Look{7, 0, 0, 0} : Look{3, 0, 1, 0});
+    }
+    NewLine();
+}
+
+void DrawGallows(int misses, const PlayClock* clock) {
+    if (!AnsiMode()) {
+        NewLine();
+        char line[32];
+        std::snprintf(line, sizeof line, "%d of 6 misses used", misses);
+        PutText(line, 1, 7, 0, 1, 0, 1);
+        NewLine();
+        return;
+    }
+    int m = misses > 6 ? 6 : misses < 0 ? 0 : misses;
+    for (const FigureRow& row : kFigureRows) PutFigure(row.row, row.column, row.byMisses[m]);
+    const char* platform = nullptr;
+    if (clock->timeLimit != 0 && ClockStarted() && misses < 6) {
+        int elapsed = PlayElapsed();
+        int limit = clock->timeLimit;
+        if (elapsed > 3 * limit / 4)
+            platform = kShrunkPlatform[2];
+        else if (elapsed > limit / 2)
+            platform = kShrunkPlatform[1];
+        else if (elapsed > limit / 4)
+            platform = kShrunkPlatform[0];
+    } else if (misses >= 6) {
+        platform = kFullPlatform;
+    }
+    if (platform != nullptr) {
+        GotoXY(11, 8);
+        Put(platform, kPlatform);
+    }
+}
+
+void DrawTimerLine(PlayClock* clock) {
+    bool ansi = AnsiMode();
+    if (!ansi) {
+        Blanks(door.halfWidth - 14, {7, 0, 0, 0});
+        Put("(", {3, 0, 1, 0});
+    }
+    if (!(ansi && !ClockStarted())) {
+        if (ansi) GotoXY(17, 29);
+        int figure = TimerFigure(clock);
+        clock->shownTimerValue = static_cast<uint16_t>(figure);
+        PutFigureValue(figure);
+    }
+    if (ansi) {
+        GotoXY(17, 57);
+        Blanks(2, kCurrent);
+        CursorLeft(2);
+        return;
+    }
+    const char* label;
+    if (!ClockStarted()) {
+        label = "         ";
+        clock->timerUnit = ' ';
+    } else if (clock->timeLimit != 0 && Remaining(clock) < 60) {
+        label = " Sec Left";
+        clock->timerUnit = 's';
+    } else {
+        label = " Min Left";
+        clock->timerUnit = 'm';
+    }
+    Put(label, {6, 0, 0, 0});
+    Put(") ", {3, 0, 1, 0});
+    Put("Guess Letter: ", {6, 0, 1, 0});
+}
+
+int WaitForGuess(PlayClock* clock) {
+    bool ansi = AnsiMode();
+    for (;;) {
+        int limit = clock->timeLimit;
+        int elapsed = PlayElapsed();
+        if (limit != 0 && elapsed > limit) {
+            door.missCount = 7;
+            return 0;
+        }
+        if (ansi && limit != 0 && door.platformStage < 3) {
+            const int marks[3] = {limit / 4, limit / 2, 3 * limit / 4};
+            if (elapsed > marks[door.platformStage]) {
+                Bell();
+                GotoXY(11, 8);
+                Put(kShrunkPlatform[door.platformStage], kPlatform);
+                GotoXY(17, 57);
+                door.platformStage++;
+            }
+        }
+        int figure = TimerFigure(clock);
+        if (figure != clock->shownTimerValue) {
+            if (ansi) {
+                GotoXY(17, 29);
+            } else {
+                char back[29];
+                std::memset(back, '\b', 28);
+                back[28] = '\0';
+                Put(back, kCurrent);
+            }
+            PutFigureValue(figure);
+            bool minutes = limit == 0 || Remaining(clock) >= 60;
+            char unit = minutes ? 'm' : 's';
+            if (!ansi || limit == 0 || clock->timerUnit != unit)
+                Put(minutes ? " Min" : " Sec", {6, 0, 0, 0});
+            clock->timerUnit = unit;
+            if (ansi) {
+                GotoXY(17, 57);
+            } else {
+                Put(" Left) ", kCurrent);
+                Put("Guess Letter: ", kCurrent);
+            }
+            clock->shownTimerValue = static_cast<uint16_t>(figure);
+        }
+        int key = UpperKey(GetKey(0));
+        if (key >= 'A' && key <= 'Z' && door.remainingLetters[key - 'A'] == key) return key;
+        if (key == 13 || key == 7 || (key >= '1' && key <= '7')) return key;
+    }
+}
+
+void ApplyGuess(const char* puzzle, char letter) {
+    bool ansi = AnsiMode();
+    int length = BoardLength();
+    bool found = false;
+    for (int i = 0; puzzle[i] != '\0' && i < length; i++) {
+        if (puzzle[i] != letter) continue;
+        found = true;
+        door.boardText[i] = letter;
+        if (ansi) {
+            GotoXY(12, 46 - length / 2 + i + 1);
+            char one[2] = {letter, 0};
+            Put(one, {7, 0, 1, 0});
+        }
+    }
+    if (found) {
+        door.callerRecord.lettersRight++;
+    } else {
+        door.missCount++;
+        door.callerRecord.lettersWrong++;
+        if (ansi && door.missCount >= 1 && door.missCount <= 6)
+            for (const FigurePiece& piece : kMissPieces[door.missCount - 1])
+                if (piece.text != nullptr) PutFigure(piece.row, piece.column, piece.text);
+    }
+    door.remainingLetters[letter - 'A'] = '-';
+    if (!ansi) return;
+    if (door.missCount >= 6) {
+        DrawAnsiLetters(14);
+    } else {
+        GotoXY(15, letter - 28);
+        Put("\xF9", {3, 0, 0, 0});
+        GotoXY(17, 57);
+    }
+}
+
+int AskQuitPlay() {
+    const Look look = {7, 0, 1, 0};
+    if (!AnsiMode()) Lines(2);
+    SayAt(15, 28, "You  may not be allowed to attempt ", look);
+    SayAt(16, 28, "this puzzle again today. This WILL", look);
+    SayAt(17, 28, "count as a failed attempt!        ", look);
+    if (!AnsiMode()) NewLine();
+    SayAt(19, 28, "   Do you wish to quit [Y/N]? ", {4, 0, 1, 0}, 0);
+    int key = UpperKey(GetKey(1));
+    if (key != 7 && AnsiMode()) {
+        BlankField(15, 28, 35);
+        BlankField(16, 28, 34);
+        BlankField(17, 28, 34);
+        BlankField(19, 28, 31);
+    }
+    return key;
+}
+
+void ClearPlayFields(const char* puzzle) {
+    if (!AnsiMode()) return;
+    int length = static_cast<int>(std::strlen(puzzle));
+    BlankField(17, 28, 30);
+    BlankField(19, 28, 25);
+    BlankField(15, 28, 35);
+    BlankField(8, 29, 34);
+    BlankField(9, 29, 34);
+    BlankField(10, 29, 34);
+    BlankField(12, 46 - length / 2, length + 2);
+}
