@@ -10,7 +10,5 @@
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-void DrawMainMenu() { }
-void PromptChoice() { }
 void ShowAnsiTitle() { }
 void ShowTextTitle() { }
