@@ -14,6 +14,10 @@ size_t FormatLocalTime(char* buffer, size_t size, const char* format, int32_t se
 // Brings the console up to date, then blocks until the console or the caller's
 // line has input or `milliseconds` pass (at most 50 are waited for at a time).
 void WaitForInput(int milliseconds);
+// Brings the console up to date, then sleeps `milliseconds` (at most 50) whatever
+// input arrives: for Delay, which must not wake early on a waiting key.
+void SleepMillis(int milliseconds);
 // The descriptor that becomes readable when the caller's line has input (or
-// -1 for none); the line's driver sets it.
+// -1 for none); the line's driver sets it, and must drain it once the input
+// it signalled is taken, or every wait would end at once.
 void SetLineWakeFd(int fd);

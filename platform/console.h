@@ -3,10 +3,16 @@
 #pragma once
 #include <cstdint>
 
-// Starts ncurses when stdin and stdout are a terminal that is not the line.
+// Starts ncurses when stdin and stdout are a terminal that is not the line (no
+// COM1..COM4 in the working directory leads to them). Installs the signal
+// handlers first and stops the console at exit.
 void ConsoleStart();
 void ConsoleStop();
 bool ConsolePresent();
+// True when `fd` is the console's terminal (the line's driver must not use it).
+bool ConsoleOwnsFd(int fd);
+// The terminal hung up: from now on there is no console.
+void ConsoleInputGone();
 // Hands the terminal back (shell) and takes it again.
 void ConsoleSuspend();
 void ConsoleResume();

@@ -1,0 +1,522 @@
+// The local console: the 80 x 25 video array and its BIOS services, drawn on the
+// door's own terminal with ncurses, the BIOS keyboard over it, and the speaker.
+#define NCURSES_WIDECHAR 1
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <linux/kd.h>
+#include <ncursesw/curses.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/signals.h"
+
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kCols = 80;
+constexpr int kPaintIntervalMs = 30;
+
+// The video array: character then attribute, row by row.
+uint8_t cells[kRows * kCols * 2];
+int cursorRow = 0;
+int cursorCol = 0;
+bool cursorShown = true;
+bool rowDirty[kRows];
+bool anyDirty = false;
+
+// The terminal, when there is one.
+SCREEN* terminalScreen = nullptr;
+bool present = false;
+bool virtualConsole = false;
+int inputFd = -1;
+int64_t lastPaint = 0;
+int paintedRow = -1;
+int paintedCol = -1;
+bool paintedShown = false;
+bool forcePaint = false;
+
+// How attributes become curses colours: 16 foregrounds by colour, 8 with bold
+// for the bright ones, or no colours at all (a monochrome console).
+enum ColourScheme { kNoColours, kEightColours, kSixteenColours };
+ColourScheme scheme = kNoColours;
+
+// The extra codes ncurses gives Ctrl-Left and Ctrl-Right on this terminal.
+constexpr int kMaxCtrlCodes = 3;
+int ctrlLeftCodes[kMaxCtrlCodes];
+int ctrlRightCodes[kMaxCtrlCodes];
+
+// Keys decoded from the terminal and not yet read.
+constexpr int kKeyQueueSize = 64;
+uint16_t keyQueue[kKeyQueueSize];
+int keyHead = 0;
+int keyCount = 0;
+
+void MarkAllDirty() {
+    std::fill(std::begin(rowDirty), std::end(rowDirty), true);
+    anyDirty = true;
+}
+
+void MarkRowDirty(int row) {
+    rowDirty[row] = true;
+    anyDirty = true;
+}
+
+// PC colour number (0..7) to the curses colour of the same name.
+int CursesColour(int pc) {
+    static const int kMap[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+    return kMap[pc & 7];
+}
+
+void InitColourPairs() {
+    scheme = kNoColours;
+    if (!has_colors() || start_color() == ERR) return;
+    if (COLORS >= 16 && COLOR_PAIRS > 128) {
+        scheme = kSixteenColours;
+        for (int bg = 0; bg < 8; ++bg) {
+            for (int fg = 0; fg < 16; ++fg) {
+                init_pair(static_cast<short>(1 + bg * 16 + fg),
+                          static_cast<short>(CursesColour(fg) + (fg & 8)),
+                          static_cast<short>(CursesColour(bg)));
+            }
+        }
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+        // Pair 0 cannot be defined: black on black is drawn as a blank instead.
+        scheme = kEightColours;
+        for (int bg = 0; bg < 8; ++bg) {
+            for (int fg = 0; fg < 8; ++fg) {
+                if (bg == 0 && fg == 0) continue;
+                init_pair(static_cast<short>(bg * 8 + fg), static_cast<short>(CursesColour(fg)),
+                          static_cast<short>(CursesColour(bg)));
+            }
+        }
+    }
+}
+
+// One cell as curses draws it.
+void CellToCurses(uint8_t character, uint8_t attribute, cchar_t* out) {
+    int fg = attribute & 0x0F;
+    int bg = (attribute >> 4) & 0x07;
+    attr_t attrs = (attribute & 0x80) ? A_BLINK : A_NORMAL;
+    short pair = 0;
+    wchar_t glyph[2] = {static_cast<wchar_t>(Cp437Glyph(character)), 0};
+    switch (scheme) {
+        case kSixteenColours:
+            pair = static_cast<short>(1 + bg * 16 + fg);
+            break;
+        case kEightColours:
+            if (fg & 8) attrs |= A_BOLD;
+            fg &= 7;
+            if (fg == 0 && bg == 0) {
+                // Black on black shows nothing; dark grey on black shows grey.
+                if (!(attrs & A_BOLD)) glyph[0] = L' ';
+                attrs &= ~A_BOLD;
+                fg = 7;
+            }
+            pair = static_cast<short>(bg * 8 + fg);
+            break;
+        case kNoColours:
+            if (fg & 8) attrs |= A_BOLD;
+            if (bg != 0 && (fg & 7) == 0) attrs |= A_REVERSE;
+            if (bg == 0 && (fg & 7) == 0 && !(fg & 8)) glyph[0] = L' ';
+            break;
+    }
+    setcchar(out, glyph, attrs, pair, nullptr);
+}
+
+// A resized terminal gets the new size and a full repaint.
+void TakeResize() {
+    if (!ResizeSignalled()) return;
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resizeterm(size.ws_row, size.ws_col);
+    }
+    forcePaint = true;
+}
+
+void Paint() {
+    if (forcePaint) {
+        clearok(curscr, TRUE);
+        MarkAllDirty();
+        forcePaint = false;
+    }
+    int rows = std::min(LINES, kRows);
+    int cols = std::min(COLS, kCols);
+    for (int r = 0; r < rows && anyDirty; ++r) {
+        if (!rowDirty[r]) continue;
+        for (int c = 0; c < cols; ++c) {
+            const uint8_t* cell = &cells[(r * kCols + c) * 2];
+            cchar_t cc;
+            CellToCurses(cell[0], cell[1], &cc);
+            mvwadd_wch(stdscr, r, c, &cc);
+        }
+    }
+    std::fill(std::begin(rowDirty), std::end(rowDirty), false);
+    anyDirty = false;
+    bool shown = cursorShown && cursorRow < rows && cursorCol < cols;
+    if (shown) wmove(stdscr, cursorRow, cursorCol);
+    curs_set(shown ? 1 : 0);
+    leaveok(stdscr, shown ? FALSE : TRUE);
+    wnoutrefresh(stdscr);
+    doupdate();
+    paintedRow = cursorRow;
+    paintedCol = cursorCol;
+    paintedShown = cursorShown;
+    lastPaint = MonotonicMillis();
+}
+
+bool NeedsPaint() {
+    return anyDirty || forcePaint || paintedRow != cursorRow || paintedCol != cursorCol ||
+           paintedShown != cursorShown;
+}
+
+// True when `path` names the same open file as descriptor `fd`.
+bool SameFile(const char* path, int fd) {
+    struct stat a {
+    }, b{};
+    if (stat(path, &a) != 0 || fstat(fd, &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The BBS may give the caller's line on standard input (a COMn link to it).
+bool StdioIsTheLine() {
+    char name[8];
+    for (int n = 1; n <= 4; ++n) {
+        std::snprintf(name, sizeof name, "COM%d", n);
+        if (SameFile(name, STDIN_FILENO) || SameFile(name, STDOUT_FILENO)) return true;
+    }
+    return false;
+}
+
+// ncursesw draws code page 437 glyphs only in a UTF-8 character set.
+void ChooseUtf8Ctype() {
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "");
+}
+
+// Codes for Ctrl-Left and Ctrl-Right: the terminfo names, then xterm's sequences.
+void FindCtrlArrowCodes() {
+    const char* leftSeqs[] = {tigetstr("kLFT5"), "\x1b[1;5D",
+                              "\x1b"
+                              "Od"};
+    const char* rightSeqs[] = {tigetstr("kRIT5"), "\x1b[1;5C",
+                               "\x1b"
+                               "Oc"};
+    for (int i = 0; i < kMaxCtrlCodes; ++i) {
+        ctrlLeftCodes[i] = ctrlRightCodes[i] = -1;
+        const char* l = leftSeqs[i];
+        const char* r = rightSeqs[i];
+        if (l != nullptr && l != reinterpret_cast<char*>(-1)) {
+            int code = key_defined(l);
+            if (code == 0) {
+                code = KEY_MAX + 1 + i;
+                define_key(l, code);
+            }
+            if (code > 0) ctrlLeftCodes[i] = code;
+        }
+        if (r != nullptr && r != reinterpret_cast<char*>(-1)) {
+            int code = key_defined(r);
+            if (code == 0) {
+                code = KEY_MAX + 1 + kMaxCtrlCodes + i;
+                define_key(r, code);
+            }
+            if (code > 0) ctrlRightCodes[i] = code;
+        }
+    }
+}
+
+bool IsOneOf(int code, const int* codes) {
+    for (int i = 0; i < kMaxCtrlCodes; ++i) {
+        if (codes[i] == code) return true;
+    }
+    return false;
+}
+
+uint16_t MapFunctionKey(int key) {
+    if (key >= KEY_F(1) && key <= KEY_F(10))
+        return static_cast<uint16_t>((0x3B + key - KEY_F(1)) << 8);
+    if (key == KEY_F(11)) return 0x8500;
+    if (key == KEY_F(12)) return 0x8600;
+    if (IsOneOf(key, ctrlLeftCodes)) return 0x7300;
+    if (IsOneOf(key, ctrlRightCodes)) return 0x7400;
+    switch (key) {
+        case KEY_LEFT:
+            return 0x4B00;
+        case KEY_RIGHT:
+            return 0x4D00;
+        case KEY_UP:
+            return 0x4800;
+        case KEY_DOWN:
+            return 0x5000;
+        case KEY_HOME:
+            return 0x4700;
+        case KEY_END:
+            return 0x4F00;
+        case KEY_PPAGE:
+            return 0x4900;
+        case KEY_NPAGE:
+            return 0x5100;
+        case KEY_IC:
+            return 0x5200;
+        case KEY_DC:
+            return 0x5300;
+        case KEY_BACKSPACE:
+            return 0x0E08;
+        case KEY_ENTER:
+            return 0x1C0D;
+        case KEY_RESIZE:
+            forcePaint = true;
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+uint16_t MapCharacter(wint_t ch) {
+    switch (ch) {
+        case 27:
+            return 0x011B;
+        case 13:
+        case 10:
+            return 0x1C0D;
+        case 8:
+        case 127:
+            return 0x0E08;
+        case 9:
+            return 0x0F09;
+        default:
+            break;
+    }
+    if (ch < 127) return static_cast<uint16_t>(ch);
+    int byte = Cp437FromUnicode(static_cast<char32_t>(ch));
+    return byte < 0 ? 0 : static_cast<uint16_t>(byte);
+}
+
+void PushKey(uint16_t code) {
+    if (code == 0 || keyCount == kKeyQueueSize) return;
+    keyQueue[(keyHead + keyCount) % kKeyQueueSize] = code;
+    ++keyCount;
+}
+
+// Takes every key ncurses has decoded into the queue.
+void CollectKeys() {
+    if (!present) return;
+    wint_t ch;
+    int kind;
+    while ((kind = wget_wch(stdscr, &ch)) != ERR) {
+        PushKey(kind == KEY_CODE_YES ? MapFunctionKey(static_cast<int>(ch)) : MapCharacter(ch));
+    }
+}
+
+}  // namespace
+
+void ConsoleStart() {
+    if (present) return;
+    InstallSignalHandlers();  // before ncurses, so that ours handle SIGWINCH and SIGINT
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || StdioIsTheLine()) return;
+    ChooseUtf8Ctype();
+    terminalScreen = newterm(nullptr, stdout, stdin);
+    if (terminalScreen == nullptr) return;
+    set_term(terminalScreen);
+    present = true;
+    inputFd = STDIN_FILENO;
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+    typeahead(-1);
+    InitColourPairs();
+    FindCtrlArrowCodes();
+    int kbType = 0;
+    virtualConsole = ioctl(inputFd, KDGKBTYPE, &kbType) == 0;
+    forcePaint = true;
+    std::atexit(ConsoleStop);
+}
+
+void ConsoleStop() {
+    if (!present) return;
+    SpeakerOff();
+    Paint();
+    endwin();
+    delscreen(terminalScreen);
+    terminalScreen = nullptr;
+    present = false;
+    inputFd = -1;
+}
+
+bool ConsolePresent() {
+    return present;
+}
+
+bool ConsoleOwnsFd(int fd) {
+    if (!present) return false;
+    struct stat a {
+    }, b{}, c{};
+    if (fstat(fd, &a) != 0) return false;
+    bool in = fstat(STDIN_FILENO, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    bool out = fstat(STDOUT_FILENO, &c) == 0 && a.st_dev == c.st_dev && a.st_ino == c.st_ino;
+    return in || out;
+}
+
+void ConsoleInputGone() {
+    // The terminal went away: nothing more is read from it or drawn on it.
+    if (!present) return;
+    present = false;
+    inputFd = -1;
+    keyCount = 0;
+}
+
+void ConsoleSuspend() {
+    if (!present) return;
+    SpeakerOff();
+    Paint();
+    def_prog_mode();
+    endwin();
+}
+
+void ConsoleResume() {
+    if (!present) return;
+    reset_prog_mode();
+    forcePaint = true;
+    Paint();
+}
+
+void ConsoleRefresh() {
+    if (!present) return;
+    TakeResize();
+    if (NeedsPaint()) Paint();
+}
+
+void ConsoleRefreshIfDue() {
+    if (!present) return;
+    TakeResize();
+    if (NeedsPaint() && MonotonicMillis() - lastPaint >= kPaintIntervalMs) Paint();
+}
+
+int ConsoleInputFd() {
+    return present ? inputFd : -1;
+}
+
+uint8_t* VideoArray() {
+    return cells;
+}
+
+void VideoSetMode(int) {
+    for (int i = 0; i < kRows * kCols; ++i) {
+        cells[i * 2] = ' ';
+        cells[i * 2 + 1] = 0x07;
+    }
+    cursorRow = cursorCol = 0;
+    MarkAllDirty();
+}
+
+int VideoGetMode() {
+    return present && scheme == kNoColours ? 7 : 3;
+}
+
+void VideoSetCursor(int row, int column) {
+    cursorRow = std::clamp(row, 0, kRows - 1);
+    cursorCol = std::clamp(column, 0, kCols - 1);
+}
+
+void VideoGetCursor(int* row, int* column) {
+    *row = cursorRow;
+    *column = cursorCol;
+}
+
+void VideoSetCursorShape(int start, int end) {
+    // Start line above the end line, or bit 5 of the start, hides the cursor.
+    cursorShown = !(start & 0x20) && start <= end;
+}
+
+void VideoWriteCell(int row, int column, uint8_t character, uint8_t attribute) {
+    if (row < 0 || row >= kRows || column < 0 || column >= kCols) return;
+    uint8_t* cell = &cells[(row * kCols + column) * 2];
+    if (cell[0] == character && cell[1] == attribute) return;
+    cell[0] = character;
+    cell[1] = attribute;
+    MarkRowDirty(row);
+}
+
+void VideoReadCell(int row, int column, uint8_t* character, uint8_t* attribute) {
+    row = std::clamp(row, 0, kRows - 1);
+    column = std::clamp(column, 0, kCols - 1);
+    const uint8_t* cell = &cells[(row * kCols + column) * 2];
+    *character = cell[0];
+    *attribute = cell[1];
+}
+
+void VideoScrollUp(int top, int bottom, int lines, uint8_t attribute) {
+    top = std::clamp(top, 0, kRows - 1);
+    bottom = std::clamp(bottom, 0, kRows - 1);
+    if (bottom < top) return;
+    int height = bottom - top + 1;
+    if (lines <= 0 || lines > height) lines = height;
+    for (int r = top; r <= bottom; ++r) {
+        uint8_t* dest = &cells[r * kCols * 2];
+        if (r + lines <= bottom) {
+            std::memcpy(dest, &cells[(r + lines) * kCols * 2], kCols * 2);
+        } else {
+            for (int c = 0; c < kCols; ++c) {
+                dest[c * 2] = ' ';
+                dest[c * 2 + 1] = attribute;
+            }
+        }
+        MarkRowDirty(r);
+    }
+}
+
+void VideoSetBorder(uint8_t) {
+    // A terminal has no border to colour.
+}
+
+void VideoTouched() {
+    MarkAllDirty();
+}
+
+bool KeyWaiting() {
+    CollectKeys();
+    return keyCount > 0;
+}
+
+uint16_t ReadKeyCode() {
+    // Like the BIOS, waits for a key; without a console none ever comes.
+    while (!KeyWaiting()) {
+        if (!present) return 0;
+        WaitForInput(50);
+    }
+    uint16_t code = keyQueue[keyHead];
+    keyHead = (keyHead + 1) % kKeyQueueSize;
+    --keyCount;
+    return code;
+}
+
+void SpeakerOn(unsigned frequency) {
+    if (!present || !virtualConsole || frequency == 0) return;
+    ioctl(inputFd, KIOCSOUND, static_cast<int>(1193180 / frequency));
+}
+
+void SpeakerOff() {
+    if (!present || !virtualConsole) return;
+    ioctl(inputFd, KIOCSOUND, 0);
+}
+
+void ConsoleBeep() {
+    if (!present) return;
+    beep();
+}

@@ -1,0 +1,9 @@
+// Code page 437 and Unicode: the glyph of every byte for drawing the local
+// screen, and the byte of a typed character for the keyboard.
+#pragma once
+#include <cstdint>
+
+// The Unicode code point shown for a CP437 byte (controls show as their glyphs).
+char32_t Cp437Glyph(uint8_t byte);
+// The CP437 byte whose glyph is `glyph`; -1 when there is none.
+int Cp437FromUnicode(char32_t glyph);
