@@ -1,9 +1,307 @@
-// Start-up and the main menu loop.
+// Start-up in its fixed order, the command line, the main menu loop with its
+// dispatch table, the question before returning to the BBS.
 #include "main/door_main.h"
 
-#include "state/door_state.h"
+#include <cstdlib>
+#include <cstring>
 
-int DoorMain(int, char**) {
+#include "comm/serial_port.h"
+#include "config/config.h"
+#include "dropfile/drop_file.h"
+#include "game/game_driver.h"
+#include "leave/leave_door.h"
+#include "log/activity_log.h"
+#include "main/fatal_error.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/signals.h"
+#include "players/bulletins.h"
+#include "players/player_file.h"
+#include "players/score_board.h"
+#include "players/statistics.h"
+#include "puzzles/fail_record.h"
+#include "screens/instructions.h"
+#include "screens/main_menu.h"
+#include "screens/title.h"
+#include "state/door_state.h"
+#include "term/input.h"
+#include "term/local_screen.h"
+#include "term/output.h"
+#include "term/status_line.h"
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr int kChatEnded = 7;
+
+const char kCommandLineHint[] =
+    "\xCD\xCDSYNTAX\xCD\xCD\xAF> GB53 <Config Filespec> {/TEST} {/S} {/BW} {/LOCAL}";
+
+bool IsAnsi() {
+    return door.displayMode == 1;
+}
+
+void UpperCaseAscii(char* text) {
+    for (; *text; ++text)
+        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+// The switches after the configuration path; false on any error.
+bool ReadSwitches(int argc, char** argv, bool* testMode, bool* localMode) {
+    if (argc < 2 || argc > 6) return false;
+    for (int i = 2; i < argc; ++i) {
+        char* arg = argv[i];
+        UpperCaseAscii(arg);
+        if (!*testMode && std::strcmp(arg, "/TEST") == 0)
+            *testMode = true;
+        else if (door.soundOn == 1 && std::strcmp(arg, "/S") == 0)
+            door.soundOn = 0;
+        else if (std::strcmp(arg, "/BW") == 0)
+            door.monochrome = 1;
+        else if (std::strcmp(arg, "/LOCAL") == 0)
+            *localMode = true;
+        else
+            return false;
+    }
+    return true;
+}
+
+void SetLocalCaller() {
+    door.displayMode = 1;
+    door.portSpeed = 0;
+    door.minutesLeft = 999.0f;
+    door.comPort = 0;
+    std::strcpy(door.callerName, "SYSOP");
+    std::strcpy(door.speedText, "Local");
+}
+
+void EchoKey(int key) {
+    door.scratchText[0] = static_cast<char>(key);
+    door.scratchText[1] = '\0';
+    PutText(door.scratchText, 0, 7, 0, 0, 0, 0);
+}
+
+// A plain-text caller may still choose ANSI, or 40 or 80 columns.
+void AskDisplayMode() {
+    if (IsAnsi()) {
+        door.halfWidth = 40;
+        return;
+    }
+    NewLine();
+    NewLine();
+    PutText("Non ANSI Graphics mode engaged.", 1, 7, 0, 0, 0, 1);
+    NewLine();
+    PutText("Choose (4)0, (8)0 columns or (A)nsi: ", 1, 7, 0, 0, 0, 0);
+    int key;
+    do key = GetKey(1);
+    while (key != '4' && key != '8' && key != 'A' && key != 'a');
+    EchoKey(key);
+    if (key == 'A' || key == 'a') {
+        door.displayMode = 1;
+        door.halfWidth = 40;
+        ResetSentColours();
+    } else {
+        door.halfWidth = static_cast<uint8_t>((key - '0') * 10 / 2);
+    }
+    ClearScreen();
+}
+
+void StopConsoleAtExit() {
+    ConsoleStop();
+}
+
+// The main menu's choices. Each action returns 1 to end the loop.
+enum MenuAfter {
+    kRedraw,        // the menu is drawn again
+    kKeepWhenAnsi,  // ANSI: the screen put the menu back itself
+    kKeep,          // the menu stays as it is
+};
+
+struct MenuChoice {
+    int key;
+    int (*action)();
+    MenuAfter after;
+};
+
+int Instructions() {
+    ShowInstructions();
+    return 0;
+}
+
+int PersonalStats() {
+    ShowPersonalStats();
+    return 0;
+}
+
+int ScoreBoard() {
+    ShowScoreBoard();
+    return 0;
+}
+
+int FailedPuzzle() {
+    ShowFailRecord();
+    return 0;
+}
+
+int DisplayMode() {
+    if (IsAnsi()) BlankField(14, 28, 30);
+    SelectDisplayMode();
+    return 0;
+}
+
+int PlayGame() {
+    if (IsAnsi()) {
+        BlankField(14, 28, 37);
+        BlankField(19, 28, 25);
+    }
+    while (GameVisit() == 1) {
+    }
+    return 0;
+}
+
+int ReturnToBbs() {
+    return ConfirmReturnToBbs() == 'Y' ? 1 : 0;
+}
+
+int Nothing() {
+    return 0;
+}
+
+const MenuChoice kMenuChoices[] = {
+    {'1', Instructions, kKeepWhenAnsi}, {'2', PersonalStats, kRedraw},
+    {'3', ScoreBoard, kRedraw},         {'4', FailedPuzzle, kKeepWhenAnsi},
+    {'5', DisplayMode, kRedraw},        {'6', PlayGame, kKeepWhenAnsi},
+    {'7', ReturnToBbs, kKeep},          {kEnter, Nothing, kRedraw},
+    {kChatEnded, Nothing, kRedraw},
+};
+
+const MenuChoice* FindChoice(int key) {
+    for (const MenuChoice& choice : kMenuChoices)
+        if (choice.key == key) return &choice;
+    return nullptr;
+}
+
+void MainMenuLoop() {
+    bool menuOnScreen = false;
+    for (;;) {
+        if (!menuOnScreen) DrawMainMenu();
+        menuOnScreen = false;
+        PromptChoice();
+        const MenuChoice* choice;
+        while ((choice = FindChoice(GetKey(1))) == nullptr) {
+        }
+        if (choice->key >= '1' && choice->key <= '7') EchoKey(choice->key);
+        // Which form was on screen when the choice was made decides.
+        bool ansi = IsAnsi();
+        if (choice->action() == 1) return;
+        menuOnScreen = choice->after == kKeep || (choice->after == kKeepWhenAnsi && ansi);
+    }
+}
+
+}  // namespace
+
+int ConfirmReturnToBbs() {
+    bool ansi = IsAnsi();
+    if (ansi) {
+        BlankField(14, 28, 30);
+        GotoXY(14, 34);
+    } else {
+        NewLine();
+        NewLine();
+    }
+    PutText("Return To BBS [Y],N? ", ansi ? 0 : 1, 1, 0, 1, 0, 0);
+    int answer = 0;
+    while (answer == 0) {
+        int key = GetKey(1);
+        if (key == 'Y' || key == 'y' || key == kEnter)
+            answer = 'Y';
+        else if (key == 'N' || key == 'n')
+            answer = 'N';
+    }
+    EchoKey(answer);
+    if (answer == 'Y') {
+        if (ansi)
+            GotoXY(23, 1);
+        else
+            NewLine();
+    } else {
+        if (ansi)
+            BlankField(14, 34, 22);
+        else
+            DrawMainMenu();
+    }
+    return answer;
+}
+
+int DoorMain(int argc, char** argv) {
     ResetDoorState();
-    return 1;
+    InstallSignalHandlers();
+    ConsoleStart();
+    std::atexit(StopConsoleAtExit);
+
+    // 1-3: the local screen, first through the BIOS whatever the record says.
+    door.config.biosVideo = 1;
+    door.localFg = 7;
+    door.localBg = 0;
+    door.localBlink = 0;
+    door.videoPage = 0;
+    ComposeAttribute();
+    door.monochrome = GetVideoMode() == 7 ? 1 : 0;
+    door.videoMemory = VideoArray();
+    if (door.monochrome) {
+        LocalPutString("\nMonochrome Detected.\n");
+        Delay(500);
+    }
+    LocalPutString("\nPlease Wait...");
+    door.soundOn = 1;
+    LocalPutString("\n\n");
+
+    // 4: the command line.
+    bool testMode = false;
+    bool localMode = false;
+    if (!ReadSwitches(argc, argv, &testMode, &localMode)) {
+        FatalError("Command Line Error", kCommandLineHint);
+        return 1;
+    }
+
+    // 5-7: the configuration, around the reset of the local screen.
+    LoadConfig(argv[1]);
+    SetCursorVisible(false);
+    SetBorder(0);
+    SetBorder(0);
+    InitLocalScreen();
+    SetCursorVisible(true);
+    LocalClear();
+    CheckConfig();
+
+    // 8-11: the caller, the log and the capture file, the start of the call.
+    if (localMode)
+        SetLocalCaller();
+    else
+        LoadDropFile();
+    OpenLogFiles(testMode);
+    door.lastLocalRow = 22;
+    LogCallStart();
+
+    // 12: from here on every ending goes through LeaveDoor.
+    CarrierCheck();
+    OpenPort();
+    DrawStatusLine();
+    UpdateTimeLeft();
+    OpenPlayerFile();
+    ClearScreen();
+
+    // 13-16.
+    AskDisplayMode();
+    std::srand(static_cast<unsigned>(NowSeconds()));
+    if (IsAnsi())
+        ShowAnsiTitle();
+    else
+        ShowTextTitle();
+    ShowPersonalStats();
+
+    // 17-18.
+    MainMenuLoop();
+    ClosingScreen();
+    LeaveDoor(8);
 }

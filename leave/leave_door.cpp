@@ -1,0 +1,156 @@
+// LeaveDoor: every end of a call after start-up, in its fixed order, run once
+// even when a step ends up calling LeaveDoor again (a lost carrier while the
+// colour reset is sent, for instance).
+#include "leave/leave_door.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "comm/serial_port.h"
+#include "log/activity_log.h"
+#include "main/fatal_error.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "players/bulletins.h"
+#include "players/player_file.h"
+#include "puzzles/fail_record.h"
+#include "puzzles/puzzle_slot.h"
+#include "state/door_state.h"
+#include "term/local_screen.h"
+
+namespace {
+
+struct ReasonText {
+    const char* message;
+    const char* hint;
+};
+
+// Indexed by the reason; 0 and 8 show nothing.
+const ReasonText kReasonTexts[9] = {
+    {nullptr, nullptr},
+    {"Carrier Lost!", "Returning To BBS"},
+    {"Memory Allocation Error!", "Problem Finding Dynamic Memory"},
+    {"No Fossil Loaded or Port Unavailable!", ""},
+    {"Incompatible Fossil!", "Must use Rev 5 or Later"},
+    {"Error Sending (90 Second Timeout)!", "Please Note Circumstances And Notify Author"},
+    {"Error Receiving! (90 Second Timeout)!", "Please Note Circumstances And Notify Author"},
+    {"CTS/RTS Flow Control Problem!", "Timeout Waiting For CTS ON"},
+    {nullptr, nullptr},
+};
+
+constexpr long kPcboardCreditOffset = 78;
+constexpr size_t kPcboardBytes = 128;
+
+bool LineIsGone(int reason) {
+    return reason == 1 || reason == 3 || reason == 4 || reason == 5 || reason == 6;
+}
+
+void ResetCallerColours(int reason) {
+    if (!LineIsGone(reason)) SendString("\x1b[0m");
+}
+
+void ResetLocalBlink(int) {
+    SetBlinkBit(0);
+    if (door.captureHandle != -1) CaptureWrite("\x1b[0m", 4);
+}
+
+void GiveBackPort(int) {
+    ClosePort();
+}
+
+// A play left in the middle counts as failed: the champion is credited, the
+// most-failed record may change, and the slot is unlocked with one more failure.
+void SettleAbandonedPlay(int) {
+    if (door.currentSlot == 0) return;
+    PuzzleSlot slot{};
+    if (ReadPuzzleSlot(door.currentSlot, &slot) == 1) {
+        CreditChampion(&slot);
+        UpdateFailRecord(&slot);
+        door.missCount = 6;
+        // The rewrite without "LOCK" (WritePuzzleSlot(0)) that counts the
+        // failure, and the in-play byte given up; currentSlot becomes 0.
+        UnlockPuzzleSlot(&slot);
+        FreePuzzleSlot(&slot);
+    }
+    door.currentSlot = 0;
+    door.callerRecord.failed = static_cast<uint16_t>(door.callerRecord.failed + 1);
+}
+
+void SaveCallersBusiness(int reason) {
+    if (reason == 8) return;
+    SaveCallerRecord();
+    if (std::strcmp(door.config.bulletinPath, "NONE") != 0 ||
+        std::strcmp(door.config.ansiBulletinPath, "NONE") != 0)
+        WriteBulletins();
+}
+
+void BlankLocalScreen(int) {
+    door.lastLocalRow = 24;
+    SetBackground(0);
+    LocalClear();
+}
+
+void ShowReason(int reason) {
+    if (reason >= 1 && reason <= 7)
+        FatalError(kReasonTexts[reason].message, kReasonTexts[reason].hint);
+}
+
+int WholeMinutes(double seconds) {
+    double minutes = seconds / 60;
+    if (!(minutes > -1e6 && minutes < 1e6)) return 0;  // also NaN
+    return static_cast<int>(minutes);
+}
+
+// PCBoard takes back, through PCBOARD.SYS, the minutes the sysop used.
+void GivePcboardCredit(int) {
+    if (door.config.bbsType != 2) return;
+    int handle = FileOpen(door.config.dropFilePath, kFileReadWrite);
+    if (handle == -1) return;
+    uint8_t buffer[kPcboardBytes];
+    long n = FileRead(handle, buffer, sizeof buffer);
+    FileSeek(handle, 0);
+    int minutes = WholeMinutes(door.sysopCredit);
+    std::snprintf(door.scratchText, sizeof door.scratchText,
+                  "\t\t\tPCBoard time credit: %d minutes\n", minutes);
+    LogWrite(door.scratchText);
+    if (n >= kPcboardCreditOffset + 2) {
+        int old = static_cast<int16_t>(buffer[kPcboardCreditOffset] |
+                                       buffer[kPcboardCreditOffset + 1] << 8);
+        uint16_t credit = static_cast<uint16_t>(old + minutes);
+        buffer[kPcboardCreditOffset] = static_cast<uint8_t>(credit & 0xFF);
+        buffer[kPcboardCreditOffset + 1] = static_cast<uint8_t>(credit >> 8);
+    }
+    // Exactly what was read goes back: the file never grows.
+    if (n > 0) FileWrite(handle, buffer, static_cast<size_t>(n));
+    FileClose(handle);
+}
+
+void LogTheEnd(int) {
+    LogCallEnd();
+}
+
+void CloseFiles(int) {
+    CloseLogFiles();
+}
+
+void (*const kSteps[])(int reason) = {
+    ResetCallerColours,  ResetLocalBlink,  GiveBackPort, SettleAbandonedPlay,
+    SaveCallersBusiness, BlankLocalScreen, ShowReason,   GivePcboardCredit,
+    LogTheEnd,           CloseFiles,
+};
+
+int nextStep = 0;
+int leaveReason = -1;
+
+}  // namespace
+
+[[noreturn]] void LeaveDoor(int reason) {
+    // Entered again from inside a step: that step is abandoned and the ending
+    // goes on from the next one, with the first reason.
+    if (leaveReason < 0) leaveReason = reason;
+    constexpr int kStepCount = sizeof kSteps / sizeof kSteps[0];
+    while (nextStep < kStepCount) kSteps[nextStep++](leaveReason);
+    ConsoleStop();
+    std::exit(leaveReason);
+}
