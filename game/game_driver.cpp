@@ -1,0 +1,397 @@
+// The game driver: one visit from the slot prompt through the claim of the
+// slot, its introduction, the play loop and the outcome, to the unlock; with
+// the locked-slot and reigning-champion notices.
+#include "game/game_driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/game_screen.h"
+#include "game/outcome.h"
+#include "game/play.h"
+#include "platform/clock.h"
+#include "players/score_board.h"
+#include "players/statistics.h"
+#include "puzzles/catalog.h"
+#include "puzzles/daily_limit.h"
+#include "puzzles/fail_record.h"
+#include "puzzles/puzzle_slot.h"
+#include "screens/instructions.h"
+#include "screens/main_menu.h"
+#include "screens/tunes.h"
+#include "state/door_state.h"
+#include "term/input.h"
+#include "term/output.h"
+
+namespace {
+
+const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
+
+int PuzzleCount() {
+    return door.config.puzzleCount;
+}
+
+void ClearPromptRows() {
+    BlankField(13, 28, 33);
+    BlankField(14, 28, 33);
+}
+
+// The slot number typed at the prompt: 0 for Q or the sysop's chat, else the
+// digits read or the default slot.
+int AskForSlot() {
+    ShowSlotPrompt();
+    for (;;) {
+        int key = UpperKey(GetKey(1));
+        size_t digits = std::strlen(door.scratchText);
+        if (key == 'Q') {
+            Put("Q", kCurrent);
+            if (AnsiMode()) ClearPromptRows();
+            return -1;
+        }
+        if (key == 7) {
+            if (AnsiMode()) DrawMainMenu();
+            return -1;
+        }
+        if (key == 'C' && digits == 0) {
+            Put("C", kCurrent);
+            ShowCatalog();
+            ShowSlotPrompt();
+        } else if (key >= '0' && key <= '9' && digits < 2) {
+            door.scratchText[digits] = static_cast<char>(key);
+            door.scratchText[digits + 1] = '\0';
+            Put(door.scratchText + digits, {4, 0, 0, 0});
+        } else if (key == 8 && digits > 0) {
+            door.scratchText[digits - 1] = '\0';
+            Put("\b", kCurrent);
+        } else if (key == 13) {
+            return digits == 0 ? door.nextDefaultSlot : std::atoi(door.scratchText);
+        }
+    }
+}
+
+void RedrawMenuAndTitle() {
+    if (!AnsiMode()) return;
+    DrawMainMenu();
+    ShowPuzzleTitle(door.currentSlot);
+}
+
+// The play loop; returns when the play is lost or won.
+void PlayLoop(PuzzleSlot* slot, PlayClock* clock, int limitResult) {
+    bool redrawNeeded = true;
+    for (;;) {
+        if (redrawNeeded || !AnsiMode()) {
+            DrawPlayFrame(slot, clock);
+            DrawBoard();
+            if (AnsiMode()) {
+                DrawGallows(door.missCount, clock);
+                DrawTimerLine(clock);
+            }
+            redrawNeeded = false;
+        }
+        if (door.puzzleStartTime == 0) door.puzzleStartTime = NowSeconds();
+        if (door.missCount >= 6) {
+            LostPlay(slot);
+            if (AnsiMode()) DrawGallows(6, clock);
+            return;
+        }
+        if (std::strcmp(door.boardText, slot->puzzle) == 0) {
+            WonPlay(slot);
+            if (limitResult == 2)
+                door.nextDefaultSlot =
+                    door.nextDefaultSlot >= PuzzleCount() ? 1 : door.nextDefaultSlot + 1;
+            return;
+        }
+        if (!AnsiMode()) {
+            DrawGallows(door.missCount, clock);
+            DrawTimerLine(clock);
+        }
+        int key = WaitForGuess(clock);
+        switch (key) {
+            case 0:
+                break;
+            case 13:
+            case 7:
+                RedrawMenuAndTitle();
+                redrawNeeded = true;
+                break;
+            case '1':
+                ClearPlayFields(slot->puzzle);
+                ShowInstructions();
+                redrawNeeded = true;
+                break;
+            case '2':
+                ShowPersonalStats();
+                RedrawMenuAndTitle();
+                redrawNeeded = true;
+                break;
+            case '3':
+                ShowScoreBoard();
+                RedrawMenuAndTitle();
+                redrawNeeded = true;
+                break;
+            case '4':
+                ClearPlayFields(slot->puzzle);
+                ShowFailRecord();
+                redrawNeeded = true;
+                break;
+            case '5':
+                ClearPlayFields(slot->puzzle);
+                if (!AnsiMode()) NewLine();
+                SelectDisplayMode();
+                redrawNeeded = true;
+                RedrawMenuAndTitle();
+                break;
+            case '6':
+            case '7': {
+                int answer = AskQuitPlay();
+                if (answer == 'Y') {
+                    door.missCount = 8;
+                } else if (answer == 7) {
+                    RedrawMenuAndTitle();
+                    redrawNeeded = true;
+                } else if (AnsiMode()) {
+                    DrawPlayFrame(slot, clock);
+                    clock->shownTimerValue = 0;
+                }
+                break;
+            }
+            default:
+                if (key >= 'A' && key <= 'Z') ApplyGuess(slot->puzzle, static_cast<char>(key));
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void ShowSlotPrompt() {
+    char text[64];
+    if (AnsiMode()) {
+        GotoXY(13, 28);
+        Put("Q", {7, 0, 1, 0});
+        Put(")uit, ", {7, 0, 0, 0});
+        Put("C", {7, 0, 1, 0});
+        Put(")atalog; ", {7, 0, 0, 0});
+        Put("ENTER", {3, 0, 1, 0});
+        std::snprintf(text, sizeof text, "=Puzzle #%d", door.nextDefaultSlot);
+        Put(text, {3, 0, 0, 0});
+        GotoXY(14, 28);
+        std::snprintf(text, sizeof text, "Puzzle # to attempt [1 to %d]: ", PuzzleCount());
+        Put(text, {1, 0, 1, 0});
+    } else {
+        std::snprintf(text, sizeof text, "Q)uit, C)atalog; ENTER=Puzzle #%d", door.nextDefaultSlot);
+        PutText(text, 1, 7, 0, 0, 0, 1);
+        std::snprintf(text, sizeof text, "Puzzle # to attempt [1 to %d]: ", PuzzleCount());
+        PutText(text, 1, 1, 0, 1, 0, 0);
+    }
+    door.scratchText[0] = '\0';
+}
+
+void ShowSlotLocked(int n) {
+    char title[32];
+    std::snprintf(title, sizeof title, "Puzzle #%d", n);
+    if (!AnsiMode()) {
+        ClearScreen();
+        Lines(4);
+    }
+    SayAt(11, 42, title, {6, 0, 1, 0});
+    if (!AnsiMode()) NewLine();
+    SayAt(13, 33, "Sorry, that puzzle is LOCKED", {4, 0, 1, 0});
+    if (!AnsiMode()) NewLine();
+    SayAt(14, 30, "and is being used by another node.", {4, 0, 1, 0});
+    if (!AnsiMode()) Lines(2);
+    SayAt(16, 33, "Try again in a few minutes.", {2, 0, 1, 1});
+    if (!AnsiMode()) Lines(2);
+    SayAt(18, 40, "Press RETURN:", {2, 0, 0, 0}, 0);
+    WaitForReturn();
+    if (AnsiMode()) {
+        BlankField(11, 42, 10);
+        BlankField(13, 33, 28);
+        BlankField(14, 30, 34);
+        BlankField(16, 33, 27);
+        BlankField(18, 40, 13);
+    }
+}
+
+void ShowReigningChampion(int n, PuzzleSlot* slot) {
+    bool ansi = AnsiMode();
+    if (ansi) {
+        GotoXY(13, 42);
+        Blanks(11, kCurrent);
+    } else {
+        ClearScreen();
+        Lines(4);
+    }
+    ShowPuzzleTitle(n);
+    if (!ansi) NewLine();
+    DrawSlotLines(slot, {7, 5, 1, 0});
+    int length = static_cast<int>(std::strlen(slot->puzzle));
+    if (ansi) {
+        GotoXY(12, 46 - length / 2);
+    } else {
+        NewLine();
+        Blanks(door.halfWidth - length / 2 - 2, {7, 0, 1, 0});
+    }
+    Put("\"", {4, 0, 1, 0});
+    Put(slot->puzzle, {6, 0, 1, 0});
+    Put("\"", {4, 0, 1, 0});
+    if (ansi) {
+        GotoXY(14, 32);
+    } else {
+        Lines(2);
+        Blanks(door.halfWidth - 15, kCurrent);
+    }
+    Put("You are the reigning ", {5, 0, 1, 0});
+    Put("CHAMPION", {4, 0, 1, 0});
+    PutText("!!", 0, 2, 0, 1, 0, ansi ? 0 : 1);
+    if (ansi)
+        PlayTune(1);
+    else
+        NewLine();
+    SayAt(15, 39, "Check back later!", {1, 0, 1, 0});
+    if (!ansi) Lines(2);
+    SayAt(18, 40, "Press RETURN:", {2, 0, 0, 0}, 0);
+    WaitForReturn();
+    if (ansi) {
+        BlankField(8, 29, 34);
+        BlankField(9, 29, 34);
+        BlankField(10, 29, 34);
+        BlankField(12, 46 - length / 2, length + 2);
+        BlankField(14, 32, 31);
+        BlankField(15, 39, 17);
+        BlankField(18, 40, 13);
+        RestoreTitleEdge(n);
+    }
+}
+
+int ShowPuzzleIntro(PuzzleSlot* slot) {
+    bool ansi = AnsiMode();
+    int n = door.currentSlot;
+    if (ansi) {
+        BlankField(13, 42, 11);
+    } else {
+        ClearScreen();
+        Lines(3);
+    }
+    ShowPuzzleTitle(n);
+    char line[100];
+    if (!ansi) NewLine();
+    std::snprintf(line, sizeof line, "As Of: %s", slot->enteredAt);
+    SayAt(8, 33, line, {4, 0, 1, 1});
+    int topicLength = static_cast<int>(std::strlen(slot->topic));
+    std::snprintf(line, sizeof line, "Topic: %s", slot->topic);
+    SayAt(10, 43 - topicLength / 2, line, {1, 0, 0, 0});
+    if (!ansi) NewLine();
+    SayAt(12, 41, "Last Puzzle:", {6, 0, 0, 0});
+    SayCentredOn(13, 47, slot->lastPuzzle, {6, 0, 1, 0});
+    if (!ansi) NewLine();
+    int timeLimit = static_cast<uint16_t>(std::atoi(slot->timeAllowed));
+    if (timeLimit == 0)
+        std::snprintf(line, sizeof line, "No Time Limit");
+    else
+        std::snprintf(line, sizeof line, "Time Allowed: %d Seconds", timeLimit);
+    SayCentredOn(15, 47, line, {3, 0, 1, 0});
+    if (!ansi) NewLine();
+    int playsLength = static_cast<int>(std::strlen(slot->playsPerDay));
+    std::snprintf(line, sizeof line, "You can play this %s times today", slot->playsPerDay);
+    SayAt(16, 47 - (playsLength + 30) / 2, line, {3, 0, 0, 0});
+    if (!ansi) NewLine();
+    SayAt(18, 33, "Press RETURN - Q To Quit: ", {2, 0, 0, 0}, 0);
+    int key;
+    for (;;) {
+        key = UpperKey(GetKey(1));
+        if (key == 13 || key == 'Q') break;
+        if (key == 7) {
+            if (ansi) DrawMainMenu();
+            key = 13;
+            break;
+        }
+    }
+    if (ansi) {
+        int lastLength = static_cast<int>(std::strlen(slot->lastPuzzle));
+        BlankField(8, 33, 29);
+        BlankField(10, 43 - topicLength / 2, topicLength + 7);
+        BlankField(12, 41, 12);
+        BlankField(13, 47 - lastLength / 2, lastLength);
+        BlankField(15, 34, 27);
+        BlankField(16, 47 - (playsLength + 30) / 2, 32);
+        BlankField(18, 33, 25);
+    }
+    if (key == 'Q') {
+        if (ansi) RestoreTitleEdge(n);
+        return 0;
+    }
+    return 1;
+}
+
+int GameVisit() {
+    bool ansi = AnsiMode();
+    if (!ansi) {
+        ClearScreen();
+        Lines(6);
+    }
+    if (door.nextDefaultSlot > PuzzleCount() || door.nextDefaultSlot < 1) door.nextDefaultSlot = 1;
+    int n = AskForSlot();
+    if (n < 0) return 0;
+    door.nextDefaultSlot = static_cast<uint8_t>(n + 1 > PuzzleCount() ? 1 : n + 1);
+    if (ansi) ClearPromptRows();
+    if (n < 1 || n > PuzzleCount()) return 0;
+
+    if (!ansi) {
+        ClearScreen();
+        Lines(6);
+    }
+    SayAt(13, 42, "Please Wait", {1, 0, 1, 1}, 0);
+    door.platformStage = 0;
+    door.missCount = 0;
+
+    PuzzleSlot slot{};
+    int claim = ClaimPuzzleSlot(n, &slot);
+    int limitResult = 0;
+    if (claim == kSlotPlayable) {
+        limitResult = CheckDailyLimit(n, std::atoi(slot.playsPerDay));
+        if (limitResult == 1) {
+            claim = -1;
+        } else {
+            if (limitResult == 2)
+                door.nextDefaultSlot = static_cast<uint8_t>(
+                    door.nextDefaultSlot == 1 ? PuzzleCount() : door.nextDefaultSlot - 1);
+            claim = LockPuzzleSlot(n, &slot);
+        }
+    }
+    switch (claim) {
+        case kSlotNoMemory:
+            if (ansi) {
+                GotoXY(13, 42);
+                Blanks(11, kCurrent);
+            }
+            return 1;
+        case kSlotLocked:
+            ShowSlotLocked(n);
+            break;
+        case kSlotOwnPuzzle:
+            ShowReigningChampion(n, &slot);
+            break;
+        case kSlotPlayable: {
+            door.currentSlot = static_cast<uint8_t>(n);
+            PlayClock clock{};
+            clock.timeLimit = static_cast<uint16_t>(std::atoi(slot.timeAllowed));
+            clock.timerUnit = ' ';
+            if (ShowPuzzleIntro(&slot) == 1) {
+                RecordPlay();
+                PrepareBoard(slot.puzzle);
+                clock.shownTimerValue = 0;
+                door.puzzleStartTime = 0;
+                PlayLoop(&slot, &clock, limitResult);
+            }
+            if (door.currentSlot != 0) UnlockPuzzleSlot(&slot);
+            door.currentSlot = 0;
+            break;
+        }
+        default:
+            break;
+    }
+    FreePuzzleSlot(&slot);
+    return 1;
+}

@@ -1,0 +1,16 @@
+// The winner's entry of the slot's next puzzle: the entry screen, the line
+// editor, the checks, the confirmation and the saving.
+#pragma once
+
+#include "state/types.h"
+
+enum NewPuzzleResult {
+    kPuzzleAbandoned = 0,  // the caller quit; the slot is unchanged and still locked
+    kPuzzleSaved = 1,      // the slot holds the new puzzle; currentSlot is 0
+};
+int EnterNewPuzzle(PuzzleSlot* slot);
+void DrawEntryScreen();
+int EditPuzzle();
+int ConfirmAndSave();
+int AskQuitEntry();
+void ClearEntryFields();
