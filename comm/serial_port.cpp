@@ -1,0 +1,178 @@
+// The caller's line as the door sees it: the ComPort table and its interrupt
+// lines, and the six operations over either back end (own driver or FOSSIL).
+#include "comm/serial_port.h"
+
+#include <cstring>
+
+#include "comm/com_port.h"
+#include "leave/leave_door.h"
+#include "platform/clock.h"
+#include "platform/serial_device.h"
+#include "platform/signals.h"
+#include "state/door_state.h"
+
+ComPort comPorts[4] = {
+    {0,    0,    0, 0,   0x3FB, 0x3FD, 0x3FC, 0x3FE, 0x3F8, 0x3FA, 0x3F9,
+     0x0C, 0xEF, 0, {0}, {0},   0,     0,     {0},   {0},   0,     nullptr},
+    {0,    0,    0, 0,   0x2FB, 0x2FD, 0x2FC, 0x2FE, 0x2F8, 0x2FA, 0x2F9,
+     0x0B, 0xF7, 0, {0}, {0},   0,     0,     {0},   {0},   0,     nullptr},
+    {0,    0,    0, 0,   0x3EB, 0x3ED, 0x3EC, 0x3EE, 0x3E8, 0x3EA, 0x3E9,
+     0x0C, 0xEF, 0, {0}, {0},   0,     0,     {0},   {0},   0,     nullptr},
+    {0,    0,    0, 0,   0x2EB, 0x2ED, 0x2EC, 0x2EE, 0x2E8, 0x2EA, 0x2E9,
+     0x0B, 0xF7, 0, {0}, {0},   0,     0,     {0},   {0},   0,     nullptr},
+};
+
+namespace {
+
+constexpr int kFossilTimeouts = 3;
+constexpr int64_t kCloseWaitMs = 30 * 1000;
+
+enum PortState { kNotOpened, kOpen, kClosed };
+PortState portState = kNotOpened;
+
+bool UseFossil() {
+    return door.config.useFossil == 1;
+}
+
+int PortIndex() {
+    return door.comPort - 1;
+}
+
+// The character format and baud code of FOSSIL function 00h.
+uint8_t FossilLineParameters(uint16_t speed) {
+    uint8_t format = door.displayMode == 7 ? 0x1A : 0x03;
+    static const struct {
+        uint16_t speed;
+        uint8_t code;
+    } kCodes[] = {{300, 0x40},  {600, 0x60},   {1200, 0x80},  {2400, 0xA0},  {4800, 0xC0},
+                  {9600, 0xE0}, {19200, 0x00}, {38400, 0x20}, {57600, 0x00}, {1152, 0x20}};
+    uint8_t baud = 0x80;
+    for (const auto& entry : kCodes) {
+        if (entry.speed == speed) baud = entry.code;
+    }
+    return static_cast<uint8_t>(format | baud);
+}
+
+}  // namespace
+
+void SetPortIrq(int index, uint8_t irq) {
+    static const uint8_t kDefaultIrq[4] = {4, 3, 4, 3};
+    if (index < 0 || index > 3) return;
+    if (irq == 0 || irq > 9) irq = kDefaultIrq[index];
+    ComPort& port = comPorts[index];
+    if (irq < 8) {
+        port.vector = static_cast<uint16_t>(8 + irq);
+        port.picMask = static_cast<uint16_t>(255 - (1 << irq));
+    } else {
+        // Lines 8 and 9 sit on the second controller (vectors 70h up).
+        port.vector = static_cast<uint16_t>(0x70 + irq - 8);
+        port.picMask = static_cast<uint16_t>(255 - (1 << (irq - 8)));
+    }
+}
+
+void OpenPort() {
+    if (door.comPort == 0) return;
+    uint16_t locked = door.config.lockedSpeed;
+    uint16_t speed = locked == 0      ? door.portSpeed
+                     : locked == 1152 ? uint16_t{1152}
+                                      : static_cast<uint16_t>(locked * 100);
+    int index = PortIndex();
+    if (UseFossil()) {
+        uint16_t functions = 0;
+        if (FossilCall(0x04, static_cast<uint16_t>(index), 0, &functions) != 0x1954) LeaveDoor(3);
+        if ((functions & 0xFF) < 0x1B) LeaveDoor(4);
+        FossilCall(0x00, static_cast<uint16_t>(index), FossilLineParameters(speed));
+        FossilCall(0x0F, static_cast<uint16_t>(index), 0x0D);
+        FossilCall(0x09, static_cast<uint16_t>(index), 0);
+        FossilCall(0x0A, static_cast<uint16_t>(index), 0);
+    } else {
+        if (!SerialOpen(door.comPort)) LeaveDoor(3);
+        if (door.displayMode == 7) {
+            UartOpen(index, speed, 3, 0, 2, 1);
+        } else {
+            UartOpen(index, speed, 0, 0, 3, 1);
+        }
+    }
+    portState = kOpen;
+}
+
+void ClosePort() {
+    if (door.comPort == 0) return;
+    if (portState != kOpen) {
+        // Opened by the carrier check only.
+        if (SerialIsOpen()) SerialClose();
+        portState = kClosed;
+        return;
+    }
+    portState = kClosed;
+    int index = PortIndex();
+    if (UseFossil()) {
+        int64_t start = MonotonicMillis();
+        while (!(FossilCall(0x03, static_cast<uint16_t>(index), 0) & 0x4000) &&
+               MonotonicMillis() - start < kCloseWaitMs) {
+            SerialWaitNews(10);
+        }
+        FossilCall(0x05, static_cast<uint16_t>(index), 0);
+    } else {
+        SerialDrain(static_cast<int>(kCloseWaitMs));
+        UartClose(index);
+    }
+}
+
+void SendString(const char* text) {
+    if (door.comPort == 0 || portState != kOpen) return;
+    size_t length = std::strlen(text);
+    if (length == 0) return;
+    if (UseFossil()) {
+        int timeouts = 0;
+        for (size_t i = 0; i < length;) {
+            uint16_t status =
+                FossilCall(0x01, static_cast<uint16_t>(PortIndex()), static_cast<uint8_t>(text[i]));
+            if (status & 0x8000) {
+                if (++timeouts == kFossilTimeouts) LeaveDoor(5);
+                continue;  // the same byte again
+            }
+            ++i;
+        }
+        FossilTransmitPending();
+    } else {
+        UartSendText(PortIndex(), text, length);
+    }
+}
+
+int ReceiveChar() {
+    if (door.comPort == 0 || portState != kOpen) return 0;
+    if (UseFossil()) {
+        uint16_t port = static_cast<uint16_t>(PortIndex());
+        if (FossilCall(0x0C, port, 0) == 0xFFFF) return 0;
+        return FossilCall(0x02, port, 0) & 0xFF;
+    }
+    int c = UartReadChar(PortIndex());
+    if (c < 0) {
+        // Empty: stop WaitForInput waking for the ring, then look once more
+        // for a byte stored meanwhile.
+        SerialWakeClear();
+        c = UartReadChar(PortIndex());
+    }
+    return c < 0 ? 0 : c;
+}
+
+void PurgeInput() {
+    if (door.comPort == 0 || portState != kOpen) return;
+    if (UseFossil()) {
+        FossilCall(0x0A, static_cast<uint16_t>(PortIndex()), 0);
+        return;
+    }
+    while (UartReadChar(PortIndex()) >= 0) {
+    }
+    SerialWakeClear();
+}
+
+void CarrierCheck() {
+    if (HangupSignalled()) LeaveDoor(1);
+    if (door.comPort == 0 || portState == kClosed) return;
+    // At start-up the device is opened to read its modem lines; a device
+    // that will not open is OpenPort's to report.
+    if (!SerialIsOpen() && !SerialOpen(door.comPort)) return;
+    if (!SerialCarrier()) LeaveDoor(1);
+}

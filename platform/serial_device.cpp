@@ -1,0 +1,379 @@
+// The caller's line device: opening COMn (or an inherited descriptor), raw
+// termios, modem lines or "still connected", writes, and the reader thread.
+#include "platform/serial_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/clock.h"
+
+namespace {
+
+struct LineDevice {
+    int fd = -1;
+    bool inherited = false;  // a descriptor the door was given: never closed
+    int savedFlags = 0;
+    bool hasTermios = false;
+    termios saved{};
+    bool modemLines = false;
+};
+
+LineDevice line;
+std::atomic<bool> lineLost{false};
+bool wakeOnDevice = false;  // WaitForInput polls the device itself
+std::atomic<long> writeCalls{0};
+
+// The reader thread and its three event descriptors: wake (WaitForInput),
+// news (the XOFF hold) and stop.
+std::thread* reader = nullptr;
+int wakeFd = -1;
+int newsFd = -1;
+int stopFd = -1;
+
+// "/dev/fd/N", "/proc/self/fd/N", "/dev/stdin" and the like: N, else -1.
+int InheritedDescriptor(const char* target) {
+    static const char* const kPrefixes[] = {"/dev/fd/", "/proc/self/fd/"};
+    for (const char* prefix : kPrefixes) {
+        size_t length = std::strlen(prefix);
+        if (std::strncmp(target, prefix, length) != 0) continue;
+        const char* digits = target + length;
+        if (*digits == '\0' || std::strlen(digits) > 4) return -1;
+        for (const char* d = digits; *d; ++d) {
+            if (*d < '0' || *d > '9') return -1;
+        }
+        return std::atoi(digits);
+    }
+    if (std::strcmp(target, "/dev/stdin") == 0) return 0;
+    if (std::strcmp(target, "/dev/stdout") == 0) return 1;
+    if (std::strcmp(target, "/dev/stderr") == 0) return 2;
+    return -1;
+}
+
+// The descriptor a COMn link names, or -1 when it is not such a link.
+int LinkedDescriptor(const char* name) {
+    struct stat st;
+    if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+    char target[256];
+    ssize_t length = readlink(name, target, sizeof(target) - 1);
+    if (length <= 0) return -1;
+    target[length] = '\0';
+    return InheritedDescriptor(target);
+}
+
+speed_t SpeedConstant(long speed) {
+    static const struct {
+        long bps;
+        speed_t code;
+    } kSpeeds[] = {{300, B300},     {600, B600},      {1200, B1200},   {2400, B2400},
+                   {4800, B4800},   {9600, B9600},    {19200, B19200}, {38400, B38400},
+                   {57600, B57600}, {115200, B115200}};
+    for (const auto& entry : kSpeeds) {
+        if (speed <= entry.bps) return entry.code;
+    }
+    return B115200;
+}
+
+void Signal(int fd) {
+    if (fd < 0) return;
+    uint64_t one = 1;
+    ssize_t ignored = write(fd, &one, sizeof(one));
+    (void)ignored;
+}
+
+void Drain(int fd) {
+    if (fd < 0) return;
+    uint64_t count;
+    ssize_t ignored = read(fd, &count, sizeof(count));
+    (void)ignored;
+}
+
+bool HungUp(short revents) {
+    return revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP);
+}
+
+// The main line found the line gone; a hung-up device polled by
+// WaitForInput would wake it at once for ever.
+void MarkLost() {
+    lineLost = true;
+    if (wakeOnDevice) {
+        wakeOnDevice = false;
+        SetLineWakeFd(-1);
+    }
+}
+
+void ReaderLoop(int fd, void (*receive)(uint8_t)) {
+    uint8_t chunk[512];
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLIN | POLLRDHUP, 0}, {stopFd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[1].revents) return;
+        if (fds[0].revents & POLLIN) {
+            ssize_t n = read(fd, chunk, sizeof(chunk));
+            if (n > 0) {
+                for (ssize_t i = 0; i < n; ++i) receive(chunk[i]);
+                Signal(wakeFd);
+                Signal(newsFd);
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            // End of file or an error: the other end is gone.
+        } else if (!HungUp(fds[0].revents)) {
+            continue;
+        }
+        break;
+    }
+    // Only the XON wait hears of it; GetKey's next pass (50 ms at most)
+    // finds the carrier gone.
+    lineLost = true;
+    Signal(newsFd);
+}
+
+}  // namespace
+
+bool SerialOpen(int port) {
+    if (line.fd >= 0) return true;
+    if (port < 1 || port > 4) return false;
+    std::signal(SIGPIPE, SIG_IGN);
+    char name[24];
+    std::snprintf(name, sizeof(name), "COM%d", port);
+    int fd = -1;
+    bool inherited = false;
+    struct stat st;
+    if (lstat(name, &st) == 0) {
+        int given = LinkedDescriptor(name);
+        if (given >= 0) {
+            if (fcntl(given, F_GETFD) < 0) return false;
+            fd = given;
+            inherited = true;
+        } else {
+            fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        }
+    } else {
+        std::snprintf(name, sizeof(name), "/dev/ttyS%d", port - 1);
+        fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) return false;
+
+    line = LineDevice{};
+    line.fd = fd;
+    line.inherited = inherited;
+    line.savedFlags = fcntl(fd, F_GETFL);
+    if (line.savedFlags >= 0) fcntl(fd, F_SETFL, line.savedFlags | O_NONBLOCK);
+    line.hasTermios = tcgetattr(fd, &line.saved) == 0;
+    int bits = 0;
+    line.modemLines = line.hasTermios && ioctl(fd, TIOCMGET, &bits) == 0;
+    lineLost = false;
+    return true;
+}
+
+bool SerialIsOpen() {
+    return line.fd >= 0;
+}
+
+void SerialConfigure(long speed, bool sevenEven, bool xonOutput, bool xonInput) {
+    if (line.fd < 0 || !line.hasTermios) return;
+    termios settings = line.saved;
+    cfmakeraw(&settings);
+    settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | HUPCL | CRTSCTS);
+    settings.c_cflag |= CREAD | CLOCAL | (sevenEven ? (CS7 | PARENB) : CS8);
+    settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+    if (xonOutput) settings.c_iflag |= IXON;
+    if (xonInput) settings.c_iflag |= IXOFF;
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    settings.c_cc[VSTART] = 0x11;
+    settings.c_cc[VSTOP] = 0x13;
+    if (speed > 0) {
+        cfsetispeed(&settings, SpeedConstant(speed));
+        cfsetospeed(&settings, SpeedConstant(speed));
+    }
+    tcsetattr(line.fd, TCSANOW, &settings);
+}
+
+void SerialClose() {
+    SerialStopReader();
+    if (line.fd < 0) return;
+    if (line.hasTermios) {
+        termios settings = line.saved;
+        settings.c_cflag &= ~HUPCL;
+        tcsetattr(line.fd, TCSANOW, &settings);
+    }
+    if (wakeOnDevice) {
+        wakeOnDevice = false;
+        SetLineWakeFd(-1);
+    }
+    if (line.inherited) {
+        if (line.savedFlags >= 0) fcntl(line.fd, F_SETFL, line.savedFlags);
+    } else {
+        close(line.fd);
+    }
+    line = LineDevice{};
+}
+
+bool SerialCarrier() {
+    if (line.fd < 0) return true;
+    if (lineLost) return false;
+    if (line.modemLines) {
+        int bits = 0;
+        if (ioctl(line.fd, TIOCMGET, &bits) != 0) return false;
+        return bits & TIOCM_CAR;
+    }
+    pollfd fds = {line.fd, POLLIN | POLLRDHUP, 0};
+    if (poll(&fds, 1, 0) > 0 && HungUp(fds.revents)) MarkLost();
+    return !lineLost;
+}
+
+bool SerialClearToSend() {
+    if (line.fd < 0 || !line.modemLines) return true;
+    int bits = 0;
+    if (ioctl(line.fd, TIOCMGET, &bits) != 0) return true;
+    return bits & TIOCM_CTS;
+}
+
+bool SerialLost() {
+    return lineLost;
+}
+
+bool SerialHasModemLines() {
+    return line.modemLines;
+}
+
+long SerialWrite(const void* data, size_t length, int timeoutMs) {
+    if (line.fd < 0 || lineLost) return -1;
+    const char* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    int64_t deadline = MonotonicMillis() + timeoutMs;
+    while (done < length) {
+        ssize_t n = write(line.fd, bytes + done, length - done);
+        ++writeCalls;
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            int64_t left = deadline - MonotonicMillis();
+            if (left <= 0) break;
+            pollfd fds = {line.fd, POLLOUT, 0};
+            int ready = poll(&fds, 1, static_cast<int>(left));
+            if (ready < 0 && errno != EINTR) break;
+            if (ready > 0 && HungUp(fds.revents)) {
+                MarkLost();
+                return -1;
+            }
+            continue;
+        }
+        MarkLost();  // EIO, EPIPE: the other end is gone
+        return -1;
+    }
+    return static_cast<long>(done);
+}
+
+void SerialWriteNow(uint8_t byte) {
+    if (line.fd < 0 || lineLost) return;
+    ssize_t n;
+    do {
+        n = write(line.fd, &byte, 1);
+        ++writeCalls;
+    } while (n < 0 && errno == EINTR);
+}
+
+long SerialWriteCalls() {
+    return writeCalls;
+}
+
+long SerialReadNow(void* buffer, size_t size) {
+    if (line.fd < 0 || lineLost) return -1;
+    ssize_t n = read(line.fd, buffer, size);
+    if (n > 0) return n;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+    MarkLost();
+    return -1;
+}
+
+bool SerialDrain(int timeoutMs) {
+    if (line.fd < 0 || !line.hasTermios) return true;
+    int64_t deadline = MonotonicMillis() + timeoutMs;
+    for (;;) {
+        int queued = 0;
+        if (ioctl(line.fd, TIOCOUTQ, &queued) != 0 || queued == 0) return true;
+        if (lineLost || MonotonicMillis() >= deadline) return false;
+        poll(nullptr, 0, 10);
+    }
+}
+
+void SerialDiscardInput() {
+    if (line.fd < 0) return;
+    if (line.hasTermios) {
+        tcflush(line.fd, TCIFLUSH);
+        return;
+    }
+    char sink[512];
+    while (SerialReadNow(sink, sizeof(sink)) > 0) {
+    }
+}
+
+void SerialDiscardOutput() {
+    if (line.fd >= 0 && line.hasTermios) tcflush(line.fd, TCOFLUSH);
+}
+
+void SerialStartReader(void (*receive)(uint8_t byte)) {
+    if (line.fd < 0 || reader != nullptr) return;
+    if (wakeFd < 0) wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (newsFd < 0) newsFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (stopFd < 0) stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    Drain(wakeFd);
+    Drain(newsFd);
+    Drain(stopFd);
+    reader = new std::thread(ReaderLoop, line.fd, receive);
+    SetLineWakeFd(wakeFd);
+}
+
+void SerialStopReader() {
+    if (reader == nullptr) return;
+    Signal(stopFd);
+    reader->join();
+    delete reader;
+    reader = nullptr;
+    SetLineWakeFd(-1);
+}
+
+bool SerialReaderRunning() {
+    return reader != nullptr;
+}
+
+void SerialWakeClear() {
+    Drain(wakeFd);
+}
+
+void SerialWakeSet() {
+    Signal(wakeFd);
+}
+
+void SerialWaitNews(int timeoutMs) {
+    pollfd fds = {newsFd, POLLIN, 0};
+    poll(newsFd >= 0 ? &fds : nullptr, newsFd >= 0 ? 1 : 0, timeoutMs);
+    Drain(newsFd);
+}
+
+void SerialWakeOnDevice() {
+    if (line.fd < 0 || lineLost) return;
+    wakeOnDevice = true;
+    SetLineWakeFd(line.fd);
+}
