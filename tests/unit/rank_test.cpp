@@ -1,0 +1,212 @@
+// The rank among the month's active players, its text, the ratios and the
+// ranking read from Gibb.USR, on small player files in a temporary directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "players/score_board.h"
+#include "players/statistics.h"
+#include "state/door_state.h"
+
+namespace {
+
+struct Player {
+    const char* name;
+    int solved;
+    bool active = true;
+};
+
+// Every test works in a directory of its own, with 10 points a solved puzzle
+// and nothing else counted, so a record's score is solved × 10.
+class RankTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetDoorState();
+        char dir[] = "/tmp/rank_testXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        ASSERT_EQ(chdir(dir), 0);
+        door.config.solvePoints = 10;
+        door.config.failPoints = 0;
+        door.config.champPoints = 0;
+    }
+    void TearDown() override {
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    static PlayerRecord Record(const Player& p) {
+        PlayerRecord r{};
+        std::snprintf(r.name, sizeof r.name, "%s", p.name);
+        std::strcpy(r.bestPuzzle, "None");
+        r.active = p.active ? 1 : 0;
+        r.solved = static_cast<uint16_t>(p.solved);
+        return r;
+    }
+
+    // Gibb.USR with one holder name and these players; `extra` bytes are
+    // appended after the records (a record cut short).
+    static void WritePlayerFile(const std::vector<Player>& players, int32_t recordsOffset = 60,
+                                const std::string& extra = "") {
+        std::string bytes(60, '\0');
+        PlayerFileHeader h{};
+        std::memcpy(h.signature, "Gibbetron v5.3! Users\r\n\x1a", 24);
+        h.statsMonth = 1;
+        h.lastMonthHigh = 0;
+        h.recordsOffset = recordsOffset;
+        std::memcpy(&bytes[0], &h, sizeof h);
+        std::memcpy(&bytes[34], "No One!", 7);
+        for (const Player& p : players) {
+            PlayerRecord r = Record(p);
+            bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        }
+        bytes += extra;
+        FILE* f = std::fopen("Gibb.USR", "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+
+    // The caller's record in memory; no offset, so nothing is written back.
+    static std::string RankOf(int solved) {
+        door.callerRecord = Record({"CALLER", solved});
+        door.callerRecordPos = 0;
+        char text[24];
+        RankText(text);
+        return text;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(RankTest, DenseRankSharesEqualScoresAndCountsOnlyActivePlayers) {
+    WritePlayerFile({{"A", 5}, {"B", 4}, {"GONE", 9, false}, {"C", 4}, {"D", 3}});
+    const struct {
+        int solved;
+        const char* text;
+    } cases[] = {
+        {5, "1st"}, {4, "Tied 2nd"},
+        {3, "3rd"}, {9, "0th"},  // only an inactive record has it: not found
+        {7, "0th"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RankOf(c.solved), c.text) << c.solved;
+}
+
+TEST_F(RankTest, CallerAloneIsFirst) {
+    WritePlayerFile({{"CALLER", 2}});
+    EXPECT_EQ(RankOf(2), "1st");
+}
+
+TEST_F(RankTest, SuffixesOfRanksFromTheFile) {
+    // 120 players with distinct scores: rank k has 121 - k solved.
+    std::vector<Player> players;
+    std::vector<std::string> names;
+    for (int k = 1; k <= 120; ++k) names.push_back("P" + std::to_string(k));
+    for (int k = 1; k <= 120; ++k) players.push_back({names[k - 1].c_str(), 121 - k});
+    WritePlayerFile(players);
+    const struct {
+        int rank;
+        const char* text;
+    } cases[] = {
+        {1, "1st"},   {2, "2nd"},     {3, "3rd"},     {4, "4th"},     {10, "10th"},
+        {11, "11th"}, {12, "12th"},   {13, "13th"},   {21, "21st"},   {22, "22nd"},
+        {23, "23rd"}, {101, "101st"}, {111, "111st"}, {112, "112nd"}, {113, "113rd"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RankOf(121 - c.rank), c.text) << c.rank;
+}
+
+TEST(RankTextFormat, TiesAndSuffixesOfAnyRank) {
+    char text[24];
+    FormatRankText(text, 0, false);
+    EXPECT_STREQ(text, "0th");
+    FormatRankText(text, 1011, true);
+    EXPECT_STREQ(text, "Tied 1011st");
+    FormatRankText(text, 4294967295u, true);
+    EXPECT_STREQ(text, "Tied 4294967295th");
+}
+
+TEST_F(RankTest, DamagedOrMissingFileNeverCrashes) {
+    EXPECT_EQ(RankOf(1), "??");            // no player file at all
+    WritePlayerFile({{"A", 1}}, 1000000);  // records beyond the end
+    EXPECT_EQ(RankOf(1), "0th");
+    WritePlayerFile({{"A", 1}}, 12);  // records inside the header
+    EXPECT_EQ(RankOf(1), "0th");
+    // A record cut short by a writer on another node is not read.
+    PlayerRecord cut = Record({"CUT", 8});
+    WritePlayerFile({{"A", 1}}, 60, std::string(reinterpret_cast<const char*>(&cut), 100));
+    EXPECT_EQ(RankOf(8), "0th");
+    EXPECT_EQ(RankOf(1), "1st");
+}
+
+TEST_F(RankTest, LoadRankingSortsHighestFirstAndKeepsFileOrderOfTies) {
+    WritePlayerFile({{"A", 1}, {"B", 3}, {"OFF", 7, false}, {"C", 3}, {"D", 2}});
+    int handle = OpenRankingFile();
+    ASSERT_GE(handle, 0);
+    int32_t capacity = RankingCapacity(handle);
+    EXPECT_EQ(capacity, 5);
+    std::vector<RankEntry> ranking(capacity);
+    int32_t count = LoadRanking(handle, ranking.data(), capacity);
+    FileClose(handle);
+    ASSERT_EQ(count, 4);
+    const int32_t size = sizeof(PlayerRecord);
+    const RankEntry expected[] = {
+        {30, 60 + 1 * size}, {30, 60 + 3 * size}, {20, 60 + 4 * size}, {10, 60}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(ranking[i].score, expected[i].score) << i;
+        EXPECT_EQ(ranking[i].offset, expected[i].offset) << i;
+    }
+    EXPECT_EQ(door.playerHeader.recordsOffset, 60);
+}
+
+TEST_F(RankTest, LoadRankingStopsWhenTheRankingIsFull) {
+    // The file grew after the ranking was reserved: only its room is filled.
+    std::vector<Player> players(3000, {"SAME", 1});
+    WritePlayerFile(players);
+    int handle = OpenRankingFile();
+    ASSERT_GE(handle, 0);
+    std::vector<RankEntry> ranking(2500);
+    EXPECT_EQ(LoadRanking(handle, ranking.data(), 2500), 2500);
+    EXPECT_EQ(LoadRanking(handle, ranking.data(), 0), 0);
+    FileClose(handle);
+}
+
+TEST(Ratio, PercentWithAtLeastTwoDigits) {
+    const struct {
+        int64_t part;
+        int64_t other;
+        const char* digits;
+    } cases[] = {
+        {3, 1, "75"},         {1, 19, "05"},
+        {0, 4, "00"},         {0, 0, "00"},
+        {4, 0, "100"},        {1000, 0, "100"},
+        {65535, 65535, "50"}, {-5, 10, "00"},
+        {1, 199, "00"},       {30000000, 10000000, "75"},  // letters beyond 32 bits × 100
+    };
+    for (const auto& c : cases) {
+        char text[16];
+        FormatRatio(text, c.part, c.other);
+        EXPECT_STREQ(text, c.digits) << c.part << "/" << c.other;
+    }
+}
+
+TEST(LastOn, AllZeroAndDamagedDatesAreRendered) {
+    char text[100];
+    const int16_t never[9] = {};
+    FormatLastOn(text, sizeof text, "%a; %b %d, %Y  %I:%M %p", never);
+    EXPECT_STREQ(text, "Sun; Jan 00, 1900  12:00 AM");
+    const int16_t saved[9] = {5, 7, 13, 22, 11, 126, 2, 355, 0};
+    FormatLastOn(text, sizeof text, "Laston: %a; %b %d, %Y  %I:%M %p", saved);
+    EXPECT_STREQ(text, "Laston: Tue; Dec 22, 2026  01:07 PM");
+    FormatLastOn(text, sizeof text, " %m-%d-%Y", saved);
+    EXPECT_STREQ(text, " 12-22-2026");
+    const int16_t damaged[9] = {-1, 99, -7, 400, 99, -32768, 77, -1, 5};
+    FormatLastOn(text, sizeof text, "%a; %b %d, %Y  %I:%M %p", damaged);
+    EXPECT_EQ(std::string(text).substr(0, 5), "?; ? ");  // names unknown, no crash
+}
+
+}  // namespace
