@@ -9,6 +9,5 @@ static int NotYet(const char* group) {
     return 1;
 }
 
-int SetupConfig(int, char**) { return NotYet("config"); }
 int SetupSlot(int, char**) { return NotYet("slot"); }
 int SetupPlayers(int, char**) { return NotYet("players"); }
