@@ -1,4 +1,7 @@
+// The top-ten bulletins and the closing screen.
 #pragma once
 
+// Rewrites the plain and the ANSI bulletin (a path of "NONE" is not written).
 void WriteBulletins();
+// The end of a call by the main menu: record saved, bulletins, farewell.
 void ClosingScreen();

@@ -10,5 +10,3 @@
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-void WriteBulletins() { }
-void ClosingScreen() { }

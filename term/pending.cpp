@@ -18,6 +18,3 @@ void DrawStatusLine() { }
 float UpdateTimeLeft() { return 0; }
 void ShowHelpLine(int duringChat) { }
 void DrawCreditLine() { }
-void SysopChat() { }
-void ShellToDos() { }
-void ChatChar(uint8_t c, uint8_t colour, char* word) { }

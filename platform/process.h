@@ -1,0 +1,13 @@
+// Running a program on the local console and waiting for it (the sysop's
+// shell): the stand-in for DOS's load-and-execute.
+#pragma once
+
+// DOS's error code for "not enough memory".
+constexpr int kNoMemoryError = 12;
+
+// Runs `command` without arguments on the local console, after writing
+// `banner` there, and waits for it to end. The console must already be handed
+// back (ConsoleSuspend). Gives 0 when it ran, kNoMemoryError when there was
+// no memory to start it, another DOS-style error code when it could not be
+// started, and 1 without a local console.
+int RunProgram(const char* command, const char* banner);

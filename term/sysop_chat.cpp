@@ -1,0 +1,320 @@
+// The sysop's line chat with the caller (F10) with its word wrap, and the
+// shell (F5); neither costs the caller or the running play any time.
+#include "term/sysop_chat.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "comm/serial_port.h"
+#include "leave/leave_door.h"
+#include "log/activity_log.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "state/door_state.h"
+#include "term/input.h"
+#include "term/local_screen.h"
+#include "term/output.h"
+#include "term/status_line.h"
+
+namespace {
+
+constexpr size_t kWordSize = 77;
+constexpr uint8_t kSysopColour = 6;
+constexpr uint8_t kCallerColour = 2;
+
+constexpr uint16_t kKeyF1 = 0x3B00;
+constexpr uint16_t kKeyF5 = 0x3F00;
+constexpr uint16_t kKeyF8 = 0x4200;
+constexpr uint16_t kKeyEsc = 0x011B;
+constexpr uint16_t kKeyRight = 0x4D00;
+constexpr uint16_t kKeyLeft = 0x4B00;
+constexpr uint16_t kKeyCtrlRight = 0x7400;
+constexpr uint16_t kKeyCtrlLeft = 0x7300;
+
+bool Ansi() {
+    return door.displayMode == 1;
+}
+
+int LocalColumn() {
+    int row = 0;
+    int column = 0;
+    GetCursor(&row, &column);
+    return column;
+}
+
+void ChatPrompt() {
+    PutText(">", 0, 4, 0, 1, 0, 0);
+}
+
+void PutOne(uint8_t c, uint8_t fg, uint8_t bg, uint8_t bold, uint8_t blink) {
+    char text[2] = {static_cast<char>(c), '\0'};
+    PutText(text, 0, fg, bg, bold, blink, 0);
+}
+
+void PutBackspace() {
+    PutOne(8, kKeep, kKeep, kKeep, kKeep);
+}
+
+// A problem shown to both sides: on the caller's last line (ANSI) or below
+// the text, and wiped again after two seconds on an ANSI screen. Within the
+// chat the message simply joins the chat's lines.
+void ShowProblem(const char* message, bool inChat) {
+    if (inChat) {
+        PutText(message, 1, 4, 0, 1, 1, 1);
+        return;
+    }
+    if (Ansi()) {
+        GotoXY(23, 1);
+    } else {
+        NewLine();
+    }
+    PutText(message, 1, 4, 0, 1, 1, 1);
+    if (Ansi()) {
+        Delay(2000);
+        GotoXY(23, 1);
+        char blanks[100];
+        PutText(MakeSpaces(static_cast<int>(std::strlen(message)), blanks), 1, 4, 0, 1, 1, 1);
+    } else {
+        NewLine();
+    }
+}
+
+// The shell, from GetKey (`word` null) or from within the chat.
+void RunShell(char* word) {
+    const bool inChat = word != nullptr;
+    int savedRow = 0;
+    int savedColumn = 0;
+    GetCursor(&savedRow, &savedColumn);
+    if (Ansi() && !inChat) {
+        GotoXY(23, 1);
+    } else {
+        NewLine();
+        NewLine();
+    }
+    PutText("SysOp Using System, Please Wait", 1, 7, 0, 1, 0, 0);
+    int waitRow = 0;
+    int waitColumn = 0;
+    GetCursor(&waitRow, &waitColumn);
+
+    uint8_t* screen = new (std::nothrow) uint8_t[kSavedWindowBytes];
+    if (screen == nullptr) {
+        ShowProblem("Dynamic Memory Allocation Error!", inChat);
+        return;
+    }
+    SaveRect(0, 79, 0, 22, screen);
+    door.lastLocalRow = 24;
+    LocalClear();
+
+    const char* comspec = std::getenv("COMSPEC");
+    std::string command = comspec != nullptr && comspec[0] != '\0' ? comspec : "/bin/sh";
+    int32_t shellStart = NowSeconds();
+    SetBackground(0);
+    SetForeground(13);
+    const char banner[] = "\n\n*** Type EXIT to return to Gibbetron ***\n\n";
+    LocalPutString(banner);
+    int error = 0;
+    if (ConsolePresent()) {
+        ConsoleSuspend();
+        error =
+            RunProgram(command.c_str(), "\r\n\r\n*** Type EXIT to return to Gibbetron ***\r\n\r\n");
+        ConsoleResume();
+    }
+
+    RestoreRect(screen);
+    delete[] screen;
+    SetBackground(0);
+    SetCursor(waitRow, waitColumn);
+    door.lastLocalRow = 22;
+    if (inChat) {
+        NewLine();
+        ChatChar(13, kCallerColour, word);
+        // The chat's own clock gives the caller this time back on its next
+        // pass, and adds it to the credit and the play when the chat ends.
+        DrawStatusLine();
+        FlushInput();
+    } else {
+        DrawStatusLine();
+        FlushInput();
+        if (Ansi()) {
+            GotoXY(23, 1);
+            char blanks[100];
+            PutText(MakeSpaces(31, blanks), 1, 7, 0, 1, 0, 0);
+        } else {
+            NewLine();
+            NewLine();
+        }
+        int32_t took = NowSeconds() - shellStart;
+        door.startTime += took;
+        door.sysopCredit += took;
+        door.puzzleStartTime += took;
+        RestartIdleClock();
+        if (Ansi()) GotoXY(savedRow + 1, savedColumn + 1);
+    }
+    if (error == kNoMemoryError) ShowProblem("Not enough memory to shell to DOS", inChat);
+}
+
+// The sysop's time keys, as GetKey has them, without touching the warnings.
+void AdjustTime(uint16_t key) {
+    float left = door.minutesLeft - static_cast<float>(NowSeconds() - door.startTime) / 60.0f;
+    switch (key) {
+        case kKeyCtrlRight:
+            if (left < 989) door.startTime += 600;
+            break;
+        case kKeyCtrlLeft:
+            if (left > 10) door.startTime -= 600;
+            break;
+        case kKeyRight:
+            if (left < 999) door.startTime += 60;
+            break;
+        case kKeyLeft:
+            if (left > 1) door.startTime -= 60;
+            break;
+    }
+    UpdateTimeLeft();
+}
+
+[[noreturn]] void ReturnToBbs(int32_t chatStart) {
+    LogWrite("\t\t\tSysOp Returned Caller To BBS (F8)!\n");
+    NewLine();
+    NewLine();
+    PutText("Sorry, SysOp is returning you to BBS.", 1, 4, 0, 1, 1, 1);
+    PutText("Please wait...", 1, 5, 0, 1, 0, 1);
+    NewLine();
+    door.sysopCredit += NowSeconds() - chatStart;
+    LeaveDoor(0);
+}
+
+}  // namespace
+
+void ChatChar(uint8_t c, uint8_t colour, char* word) {
+    if (c == 13) {
+        word[0] = '\0';
+        NewLine();
+        ChatPrompt();
+        return;
+    }
+    if (c == 8) {
+        if (LocalColumn() > 1) {
+            PutBackspace();
+            size_t length = std::strlen(word);
+            if (length > 0) word[length - 1] = '\0';
+        }
+        return;
+    }
+    if (c == 0 || (c >= 4 && c <= 31) || c == 127) return;
+
+    PutOne(c, colour, 0, 1, 0);
+    size_t length = std::strlen(word);
+    if (c == ' ') {
+        word[0] = '\0';
+    } else if (length + 1 < kWordSize) {
+        word[length] = static_cast<char>(c);
+        word[length + 1] = '\0';
+    }
+    int lineWidth = 2 * door.halfWidth;
+    if (LocalColumn() <= lineWidth - 5) return;
+    length = std::strlen(word);
+    if (length > 0 && static_cast<int>(length) < lineWidth - 6) {
+        for (size_t i = 0; i < length; i++) PutBackspace();
+        NewLine();
+        ChatPrompt();
+        PutText(word, 0, colour, 0, 1, 0, 0);
+    } else {
+        NewLine();
+        ChatPrompt();
+        word[0] = '\0';
+    }
+}
+
+void SysopChat() {
+    char* word = new (std::nothrow) char[kWordSize];
+    if (word == nullptr) return;
+    word[0] = '\0';
+    int32_t chatStart = NowSeconds();
+    int32_t lastTick = chatStart;
+
+    LogWrite("\t\t\tSysOp Chatted With User (F10)\n");
+    FlushInput();
+    if (Ansi()) {
+        GotoXY(23, 1);
+    } else {
+        NewLine();
+    }
+    NewLine();
+    Bell();
+    PutText(">Chat Mode Engaged...", 0, 4, 0, 1, 0, 0);
+    ShowHelpLine(1);
+
+    for (;;) {
+        CarrierCheck();
+        int32_t now = NowSeconds();
+        if (now != lastTick) {
+            door.startTime += now - lastTick;
+            lastTick = now;
+        }
+        if (door.helpShownAt != 0 && now - door.helpShownAt > 3) {
+            DrawCreditLine();
+            door.helpShownAt = 0;
+        }
+        uint16_t key = 0;
+        bool busy = false;
+        if (KeyWaiting()) {
+            key = ReadKeyCode();
+            busy = true;
+            switch (key) {
+                case kKeyF8:
+                    delete[] word;
+                    ReturnToBbs(chatStart);
+                case kKeyCtrlRight:
+                case kKeyCtrlLeft:
+                case kKeyRight:
+                case kKeyLeft:
+                    AdjustTime(key);
+                    break;
+                case kKeyF1:
+                    ShowHelpLine(1);
+                    break;
+                case kKeyF5:
+                    RunShell(word);
+                    break;
+            }
+            ChatChar(static_cast<uint8_t>(key & 0xFF), kSysopColour, word);
+        }
+        if (key == kKeyEsc) break;
+        if (door.comPort != 0) {
+            int c = ReceiveChar();
+            if (c != 0) busy = true;
+            ChatChar(static_cast<uint8_t>(c), kCallerColour, word);
+        }
+        if (!busy) WaitForInput(50);
+    }
+
+    NewLine();
+    PutText(">...Chat Mode Was Active ", 0, 4, 0, 1, 0, 0);
+    int32_t now = NowSeconds();
+    int32_t seconds = now - chatStart;
+    char text[100];
+    std::snprintf(text, sizeof text, "%d Minutes, %d Seconds.", static_cast<int>(seconds / 60),
+                  static_cast<int>(seconds % 60));
+    PutText(text, 0, 6, 0, 1, 0, 1);
+    if (door.helpShownAt != 0) {
+        DrawCreditLine();
+        door.helpShownAt = 0;
+    }
+    // The last second of the chat is the caller's too.
+    door.startTime += now - lastTick;
+    door.sysopCredit += seconds;
+    door.puzzleStartTime += seconds;
+    NewLine();
+    NewLine();
+    Delay(200);
+    delete[] word;
+}
+
+void ShellToDos() {
+    RunShell(nullptr);
+}
