@@ -87,6 +87,7 @@ void PutText(const char* text, int centre, uint8_t fg, uint8_t bg, uint8_t bold,
              int newline) {
     if (Skipping()) return;
     size_t length = std::strlen(text);
+    const uint8_t was[4] = {door.sentFg, door.sentBg, door.sentBold, door.sentBlink};
     if (centre == 1 && length <= 2u * door.halfWidth) CentreOn(length);
 
     // Bold going off needs a reset, after which every colour is sent again.
@@ -142,10 +143,18 @@ void PutText(const char* text, int centre, uint8_t fg, uint8_t bg, uint8_t bold,
     if (newline == 1) Capture("\n");
     if (newline == 1) LocalPutChar(10);
 
-    door.sentBlink = blink;
-    door.sentBold = bold;
-    door.sentFg = fg;
-    door.sentBg = bg;
+    if (length == 0) {
+        // Nothing was sent: the caller's colours are still those remembered.
+        door.sentFg = was[0];
+        door.sentBg = was[1];
+        door.sentBold = was[2];
+        door.sentBlink = was[3];
+    } else {
+        door.sentBlink = blink;
+        door.sentBold = bold;
+        door.sentFg = fg;
+        door.sentBg = bg;
+    }
     ConsoleRefreshIfDue();
 }
 

@@ -14,7 +14,3 @@
 int GetKey(int wait) { return 0; }
 void FlushInput() { }
 void RestartIdleClock() { }
-void DrawStatusLine() { }
-float UpdateTimeLeft() { return 0; }
-void ShowHelpLine(int duringChat) { }
-void DrawCreditLine() { }
