@@ -75,7 +75,7 @@ void ShowTurnsUsedUp(int n) {
 
 }  // namespace
 
-int CheckDailyLimit(int n, int playsPerDay) {
+int DailyLimitResult(int n, int playsPerDay) {
     int limit = static_cast<int8_t>(static_cast<uint8_t>(playsPerDay & 0xFF));
     if (limit == 0) limit = 1;
     char today[16];
@@ -88,7 +88,7 @@ int CheckDailyLimit(int n, int playsPerDay) {
     char* text = FileReadAll(kTodayFile, &length);
     if (text == nullptr && FileExists(kTodayFile)) {
         UnlockFileByte(kLockToday);
-        return 1;  // no memory to read it
+        return -1;  // no memory to read it
     }
     if (text != nullptr) TextModeInPlace(text, &length);
     char* at = text;
@@ -117,11 +117,16 @@ int CheckDailyLimit(int n, int playsPerDay) {
     }
     delete[] text;
     UnlockFileByte(kLockToday);
-    if (usedUp) {
-        ShowTurnsUsedUp(n);
-        return 1;
-    }
+    if (usedUp) return 1;
     return count + 1 < limit ? 2 : 0;
+}
+
+int CheckDailyLimit(int n, int playsPerDay) {
+    // The screen waits for a key, so it comes after byte 1 is given back.
+    int result = DailyLimitResult(n, playsPerDay);
+    if (result == -1) return 1;
+    if (result == 1) ShowTurnsUsedUp(n);
+    return result;
 }
 
 void RecordPlay() {

@@ -1,0 +1,414 @@
+// The player file Gibb.USR: its bytes at creation, the relabel of older
+// versions, the monthly reset, finding the caller, merged writes and credits.
+#include "players/player_file.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "store_fixture.h"
+
+using store_test::Exists;
+using store_test::ReadBytes;
+using store_test::WriteBytes;
+
+namespace {
+
+constexpr char kSignature[] = "Gibbetron v5.3! Users\r\n\x1a";  // + NUL = 25
+
+int ThisMonth() {
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    return local.tm_mon + 1;
+}
+
+int OtherMonth() {
+    return ThisMonth() % 12 + 1;
+}
+
+std::string Header(const char* signature, int month, int32_t high, int32_t recordsOffset) {
+    PlayerFileHeader header{};
+    std::memcpy(header.signature, signature, std::strlen(signature) + 1);
+    header.statsMonth = static_cast<uint8_t>(month);
+    header.lastMonthHigh = high;
+    header.recordsOffset = recordsOffset;
+    return std::string(reinterpret_cast<const char*>(&header), sizeof header);
+}
+
+std::string Holder(const char* name) {
+    std::string bytes(26, '\0');
+    std::memcpy(bytes.data(), name, std::strlen(name));
+    return bytes;
+}
+
+PlayerRecord Record(const char* name, uint8_t active, uint16_t solved = 0, uint16_t failed = 0,
+                    uint16_t champScores = 0, int32_t highScore = 0) {
+    PlayerRecord record{};
+    std::strcpy(record.name, name);
+    record.active = active;
+    std::strcpy(record.bestPuzzle, "None");
+    record.solved = solved;
+    record.failed = failed;
+    record.champScores = champScores;
+    record.highScore = highScore;
+    return record;
+}
+
+std::string Bytes(const PlayerRecord& record) {
+    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+PlayerFileHeader HeaderOf(const std::string& file) {
+    PlayerFileHeader header{};
+    std::memcpy(&header, file.data(), std::min(file.size(), sizeof header));
+    return header;
+}
+
+PlayerRecord RecordAt(const std::string& file, size_t offset) {
+    PlayerRecord record{};
+    if (offset + sizeof record <= file.size())
+        std::memcpy(&record, file.data() + offset, sizeof record);
+    return record;
+}
+
+void SetCaller(const char* name) {
+    std::strcpy(door.callerName, name);
+}
+
+class PlayerFileTest : public store_test::StoreTest {
+  protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        door.config.solvePoints = 10;
+        door.config.failPoints = 5;
+        door.config.champPoints = 2;
+    }
+};
+
+TEST_F(PlayerFileTest, MissingEmptyOrForeignFileBecomesTheNewFileWithTheCaller) {
+    const struct {
+        const char* label;
+        bool present;
+        std::string bytes;
+    } cases[] = {
+        {"missing", false, ""},
+        {"empty", true, ""},
+        {"shorter than a header", true, "Gibbetron v5.3! Users"},
+        {"other signature", true,
+         Header("Gibbetron v4.9! Users", ThisMonth(), 0, 34) + Bytes(Record("OLD", 1))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::remove("Gibb.USR");
+        std::remove("test.log");
+        if (c.present) WriteBytes("Gibb.USR", c.bytes);
+        ResetDoorState();
+        OpenLog();
+        SetCaller("Sysop");
+        OpenPlayerFile();
+
+        std::string file = ReadBytes("Gibb.USR");
+        ASSERT_EQ(file.size(), 60u + 114u);
+        EXPECT_EQ(file.substr(0, 25), std::string(kSignature, 25));
+        EXPECT_EQ(file[25], ThisMonth());
+        EXPECT_EQ(HeaderOf(file).lastMonthHigh, 0);
+        EXPECT_EQ(HeaderOf(file).recordsOffset, 60);
+        EXPECT_EQ(file.substr(34, 26), Holder("No One!"));
+        EXPECT_EQ(file.substr(60), Bytes(Record("SYSOP", 1)));
+        EXPECT_EQ(door.callerRecordPos, 60);
+        EXPECT_STREQ(door.callerName, "SYSOP");
+        EXPECT_EQ(std::memcmp(&door.callerRecord, file.data() + 60, 114), 0);
+        std::string log = Log();
+        EXPECT_NE(log.find("\t\t\tCreating GIBB.USR file.\r\n"), std::string::npos);
+        EXPECT_NE(log.find("\t\t\tAdding New Player: 'SYSOP'\r\n"), std::string::npos);
+        close(door.logHandle);
+        door.logHandle = -1;
+    }
+}
+
+TEST_F(PlayerFileTest, OlderVersionsAreRelabelledKeepingEveryRecord) {
+    for (const char* version :
+         {"Gibbetron v5.0! Users", "Gibbetron v5.1! Users", "Gibbetron v5.2! Users"}) {
+        SCOPED_TRACE(version);
+        PlayerRecord ann = Record("ANN", 1, 3, 1, 2);
+        std::strcpy(ann.bestPuzzle, "A PUZZLE");
+        std::string old = Header(version, ThisMonth(), 42, 60) + Holder("BOB") + Bytes(ann) +
+                          Bytes(Record("BOB", 1, 7));
+        WriteBytes("Gibb.USR", old);
+        ResetDoorState();
+        SetCaller("bob");
+        OpenPlayerFile();
+
+        std::string expected = old;
+        expected[13] = '3';
+        EXPECT_EQ(ReadBytes("Gibb.USR"), expected);
+        EXPECT_EQ(door.callerRecordPos, 60 + 114);
+        EXPECT_EQ(door.callerRecord.solved, 7);
+    }
+}
+
+TEST_F(PlayerFileTest, MonthlyResetListsTiedLeadersAndKeepsAllTimeFields) {
+    // Points 10 / 5 / 2: ANN 1 solved = 10, CARL 1 solved = 10, DORA 1 failed
+    // = -5 (high 3 stays), EVE 2 champ = 4 (high 20 stays), BOB inactive.
+    PlayerRecord ann = Record("ANN", 1, 1, 0, 0, 4);
+    ann.lettersRight = 100;
+    ann.lettersWrong = 7;
+    ann.mostInARow = 5;
+    ann.currentRun = 2;
+    ann.bestPuzzleFails = 9;
+    std::strcpy(ann.bestPuzzle, "HARD ONE");
+    ann.lastOn[3] = 14;
+    PlayerRecord bob = Record("BOB", 0, 0, 0, 0, 50);
+    bob.lettersRight = 12;
+    PlayerRecord carl = Record("CARL", 1, 1);
+    PlayerRecord dora = Record("DORA", 1, 0, 1, 0, 3);
+    PlayerRecord eve = Record("EVE", 1, 0, 0, 2, 20);
+    PlayerRecord caller = Record("ZED", 1, 0, 0, 1);  // 2 points
+    WriteBytes("Gibb.USR", Header(kSignature, OtherMonth(), 99, 60) + Holder("No One!") +
+                               Bytes(ann) + Bytes(bob) + Bytes(carl) + Bytes(dora) + Bytes(eve) +
+                               Bytes(caller));
+    OpenLog();
+    SetCaller("Zed");
+    OpenPlayerFile();
+
+    std::string file = ReadBytes("Gibb.USR");
+    PlayerFileHeader header = HeaderOf(file);
+    EXPECT_EQ(header.statsMonth, ThisMonth());
+    EXPECT_EQ(header.lastMonthHigh, 10);
+    ASSERT_EQ(header.recordsOffset, 86);
+    EXPECT_EQ(file.substr(34, 52), Holder("ANN") + Holder("CARL"));
+    ASSERT_EQ(file.size(), 86u + 6 * 114u);
+    EXPECT_FALSE(Exists("Gibb usr.NEW"));
+
+    PlayerRecord annAfter = ann;
+    annAfter.highScore = 10;
+    annAfter.active = 0;
+    annAfter.solved = 0;
+    PlayerRecord carlAfter = carl;
+    carlAfter.highScore = 10;
+    carlAfter.active = 0;
+    carlAfter.solved = 0;
+    PlayerRecord doraAfter = dora;  // -5 never replaces 3
+    doraAfter.active = 0;
+    doraAfter.failed = 0;
+    PlayerRecord eveAfter = eve;  // 4 stays below 20
+    eveAfter.active = 0;
+    eveAfter.champScores = 0;
+    PlayerRecord zedAfter = caller;  // reset, then activated by this call
+    zedAfter.highScore = 2;
+    zedAfter.champScores = 0;
+    EXPECT_EQ(file.substr(86 + 0 * 114, 114), Bytes(annAfter));
+    EXPECT_EQ(file.substr(86 + 1 * 114, 114), Bytes(bob));
+    EXPECT_EQ(file.substr(86 + 2 * 114, 114), Bytes(carlAfter));
+    EXPECT_EQ(file.substr(86 + 3 * 114, 114), Bytes(doraAfter));
+    EXPECT_EQ(file.substr(86 + 4 * 114, 114), Bytes(eveAfter));
+    EXPECT_EQ(file.substr(86 + 5 * 114, 114), Bytes(zedAfter));
+    EXPECT_EQ(door.callerRecordPos, 86 + 5 * 114);
+    EXPECT_EQ(door.playerHeader.recordsOffset, 86);
+    std::string log = Log();
+    size_t reset = log.find("\t\t\tReinitializing for new month.\r\n");
+    size_t activated = log.find("\t\t\tActivating User's Account.\r\n");
+    ASSERT_NE(reset, std::string::npos);
+    ASSERT_NE(activated, std::string::npos);
+    EXPECT_LT(reset, activated);
+}
+
+TEST_F(PlayerFileTest, ResetWithNoActivePlayerLeavesNoHolders) {
+    WriteBytes("Gibb.USR", Header(kSignature, OtherMonth(), 7, 60) + Holder("No One!") +
+                               Bytes(Record("ANN", 0, 0, 0, 0, 5)));
+    SetCaller("ANN");
+    OpenPlayerFile();
+    std::string file = ReadBytes("Gibb.USR");
+    EXPECT_EQ(HeaderOf(file).recordsOffset, 34);
+    EXPECT_EQ(HeaderOf(file).lastMonthHigh, 0);
+    ASSERT_EQ(file.size(), 34u + 114u);
+    EXPECT_EQ(RecordAt(file, 34).highScore, 5);
+    EXPECT_EQ(door.callerRecordPos, 34);
+}
+
+TEST_F(PlayerFileTest, NamesMatchInUpperCaseAndBlanksCount) {
+    const struct {
+        const char* caller;
+        bool found;
+    } cases[] = {
+        {"john smith", true},   {"John Smith", true},   {"JOHN SMITH", true},
+        {"John  Smith", false}, {"John Smith ", false}, {"JOHN", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caller);
+        WriteBytes("Gibb.USR", Header(kSignature, ThisMonth(), 0, 60) + Holder("No One!") +
+                                   Bytes(Record("ANN", 1)) + Bytes(Record("JOHN SMITH", 1, 4)));
+        ResetDoorState();
+        SetCaller(c.caller);
+        OpenPlayerFile();
+        std::string file = ReadBytes("Gibb.USR");
+        if (c.found) {
+            EXPECT_EQ(door.callerRecordPos, 60 + 114);
+            EXPECT_EQ(door.callerRecord.solved, 4);
+            EXPECT_EQ(file.size(), 60u + 2 * 114u);
+        } else {
+            EXPECT_EQ(door.callerRecordPos, 60 + 2 * 114);
+            EXPECT_EQ(file.size(), 60u + 3 * 114u);
+        }
+        std::string upper = c.caller;
+        for (char& ch : upper) ch = static_cast<char>(toupper(ch));
+        EXPECT_EQ(door.callerName, upper);
+        char name[26] = "john smith";
+        PlayerRecord record;
+        int32_t offset = 0;
+        EXPECT_EQ(FindPlayerRecord(name, &record, &offset), 1);
+        EXPECT_STREQ(name, "JOHN SMITH");
+        EXPECT_EQ(offset, 60 + 114);
+    }
+}
+
+TEST_F(PlayerFileTest, InactiveCallerIsActivatedWithFreshMonthlyCounters) {
+    PlayerRecord ann = Record("ANN", 0, 3, 4, 5, 11);
+    ann.lettersRight = 9;
+    WriteBytes("Gibb.USR", Header(kSignature, ThisMonth(), 0, 60) + Holder("No One!") + Bytes(ann));
+    OpenLog();
+    SetCaller("ann");
+    OpenPlayerFile();
+    PlayerRecord expected = ann;
+    expected.active = 1;
+    expected.solved = expected.failed = expected.champScores = 0;
+    EXPECT_EQ(ReadBytes("Gibb.USR").substr(60), Bytes(expected));
+    EXPECT_NE(Log().find("\t\t\tActivating User's Account.\r\n"), std::string::npos);
+}
+
+TEST_F(PlayerFileTest, CallerWritesMergeWithOtherNodesCreditsAndResets) {
+    WriteBytes("Gibb.USR", Header(kSignature, ThisMonth(), 0, 60) + Holder("No One!") +
+                               Bytes(Record("ANN", 1)) + Bytes(Record("BOB", 1)));
+    SetCaller("bob");
+    OpenPlayerFile();
+    ASSERT_EQ(door.callerRecordPos, 60 + 114);
+
+    // Another node credits BOB as a champion while he plays here.
+    PuzzleSlot slot{};
+    char champion[] = "bob", puzzle[] = "A GOOD ONE", fails[] = "4";
+    slot.champion = champion;
+    slot.puzzle = puzzle;
+    slot.timesFailed = fails;
+    CreditChampion(&slot);
+    door.callerRecord.solved += 2;
+    door.callerRecord.lettersRight += 30;
+    door.callerRecord.currentRun = 2;
+    WriteCallerRecord();
+    PlayerRecord file = RecordAt(ReadBytes("Gibb.USR"), 60 + 114);
+    EXPECT_EQ(file.champScores, 1);
+    EXPECT_EQ(file.bestPuzzleFails, 5);
+    EXPECT_STREQ(file.bestPuzzle, "A GOOD ONE");
+    EXPECT_EQ(file.solved, 2);
+    EXPECT_EQ(file.lettersRight, 30);
+    EXPECT_EQ(file.currentRun, 2);
+    EXPECT_EQ(door.callerRecord.champScores, 1);  // memory sees the credit too
+
+    // Another node's monthly reset moves every record by a holder; the next
+    // write finds BOB again by name and counts only what was added since.
+    PlayerRecord bobReset = file;
+    bobReset.active = 0;
+    bobReset.solved = bobReset.champScores = 0;
+    bobReset.highScore = 22;
+    PlayerRecord ann = Record("ANN", 0);
+    WriteBytes("Gibb.USR", Header(kSignature, ThisMonth(), 22, 86) + Holder("BOB") + Holder("ANN") +
+                               Bytes(ann) + Bytes(bobReset));
+    door.callerRecord.failed += 1;
+    SaveCallerRecord();
+    std::string after = ReadBytes("Gibb.USR");
+    ASSERT_EQ(after.size(), 86u + 2 * 114u);
+    EXPECT_EQ(after.substr(86, 114), Bytes(ann));
+    PlayerRecord bob = RecordAt(after, 86 + 114);
+    EXPECT_STREQ(bob.name, "BOB");
+    EXPECT_EQ(bob.active, 1);
+    EXPECT_EQ(bob.solved, 0);
+    EXPECT_EQ(bob.failed, 1);
+    EXPECT_EQ(bob.champScores, 0);
+    EXPECT_EQ(bob.highScore, 22);
+    EXPECT_EQ(bob.lettersRight, 30);
+    EXPECT_NE(bob.lastOn[5], 0);  // years since 1900
+    EXPECT_EQ(door.callerRecordPos, 86 + 114);
+}
+
+TEST_F(PlayerFileTest, NoWriteWithoutACallerRecord) {
+    WriteBytes("Gibb.USR", Header(kSignature, ThisMonth(), 0, 60) + Holder("No One!"));
+    door.callerRecordPos = 0;
+    std::strcpy(door.callerRecord.name, "ANN");
+    WriteCallerRecord();
+    SaveCallerRecord();
+    EXPECT_EQ(ReadBytes("Gibb.USR").size(), 60u);
+}
+
+TEST_F(PlayerFileTest, CreditChampionActivatesAndKeepsTheMostFailedPuzzle) {
+    PlayerRecord ann = Record("ANN", 0, 6, 2, 8);
+    ann.bestPuzzleFails = 5;
+    std::strcpy(ann.bestPuzzle, "OLD BEST");
+    std::string before = Header(kSignature, ThisMonth(), 0, 60) + Holder("No One!") + Bytes(ann);
+    WriteBytes("Gibb.USR", before);
+    OpenLog();
+    PuzzleSlot slot{};
+    char champion[] = "Ann", puzzle[] = "NEW PUZZLE", fails[] = "4";
+    slot.champion = champion;
+    slot.puzzle = puzzle;
+    slot.timesFailed = fails;
+    CreditChampion(&slot);  // 4 + 1 is not above 5
+    PlayerRecord after = RecordAt(ReadBytes("Gibb.USR"), 60);
+    EXPECT_EQ(after.active, 1);
+    EXPECT_EQ(after.solved, 0);
+    EXPECT_EQ(after.failed, 0);
+    EXPECT_EQ(after.champScores, 1);
+    EXPECT_EQ(after.bestPuzzleFails, 5);
+    EXPECT_STREQ(after.bestPuzzle, "OLD BEST");
+    EXPECT_STREQ(champion, "ANN");
+    EXPECT_NE(Log().find("\t\t\tActivated User For Champ Points: ANN.\r\n"), std::string::npos);
+
+    std::strcpy(fails, "5");
+    CreditChampion(&slot);
+    after = RecordAt(ReadBytes("Gibb.USR"), 60);
+    EXPECT_EQ(after.champScores, 2);
+    EXPECT_EQ(after.bestPuzzleFails, 6);
+    EXPECT_STREQ(after.bestPuzzle, "NEW PUZZLE");
+
+    std::string file = ReadBytes("Gibb.USR");
+    char nobody[] = "No Body";
+    slot.champion = nobody;
+    CreditChampion(&slot);
+    EXPECT_EQ(ReadBytes("Gibb.USR"), file);
+}
+
+TEST_F(PlayerFileTest, ScoresAreSigned32BitOfUnsignedCounters) {
+    EXPECT_EQ(PlayerScore(Record("A", 1, 3, 1, 2)), 3 * 10 - 5 + 2 * 2);
+    EXPECT_EQ(PlayerScore(Record("A", 1, 0, 4)), -20);
+    door.config.solvePoints = 65535;
+    EXPECT_EQ(PlayerScore(Record("A", 1, 65535)),
+              static_cast<int32_t>(65535u * 65535u));  // wraps negative
+}
+
+TEST_F(PlayerFileTest, DamagedOffsetsAndTornRecordsStayInsideTheFile) {
+    const struct {
+        const char* label;
+        int32_t recordsOffset;
+        std::string tail;
+        int32_t expectedStart;
+    } cases[] = {
+        {"offset past the end", 1000000, Holder("No One!"), 60},
+        {"negative offset", -5, "", 34},
+        {"offset inside the header", 10, "", 34},
+        {"torn last record", 60, Holder("No One!") + Bytes(Record("ANN", 1)).substr(0, 50), 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes("Gibb.USR", Header(kSignature, ThisMonth(), 0, c.recordsOffset) + c.tail);
+        for (int call = 0; call < 2; call++) {
+            ResetDoorState();
+            SetCaller("ann");
+            OpenPlayerFile();
+            EXPECT_EQ(door.callerRecordPos, c.expectedStart);
+        }
+        std::string file = ReadBytes("Gibb.USR");
+        EXPECT_EQ(file.size(), static_cast<size_t>(c.expectedStart) + 114u);
+        EXPECT_EQ(HeaderOf(file).recordsOffset, c.expectedStart);
+        EXPECT_STREQ(RecordAt(file, c.expectedStart).name, "ANN");
+    }
+}
+
+}  // namespace

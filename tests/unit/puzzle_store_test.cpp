@@ -1,0 +1,471 @@
+// The puzzle store's files: slot files with their repair, tidying, rewrite and
+// lock between nodes; today.usr; the most-failed record; the file layer under them.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "platform/files.h"
+#include "puzzles/daily_limit.h"
+#include "puzzles/fail_record.h"
+#include "puzzles/puzzle_slot.h"
+#include "store_fixture.h"
+
+using store_test::Exists;
+using store_test::ReadBytes;
+using store_test::WriteBytes;
+
+namespace {
+
+constexpr char kDefaultSlot[] =
+    "<none>\r\n00/00/00 at 00:00:00\r\n<none>\r\nNo "
+    "Body\r\n0\r\nGeneral\r\n\r\n0\r\n1\r\n8\r\n25\r\n"
+    "NONE\r\n";
+constexpr char kDefaultRecord[] = "No Body\r\n<none>\r\n00/00/00 at 00:00:00\r\n0\r\n";
+
+// A slot file from its lines, each ended by CR LF.
+std::string SlotText(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\r\n";
+    return text;
+}
+
+std::string Slot(const char* puzzle, const char* champion, const char* timesFailed,
+                 const char* lock = "", const char* minLetters = "8", const char* maxLetters = "25",
+                 const char* topic = "General") {
+    return SlotText({"LAST", "01/02/26 at 10:11:12", puzzle, champion, timesFailed, topic, lock,
+                     "90", "3", minLetters, maxLetters, "NONE"});
+}
+
+std::string Today() {
+    char date[16];
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    strftime(date, sizeof date, "%m/%d/%y", &local);
+    return date;
+}
+
+// A second process that holds Gibb.LCK byte `byte` until Release().
+struct OtherNode {
+    pid_t pid = -1;
+    int release[2] = {-1, -1};
+
+    void Hold(int byte) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(release), 0);
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            LockFileByte(byte);
+            char c = 1;
+            if (write(ready[1], &c, 1) != 1) _exit(1);
+            if (read(release[0], &c, 1) < 0) _exit(1);
+            _exit(0);
+        }
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+    }
+    void Release() {
+        if (pid <= 0) return;
+        char c = 1;
+        (void)!write(release[1], &c, 1);
+        waitpid(pid, nullptr, 0);
+        close(release[0]);
+        close(release[1]);
+        pid = -1;
+    }
+    ~OtherNode() {
+        Release();
+    }
+};
+
+using SlotFileTest = store_test::StoreTest;
+
+TEST_F(SlotFileTest, MissingOrEmptyFileGetsTheDefaultBytes) {
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty" : "missing");
+        std::remove("champ3");
+        if (empty) WriteBytes("champ3", "");
+        PuzzleSlot slot;
+        ASSERT_EQ(ReadPuzzleSlot(3, &slot), 1);
+        EXPECT_EQ(ReadBytes("champ3"), kDefaultSlot);
+        EXPECT_STREQ(slot.puzzle, "<none>");
+        EXPECT_STREQ(slot.champion, "No Body");
+        EXPECT_STREQ(slot.timeAllowed, "0");
+        EXPECT_STREQ(slot.playsPerDay, "1");
+        EXPECT_STREQ(slot.lock, "");
+        EXPECT_STREQ(slot.wordListPath, "NONE");
+        FreePuzzleSlot(&slot);
+    }
+}
+
+TEST_F(SlotFileTest, SevenLineFileIsCompletedAndOtherCountsAreReset) {
+    std::string seven =
+        SlotText({"OLD", "03/01/91 at 12:00:00", "KEEP ME", "ANN", "4", "Films", ""});
+    const struct {
+        const char* label;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"seven lines", seven, seven + "0\r\n1\r\n8\r\n25\r\nNONE\r\n"},
+        {"thirteen lines", Slot("LOST", "ANN", "4") + "EXTRA\r\n", kDefaultSlot},
+        {"last line without its CR",
+         Slot("LOST", "ANN", "4").substr(0, Slot("LOST", "ANN", "4").size() - 2), kDefaultSlot},
+        {"one line", "JUST ONE\r\n", kDefaultSlot},
+        {"no CR at all", std::string(5000, 'x'), kDefaultSlot},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes("champ4", c.before);
+        PuzzleSlot slot;
+        ASSERT_EQ(ReadPuzzleSlot(4, &slot), 1);
+        EXPECT_EQ(ReadBytes("champ4"), c.after);
+        FreePuzzleSlot(&slot);
+    }
+    WriteBytes("champ4", seven);
+    PuzzleSlot slot;
+    ASSERT_EQ(ReadPuzzleSlot(4, &slot), 1);
+    EXPECT_STREQ(slot.puzzle, "KEEP ME");
+    EXPECT_STREQ(slot.champion, "ANN");
+    EXPECT_STREQ(slot.timesFailed, "4");
+    EXPECT_STREQ(slot.puzzleMaxLetters, "25");
+    FreePuzzleSlot(&slot);
+}
+
+TEST_F(SlotFileTest, TidyingCutsThePuzzleAndTopicInMemoryOnly) {
+    // Minimum 3, maximum 5: the puzzle is cut to five characters.
+    std::string file =
+        Slot("ELEVEN CHARS   ", "ANN", "0", "", "3", "5", "A TOPIC OF THIRTY CHARACTERS!!");
+    WriteBytes("champ2", file);
+    PuzzleSlot slot;
+    ASSERT_EQ(ReadPuzzleSlot(2, &slot), 1);
+    EXPECT_STREQ(slot.puzzle, "ELEVE");
+    EXPECT_STREQ(slot.topic, "A TOPIC OF THIRTY CHARACT");
+    EXPECT_EQ(ReadBytes("champ2"), file);
+    door.currentSlot = 2;
+    WritePuzzleSlot(0, &slot);
+    FreePuzzleSlot(&slot);
+    std::string stored = ReadBytes("champ2");
+    EXPECT_NE(stored.find("\r\nELEVE\r\n"), std::string::npos);
+    EXPECT_NE(stored.find("\r\nA TOPIC OF THIRTY CHARACT\r\n"), std::string::npos);
+
+    WriteBytes("champ2", Slot("BLANKS   ", "ANN", "0"));
+    ASSERT_EQ(ReadPuzzleSlot(2, &slot), 1);
+    EXPECT_STREQ(slot.puzzle, "BLANKS");
+    FreePuzzleSlot(&slot);
+}
+
+TEST_F(SlotFileTest, LetterLimitsAreClamped) {
+    const struct {
+        const char* minLetters;
+        const char* maxLetters;
+        int low, high;
+    } cases[] = {
+        {"40", "30", 38, 43}, {"0", "4", 5, 10},     {"8", "25", 8, 25},  {"-3", "50", 5, 43},
+        {"12", "12", 12, 17}, {"300", "20", 38, 43}, {"junk", "", 5, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.minLetters) + " " + c.maxLetters);
+        WriteBytes("champ1", Slot("A PUZZLE", "ANN", "0", "", c.minLetters, c.maxLetters));
+        PuzzleSlot slot;
+        ASSERT_EQ(ReadPuzzleSlot(1, &slot), 1);
+        int low = 0, high = 0;
+        SlotLetterLimits(&slot, &low, &high);
+        EXPECT_EQ(low, c.low);
+        EXPECT_EQ(high, c.high);
+        FreePuzzleSlot(&slot);
+    }
+}
+
+TEST_F(SlotFileTest, RewriteCountsAFailureOnlyForHangedOrTimedOut) {
+    const struct {
+        int lock;
+        int missCount;
+        const char* timesFailed;
+        const char* lockLine;
+    } cases[] = {
+        {0, 6, "10", ""}, {0, 7, "10", ""},    {0, 8, "9", ""},
+        {0, 0, "9", ""},  {1, 0, "9", "LOCK"}, {2, 6, "10", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missCount);
+        WriteBytes("champ5", Slot("A PUZZLE", "ANN", "9"));
+        PuzzleSlot slot;
+        ASSERT_EQ(ReadPuzzleSlot(5, &slot), 1);
+        door.currentSlot = 5;
+        door.missCount = static_cast<uint8_t>(c.missCount);
+        WritePuzzleSlot(c.lock, &slot);
+        FreePuzzleSlot(&slot);
+        EXPECT_EQ(ReadBytes("champ5"), Slot("A PUZZLE", "ANN", c.timesFailed, c.lockLine));
+    }
+}
+
+TEST_F(SlotFileTest, FindSlotByPuzzleGivesTheLowestSlot) {
+    door.config.puzzleCount = 9;
+    WriteBytes("champ4", Slot("TWICE", "ANN", "0"));
+    WriteBytes("champ7", Slot("TWICE", "BOB", "0"));
+    WriteBytes("champ8", Slot("ONCE", "BOB", "0"));
+    EXPECT_EQ(FindSlotByPuzzle("TWICE"), 4);
+    EXPECT_EQ(FindSlotByPuzzle("ONCE"), 8);
+    EXPECT_EQ(FindSlotByPuzzle("once"), 0);
+}
+
+TEST_F(SlotFileTest, ClaimTellsLockedOwnAndFreeAndClearsAStaleLock) {
+    OpenLog();
+    std::strcpy(door.callerName, "ZED");
+    const std::string locked = Slot("P", "ANN", "0", "LOCK");
+    const std::string ownLocked = Slot("P", "ZED", "0", "LOCK");
+    const struct {
+        const char* label;
+        std::string file;
+        bool held;
+        int result;
+        std::string cleared;  // the file after a stale lock was cleared
+    } cases[] = {
+        {"free", Slot("P", "ANN", "0"), false, kSlotPlayable, ""},
+        {"lower-case lock", Slot("P", "ANN", "0", "lock"), false, kSlotPlayable, ""},
+        {"blank before LOCK", Slot("P", "ANN", "0", " LOCK"), false, kSlotPlayable, ""},
+        {"locked by a node", locked, true, kSlotLocked, ""},
+        {"stale lock", locked, false, kSlotPlayable, Slot("P", "ANN", "0")},
+        {"own puzzle", Slot("P", "ZED", "0"), false, kSlotOwnPuzzle, ""},
+        {"stale lock on own puzzle", ownLocked, false, kSlotOwnPuzzle, Slot("P", "ZED", "0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes("champ6", c.file);
+        WriteBytes("test.log", "");
+        OtherNode other;
+        if (c.held) other.Hold(kLockSlotInPlay + 6);
+        PuzzleSlot slot;
+        EXPECT_EQ(ClaimPuzzleSlot(6, &slot), c.result);
+        FreePuzzleSlot(&slot);
+        bool logged = Log().find("\t\t\tCleared stale lock on puzzle #6\r\n") != std::string::npos;
+        EXPECT_EQ(logged, !c.cleared.empty());
+        EXPECT_EQ(ReadBytes("champ6"), c.cleared.empty() ? c.file : c.cleared);
+    }
+}
+
+TEST_F(SlotFileTest, LockIsHeldUntilUnlockAndRefusesASecondNode) {
+    std::strcpy(door.callerName, "ZED");
+    WriteBytes("champ9", Slot("FIRST", "ANN", "2"));
+    PuzzleSlot slot;
+    ASSERT_EQ(ClaimPuzzleSlot(9, &slot), kSlotPlayable);
+    // Between the claim and the lock another node stored a new puzzle.
+    WriteBytes("champ9", Slot("SECOND", "BOB", "0"));
+    ASSERT_EQ(LockPuzzleSlot(9, &slot), kSlotPlayable);
+    EXPECT_EQ(door.currentSlot, 9);
+    EXPECT_STREQ(slot.puzzle, "SECOND");
+    EXPECT_EQ(ReadBytes("champ9"), Slot("SECOND", "BOB", "0", "LOCK"));
+
+    // Another node sees the slot in play and cannot lock it.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        door.currentSlot = 0;
+        PuzzleSlot theirs;
+        int claim = ClaimPuzzleSlot(9, &theirs);
+        FreePuzzleSlot(&theirs);
+        int lock = LockPuzzleSlot(9, &theirs);
+        _exit(claim == kSlotLocked && lock == kSlotLocked &&
+                      FileByteHeldElsewhere(kLockSlotInPlay + 9)
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    door.missCount = 7;
+    UnlockPuzzleSlot(&slot);
+    FreePuzzleSlot(&slot);
+    EXPECT_EQ(door.currentSlot, 0);
+    EXPECT_EQ(ReadBytes("champ9"), Slot("SECOND", "BOB", "1"));
+    OtherNode other;
+    other.Hold(kLockSlotInPlay + 9);  // released by the unlock, so this returns
+    other.Release();
+}
+
+using DailyLimitTest = store_test::StoreTest;
+
+TEST_F(DailyLimitTest, FirstTestOfTheDayStartsTheFile) {
+    std::strcpy(door.callerName, "ANN");
+    EXPECT_EQ(CheckDailyLimit(5, 3), 0);
+    EXPECT_EQ(ReadBytes("today.usr"), Today() + "\r\n");
+    WriteBytes("today.usr", "01/01/80\r\n5\r\nANN\r\n5\r\nANN\r\n");
+    EXPECT_EQ(CheckDailyLimit(5, 1), 0);
+    EXPECT_EQ(ReadBytes("today.usr"), Today() + "\r\n");
+}
+
+TEST_F(DailyLimitTest, PlaysOfThisCallerOnThisSlotAreCounted) {
+    std::strcpy(door.callerName, "ANN");
+    const struct {
+        int playsPerDay;
+        const char* entries;
+        int result;
+    } cases[] = {
+        {1, "", 0},
+        {1, "5\r\nANN\r\n", 1},
+        {1, "6\r\nANN\r\n5\r\nBOB\r\n5\r\nann\r\n", 0},
+        {0, "5\r\nANN\r\n", 1},
+        {3, "", 2},
+        {3, "5\r\nANN\r\n", 2},
+        {3, "5\r\nANN\r\n4\r\nANN\r\n5\r\nANN\r\n", 0},
+        {3, "5\r\nANN\r\n5\r\nANN\r\n5\r\nANN\r\n", 1},
+        {256 + 2, "5\r\nANN\r\n", 0},             // taken as a signed byte: 2
+        {3, "5\r\nANN\r\n5\r\nANN\r\n5\r\n", 0},  // a number without its name
+        {2, "05\r\nANN\r\n5\nANN\n", 1},          // lines ending in LF alone
+        {2,
+         "5\r\nANN\r\n\x1a"
+         "5\r\nANN\r\n",
+         0},  // byte 26 ends the text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.playsPerDay) + " " + c.entries);
+        std::string file = Today() + "\r\n" + c.entries;
+        WriteBytes("today.usr", file);
+        EXPECT_EQ(DailyLimitResult(5, c.playsPerDay), c.result);
+        EXPECT_EQ(ReadBytes("today.usr"), file);
+        if (c.result != 1) {
+            EXPECT_EQ(CheckDailyLimit(5, c.playsPerDay), c.result);
+        }
+    }
+}
+
+TEST_F(DailyLimitTest, RecordPlayAppendsOnePairToTheDaysFile) {
+    std::strcpy(door.callerName, "ANN");
+    door.currentSlot = 12;
+    RecordPlay();
+    EXPECT_FALSE(Exists("today.usr"));
+    EXPECT_EQ(CheckDailyLimit(12, 2), 0);  // the day's file started afresh
+    RecordPlay();
+    EXPECT_EQ(ReadBytes("today.usr"), Today() + "\r\n12\r\nANN\r\n");
+    EXPECT_EQ(DailyLimitResult(12, 2), 0);
+    RecordPlay();
+    EXPECT_EQ(DailyLimitResult(12, 2), 1);
+}
+
+using FailRecordTest = store_test::StoreTest;
+
+TEST_F(FailRecordTest, MissingOrDamagedRecordReadsAsTheDefault) {
+    const struct {
+        const char* label;
+        bool present;
+        std::string bytes;
+        std::string after;
+    } cases[] = {
+        {"missing", false, "", kDefaultRecord},
+        {"two lines", true, "ANN\r\nPUZZLE\r\n", kDefaultRecord},
+        {"three lines, no count line end", true, "ANN\r\nPUZZLE\r\nSINCE\r\n12",
+         "ANN\r\nPUZZLE\r\nSINCE\r\n12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::remove("record");
+        if (c.present) WriteBytes("record", c.bytes);
+        FailRecord record;
+        ASSERT_EQ(ReadFailRecord(&record), 1);
+        EXPECT_EQ(ReadBytes("record"), c.after);
+        FreeFailRecord(&record);
+    }
+    FailRecord record;
+    ASSERT_EQ(ReadFailRecord(&record), 1);
+    EXPECT_STREQ(record.enteredBy, "ANN");
+    EXPECT_STREQ(record.puzzle, "PUZZLE");
+    EXPECT_STREQ(record.since, "SINCE");
+    EXPECT_STREQ(record.failCount, "12");
+    FreeFailRecord(&record);
+}
+
+TEST_F(FailRecordTest, ReplacedOnlyByAStrictlyHigherCount) {
+    WriteBytes("record", "ANN\r\nOLD ONE\r\n01/01/90 at 00:00:00\r\n10\r\n");
+    PuzzleSlot slot{};
+    char champion[] = "BOB", puzzle[] = "NEW ONE", enteredAt[] = "02/02/26 at 01:02:03",
+         fails[] = "9\0\0";
+    slot.text = champion;  // any non-null text: the slot is read
+    slot.champion = champion;
+    slot.puzzle = puzzle;
+    slot.enteredAt = enteredAt;
+    slot.timesFailed = fails;
+    EXPECT_EQ(UpdateFailRecord(&slot), 0);  // 9 + 1 equals the record
+    EXPECT_EQ(ReadBytes("record"), "ANN\r\nOLD ONE\r\n01/01/90 at 00:00:00\r\n10\r\n");
+    std::strcpy(fails, "10");
+    EXPECT_EQ(UpdateFailRecord(&slot), 1);
+    EXPECT_EQ(ReadBytes("record"), "BOB\r\nNEW ONE\r\n02/02/26 at 01:02:03\r\n11\r\n");
+    WriteBytes("record", "ANN\r\nOLD ONE\r\nSINCE\r\n-40\r\n");  // a negative count
+    std::strcpy(fails, "0");
+    EXPECT_EQ(UpdateFailRecord(&slot), 1);
+    EXPECT_EQ(ReadBytes("record"), "BOB\r\nNEW ONE\r\n02/02/26 at 01:02:03\r\n1\r\n");
+}
+
+using FilesTest = store_test::StoreTest;
+
+TEST_F(FilesTest, PathsAreMatchedWithoutRegardToCase) {
+    std::filesystem::create_directories("Door/Data");
+    WriteBytes("Door/Data/door.sys", "x");
+    char resolved[256];
+    const struct {
+        const char* given;
+        const char* expected;
+    } cases[] = {
+        {"Door/Data/door.sys", "Door/Data/door.sys"},
+        {"DOOR/DATA/DOOR.SYS", "Door/Data/door.sys"},
+        {"door/data/NEW.TXT", "Door/Data/NEW.TXT"},
+        {"NOPE/DATA/DOOR.SYS", "NOPE/DATA/DOOR.SYS"},
+    };
+    for (const auto& c : cases) {
+        ResolvePath(c.given, resolved, sizeof resolved);
+        EXPECT_STREQ(resolved, c.expected);
+    }
+    std::string absolute = (dir_ / "DOOR" / "data" / "Door.Sys").string();
+    ResolvePath(absolute.c_str(), resolved, sizeof resolved);
+    EXPECT_EQ(std::string(resolved), (dir_ / "Door" / "Data" / "door.sys").string());
+    int handle = FileOpen("DOOR/DATA/NEW.TXT", kFileWriteTruncCreate);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(FileWriteText(handle, "a\nb\n"), 6);
+    FileClose(handle);
+    EXPECT_EQ(ReadBytes("Door/Data/NEW.TXT"), "a\r\nb\r\n");
+}
+
+TEST_F(FilesTest, ReplaceLeavesOnlyTheNewFile) {
+    WriteBytes("champ1", "old");
+    ASSERT_TRUE(FileReplace("champ1", "new contents", 12));
+    EXPECT_EQ(ReadBytes("champ1"), "new contents");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        (void)entry;
+        files++;
+    }
+    EXPECT_EQ(files, 1);  // no temporary file left beside it
+    long length = 0;
+    char* text = FileReadAll("CHAMP1", &length);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(length, 12);
+    EXPECT_STREQ(text, "new contents");
+    delete[] text;
+}
+
+TEST_F(FilesTest, ByteLocksAreSeenByOtherProcessesOnly) {
+    EXPECT_TRUE(TryLockFileByte(3));
+    EXPECT_FALSE(FileByteHeldElsewhere(3));  // our own lock
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        _exit(FileByteHeldElsewhere(3) && !TryLockFileByte(3) && TryLockFileByte(4) ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    UnlockFileByte(3);
+    OtherNode other;
+    other.Hold(3);
+    EXPECT_TRUE(FileByteHeldElsewhere(3));
+    EXPECT_FALSE(TryLockFileByte(3));
+    other.Release();
+    EXPECT_TRUE(TryLockFileByte(3));
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Test helpers for the shared data files: a fresh working directory per test
+// and whole-file reads and writes of its files.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "state/door_state.h"
+
+namespace store_test {
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline bool Exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
+
+// Runs each test in a new temporary directory, removed afterwards.
+class StoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetDoorState();
+        char pattern[] = "/tmp/gb53-store-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        door.config.puzzleCount = 25;
+    }
+    void TearDown() override {
+        if (door.logHandle >= 0) close(door.logHandle);
+        door.logHandle = -1;
+        std::filesystem::current_path(old_);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    // Opens an activity log in the test's directory.
+    void OpenLog() {
+        door.logHandle = ::open("test.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
+    }
+    std::string Log() const {
+        return ReadBytes("test.log");
+    }
+
+    std::filesystem::path dir_;
+    std::filesystem::path old_;
+};
+
+}  // namespace store_test
