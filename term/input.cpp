@@ -1,0 +1,175 @@
+// GetKey: the one way to read a key, from the caller's line and the local
+// keyboard, enforcing carrier, time limit and idle time-out; owns timeWarning.
+#include "term/input.h"
+
+#include <cstdint>
+
+#include "comm/serial_port.h"
+#include "leave/leave_door.h"
+#include "log/activity_log.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "state/door_state.h"
+#include "term/output.h"
+#include "term/status_line.h"
+#include "term/sysop_chat.h"
+
+namespace {
+
+constexpr int kPassMs = 50;
+
+// The PC keyboard's codes of the sysop's keys.
+constexpr uint16_t kF1 = 0x3B00, kF5 = 0x3F00, kF8 = 0x4200, kF10 = 0x4400;
+constexpr uint16_t kLeft = 0x4B00, kRight = 0x4D00, kCtrlLeft = 0x7300, kCtrlRight = 0x7400;
+
+// The idle clock of the GetKey in progress: the time of its start or of the
+// last accepted key.
+int32_t lastKey = 0;
+
+bool Counts(int c) {
+    return c == 8 || c == 13 || (c >= 32 && c <= 254);
+}
+
+struct ClosingLine {
+    const char* text;
+    uint8_t fg;
+    uint8_t blink;
+};
+
+// Tells the caller why the call ends, then leaves with reason 0.
+[[noreturn]] void CloseCall(const char* logLine, const ClosingLine* lines, int count) {
+    LogWrite(logLine);
+    if (door.displayMode == 1) {
+        GotoXY(23, 1);
+    } else {
+        NewLine();
+    }
+    NewLine();
+    for (int i = 0; i < count; ++i) PutText(lines[i].text, 1, lines[i].fg, 0, 1, lines[i].blink, 1);
+    NewLine();
+    LeaveDoor(0);
+}
+
+void CheckTimeLimit(float left) {
+    if (left <= 0) {
+        static const ClosingLine kLines[] = {{"Sorry, but your time for today is up.", 4, 1},
+                                             {"Returning to BBS, Please wait.", 5, 0}};
+        CloseCall("\t\t\tUser ran out of time\n", kLines, 2);
+    } else if (left <= 0.5f && door.timeWarning == 1) {
+        Bell();
+        door.timeWarning = 2;
+    } else if (left <= 1.0f && door.timeWarning == 0) {
+        Bell();
+        door.timeWarning = 1;
+    }
+}
+
+void CheckIdle(int* idleLevel) {
+    int32_t idle = NowSeconds() - lastKey;
+    if (idle > 240 && *idleLevel == 0) {
+        Bell();
+        *idleLevel = 1;
+    } else if (idle > 270 && *idleLevel == 1) {
+        Bell();
+        *idleLevel = 2;
+    } else if (idle < 240 && *idleLevel != 0) {
+        *idleLevel = 0;
+    }
+    if (idle > 300) {
+        static const ClosingLine kLines[] = {{"No input for 5 minutes...Sleep Timeout!", 4, 1},
+                                             {"Please play again when you WAKE UP!", 5, 0},
+                                             {" Returning to BBS, Please wait.", 5, 0}};
+        CloseCall("\t\t\tKeyboard idle timeout\n", kLines, 3);
+    }
+}
+
+// One local key: the sysop's keys act and give 0 (F10 gives 7); any other
+// key gives its character byte.
+int LocalKey(uint16_t k, float left) {
+    switch (k) {
+        case kF8: {
+            static const ClosingLine kLines[] = {{"Sorry, SysOp is returning you to BBS.", 4, 1},
+                                                 {"Please wait...", 5, 0}};
+            CloseCall("\t\t\tSysOp Returned Caller To BBS (F8)!\n", kLines, 2);
+        }
+        case kCtrlRight:
+            if (left < 989) {
+                door.startTime += 600;
+                door.timeWarning = 0;
+            }
+            UpdateTimeLeft();
+            return 0;
+        case kCtrlLeft:
+            if (left > 10) door.startTime -= 600;
+            UpdateTimeLeft();
+            return 0;
+        case kRight:
+            if (left < 999) {
+                door.startTime += 60;
+                door.timeWarning = 0;
+            }
+            UpdateTimeLeft();
+            return 0;
+        case kLeft:
+            if (left > 1) door.startTime -= 60;
+            UpdateTimeLeft();
+            return 0;
+        case kF1:
+            ShowHelpLine(0);
+            return 0;
+        case kF10:
+            SysopChat();
+            return 7;
+        case kF5:
+            ShellToDos();
+            return 0;
+        default: {
+            // Only the chat's 7 survives: a typed Ctrl-G is dropped.
+            int c = k & 0xFF;
+            return c == 7 ? 0 : c;
+        }
+    }
+}
+
+}  // namespace
+
+int GetKey(int wait) {
+    lastKey = NowSeconds();
+    int idleLevel = 0;
+    for (;;) {
+        CarrierCheck();
+        float left = UpdateTimeLeft();
+        CheckTimeLimit(left);
+        CheckIdle(&idleLevel);
+        int result = 0;
+        if (KeyWaiting()) {
+            // A local key wins the pass; the caller's character waits for the next.
+            result = LocalKey(ReadKeyCode(), left);
+            if (result == 7 || Counts(result)) {
+                lastKey = NowSeconds();
+            } else {
+                result = 0;
+            }
+        } else if (door.comPort != 0) {
+            int c = ReceiveChar();
+            if (Counts(c)) {
+                result = c;
+                lastKey = NowSeconds();
+            }
+        }
+        if (result != 0 || wait != 1) {
+            ConsoleRefreshIfDue();
+            return result;
+        }
+        WaitForInput(kPassMs);
+    }
+}
+
+void FlushInput() {
+    if (door.comPort != 0) PurgeInput();
+    while (KeyWaiting()) ReadKeyCode();
+}
+
+void RestartIdleClock() {
+    lastKey = NowSeconds();
+}
