@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -32,6 +33,10 @@ struct LineDevice {
 };
 
 LineDevice line;
+// 7E1 asked of a device that keeps 8 bits (a pseudo-terminal): the framing
+// is done here, parity added to what is sent and stripped from what is
+// received, as the far end of a 7E1 line sees it.
+std::atomic<bool> sevenEvenByHand{false};
 std::atomic<bool> lineLost{false};
 bool wakeOnDevice = false;  // WaitForInput polls the device itself
 std::atomic<long> writeCalls{0};
@@ -86,6 +91,16 @@ speed_t SpeedConstant(long speed) {
     return B115200;
 }
 
+uint8_t WithEvenParity(uint8_t c) {
+    c &= 0x7F;
+    return __builtin_parity(c) ? static_cast<uint8_t>(c | 0x80) : c;
+}
+
+void StripToSevenBits(uint8_t* bytes, ssize_t count, bool strip) {
+    if (!strip) return;
+    for (ssize_t i = 0; i < count; ++i) bytes[i] &= 0x7F;
+}
+
 void Signal(int fd) {
     if (fd < 0) return;
     uint64_t one = 1;
@@ -126,6 +141,7 @@ void ReaderLoop(int fd, void (*receive)(uint8_t)) {
         if (fds[0].revents & POLLIN) {
             ssize_t n = read(fd, chunk, sizeof(chunk));
             if (n > 0) {
+                StripToSevenBits(chunk, n, sevenEvenByHand);
                 for (ssize_t i = 0; i < n; ++i) receive(chunk[i]);
                 Signal(wakeFd);
                 Signal(newsFd);
@@ -179,6 +195,7 @@ bool SerialOpen(int port) {
     int bits = 0;
     line.modemLines = line.hasTermios && ioctl(fd, TIOCMGET, &bits) == 0;
     lineLost = false;
+    sevenEvenByHand = false;
     return true;
 }
 
@@ -204,6 +221,9 @@ void SerialConfigure(long speed, bool sevenEven, bool xonOutput, bool xonInput) 
         cfsetospeed(&settings, SpeedConstant(speed));
     }
     tcsetattr(line.fd, TCSANOW, &settings);
+    termios taken{};
+    sevenEvenByHand = sevenEven && tcgetattr(line.fd, &taken) == 0 &&
+                      ((taken.c_cflag & CSIZE) != CS7 || !(taken.c_cflag & PARENB));
 }
 
 void SerialClose() {
@@ -224,6 +244,7 @@ void SerialClose() {
         close(line.fd);
     }
     line = LineDevice{};
+    sevenEvenByHand = false;
 }
 
 bool SerialCarrier() {
@@ -254,9 +275,10 @@ bool SerialHasModemLines() {
     return line.modemLines;
 }
 
-long SerialWrite(const void* data, size_t length, int timeoutMs) {
-    if (line.fd < 0 || lineLost) return -1;
-    const char* bytes = static_cast<const char*>(data);
+namespace {
+
+// Writes until done, the time is out, or the line is gone.
+long WriteRaw(const char* bytes, size_t length, int timeoutMs) {
     size_t done = 0;
     int64_t deadline = MonotonicMillis() + timeoutMs;
     while (done < length) {
@@ -285,8 +307,31 @@ long SerialWrite(const void* data, size_t length, int timeoutMs) {
     return static_cast<long>(done);
 }
 
+}  // namespace
+
+long SerialWrite(const void* data, size_t length, int timeoutMs) {
+    if (line.fd < 0 || lineLost) return -1;
+    const char* bytes = static_cast<const char*>(data);
+    if (!sevenEvenByHand) return WriteRaw(bytes, length, timeoutMs);
+    // In pieces of a framed copy; a short piece ends the call.
+    uint8_t framed[4096];
+    size_t done = 0;
+    while (done < length) {
+        size_t piece = std::min(length - done, sizeof(framed));
+        for (size_t i = 0; i < piece; ++i) {
+            framed[i] = WithEvenParity(static_cast<uint8_t>(bytes[done + i]));
+        }
+        long n = WriteRaw(reinterpret_cast<const char*>(framed), piece, timeoutMs);
+        if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
+        done += static_cast<size_t>(n);
+        if (static_cast<size_t>(n) < piece) break;
+    }
+    return static_cast<long>(done);
+}
+
 void SerialWriteNow(uint8_t byte) {
     if (line.fd < 0 || lineLost) return;
+    if (sevenEvenByHand) byte = WithEvenParity(byte);
     ssize_t n;
     do {
         n = write(line.fd, &byte, 1);
@@ -301,7 +346,10 @@ long SerialWriteCalls() {
 long SerialReadNow(void* buffer, size_t size) {
     if (line.fd < 0 || lineLost) return -1;
     ssize_t n = read(line.fd, buffer, size);
-    if (n > 0) return n;
+    if (n > 0) {
+        StripToSevenBits(static_cast<uint8_t*>(buffer), n, sevenEvenByHand);
+        return n;
+    }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
     MarkLost();
     return -1;
