@@ -106,10 +106,6 @@ void AskDisplayMode() {
     ClearScreen();
 }
 
-void StopConsoleAtExit() {
-    ConsoleStop();
-}
-
 // The main menu's choices. Each action returns 1 to end the loop.
 enum MenuAfter {
     kRedraw,        // the menu is drawn again
@@ -236,8 +232,7 @@ int ConfirmReturnToBbs() {
 int DoorMain(int argc, char** argv) {
     ResetDoorState();
     InstallSignalHandlers();
-    ConsoleStart();
-    std::atexit(StopConsoleAtExit);
+    ConsoleStart();  // also restores the terminal at any exit
 
     // 1-3: the local screen, first through the BIOS whatever the record says.
     door.config.biosVideo = 1;

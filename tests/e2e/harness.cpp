@@ -116,10 +116,86 @@ void OutputToMaster(const char* bytes, size_t length, void* user) {
     }
 }
 
+Cell ReadCell(VTerm* vt, VTermScreen* screen, int row, int column) {
+    VTermScreenCell vc;
+    Cell cell;
+    if (!vterm_screen_get_cell(screen, VTermPos{row, column}, &vc)) return cell;
+    cell.ch = FromUnicode(vc.chars[0]);
+    cell.fg = PcColour(vt, vc.fg, true);
+    cell.bg = PcColour(vt, vc.bg, false);
+    if (vc.attrs.reverse) std::swap(cell.fg, cell.bg);
+    cell.bold = vc.attrs.bold;
+    cell.blink = vc.attrs.blink;
+    if (cell.bold && cell.fg >= 0 && cell.fg < 8) cell.fg += 8;
+    return cell;
+}
+
+std::string ReadRow(VTerm* vt, VTermScreen* screen, int row) {
+    int rows, cols;
+    vterm_get_size(vt, &rows, &cols);
+    std::string text;
+    if (row < 0 || row >= rows) return text;
+    for (int col = 0; col < cols; ++col) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
+        text.push_back(static_cast<char>(FromUnicode(cell.chars[0])));
+    }
+    return text;
+}
+
 std::once_flag terminfoOnce;
 std::mutex terminfoMutex;
 
 }  // namespace
+
+std::string Cp437ToUtf8(const std::string& cp437) {
+    std::string out;
+    for (unsigned char byte : cp437) {
+        if (byte < 0x80) {
+            out.push_back(static_cast<char>(byte));
+            continue;
+        }
+        uint32_t c = kCp437[byte];
+        if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        }
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    return out;
+}
+
+AnsiScreen::AnsiScreen(int rows, int cols)
+    : vt_(vterm_new(rows, cols)), screen_(vterm_obtain_screen(vt_)) {
+    vterm_set_utf8(vt_, 1);
+    vterm_screen_reset(screen_, 1);
+}
+
+AnsiScreen::~AnsiScreen() {
+    vterm_free(vt_);
+}
+
+void AnsiScreen::Feed(const std::string& cp437) {
+    std::string utf8 = Cp437ToUtf8(cp437);
+    vterm_input_write(vt_, utf8.data(), utf8.size());
+}
+
+Cell AnsiScreen::CellAt(int row, int column) const {
+    return ReadCell(vt_, screen_, row, column);
+}
+
+std::string AnsiScreen::RowText(int row) const {
+    return ReadRow(vt_, screen_, row);
+}
+
+void AnsiScreen::CursorAt(int* row, int* column) const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    *row = pos.row;
+    *column = pos.col;
+}
 
 int Door::OnBell(void* user) {
     // user is the Pty; its bell count is read under the harness mutex, and
@@ -138,10 +214,24 @@ Door::Door() {
     root_ = made;
     dir_ = root_ + "/work";
     mkdir(dir_.c_str(), 0755);
-    if (pipe2(wakePipe_, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
 }
 
 Door::~Door() {
+    EndRun();
+    for (int fd : wakePipe_)
+        if (fd >= 0) close(fd);
+    const char* keep = std::getenv("GB53_KEEP_E2E");
+    if (keep && *keep && *keep != '0') {
+        std::fprintf(stderr, "e2e: kept %s\n", dir_.c_str());
+    } else if (!root_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+}
+
+void Door::EndRun() {
     if (pid_ > 0 && !exited_) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -159,16 +249,16 @@ Door::~Door() {
         if (pty.vt) vterm_free(pty.vt);
         if (pty.master >= 0) close(pty.master);
         if (pty.slave >= 0) close(pty.slave);
+        pty = Pty();
     }
-    for (int fd : wakePipe_)
-        if (fd >= 0) close(fd);
-    const char* keep = std::getenv("GB53_KEEP_E2E");
-    if (keep && *keep && *keep != '0') {
-        std::fprintf(stderr, "e2e: kept %s\n", dir_.c_str());
-    } else if (!root_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+    // Drain the wake-up bytes of this run.
+    char drain[16];
+    while (wakePipe_[0] >= 0 && read(wakePipe_[0], drain, sizeof drain) > 0) {
     }
+    pid_ = -1;
+    exited_ = false;
+    exitStatus_ = -1;
+    stopping_ = false;
 }
 
 RunResult Door::Setup(const std::vector<std::string>& args) const {
@@ -262,7 +352,10 @@ void Door::OpenPty(Pty& pty, int rows, int cols) {
 }
 
 void Door::Start(const std::vector<std::string>& args, const StartOptions& options) {
-    ASSERT_EQ(pid_, -1) << "Start called twice";
+    if (pid_ > 0) {
+        ASSERT_TRUE(exited_) << "Start while the door still runs";
+        EndRun();  // a new call in the same work dir
+    }
     term_ = options.term;
     std::string consoleSlave;
     if (options.console) {
@@ -401,16 +494,7 @@ bool Door::WaitUntil(int timeoutMs, Pred pred) {
 }
 
 std::string Door::RowTextLocked(Pty& pty, int row) {
-    int rows, cols;
-    vterm_get_size(pty.vt, &rows, &cols);
-    std::string text;
-    if (row < 0 || row >= rows) return text;
-    for (int col = 0; col < cols; ++col) {
-        VTermScreenCell cell;
-        vterm_screen_get_cell(pty.screen, VTermPos{row, col}, &cell);
-        text.push_back(static_cast<char>(FromUnicode(cell.chars[0])));
-    }
-    return text;
+    return ReadRow(pty.vt, pty.screen, row);
 }
 
 bool Door::WaitForText(Which which, const std::string& text, int timeoutMs) {
@@ -458,18 +542,7 @@ void Door::WaitQuiet(Which which, int quietMs, int timeoutMs) {
 
 Cell Door::CellAt(Which which, int row, int column) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Pty& pty = ptys_[which];
-    VTermScreenCell vc;
-    Cell cell;
-    if (!vterm_screen_get_cell(pty.screen, VTermPos{row, column}, &vc)) return cell;
-    cell.ch = FromUnicode(vc.chars[0]);
-    cell.fg = PcColour(pty.vt, vc.fg, true);
-    cell.bg = PcColour(pty.vt, vc.bg, false);
-    if (vc.attrs.reverse) std::swap(cell.fg, cell.bg);
-    cell.bold = vc.attrs.bold;
-    cell.blink = vc.attrs.blink;
-    if (cell.bold && cell.fg >= 0 && cell.fg < 8) cell.fg += 8;
-    return cell;
+    return ReadCell(ptys_[which].vt, ptys_[which].screen, row, column);
 }
 
 std::string Door::RowText(Which which, int row) {

@@ -90,6 +90,27 @@ struct RunResult {
     std::string output;  // stdout and stderr together
 };
 
+// A terminal fed with a byte stream (code page 437 text with ANSI sequences,
+// as "OUT." holds it), read back like the screens of a Door.
+class AnsiScreen {
+  public:
+    explicit AnsiScreen(int rows = 25, int cols = 80);
+    ~AnsiScreen();
+    AnsiScreen(const AnsiScreen&) = delete;
+    AnsiScreen& operator=(const AnsiScreen&) = delete;
+    void Feed(const std::string& cp437);
+    Cell CellAt(int row, int column) const;
+    std::string RowText(int row) const;
+    void CursorAt(int* row, int* column) const;
+
+  private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+// Code page 437 bytes 128..255 as UTF-8; other bytes unchanged.
+std::string Cp437ToUtf8(const std::string& cp437);
+
 class Door {
   public:
     Door();
@@ -124,7 +145,9 @@ class Door {
     // What the door wrote to stdout and stderr when started without a console.
     std::string Stdout() const;
 
-    // Starts gb53 with these arguments (argv[1]...) in the work dir.
+    // Starts gb53 with these arguments (argv[1]...) in the work dir. Called
+    // again after WaitExit, it starts a new call in the same dir (the screens
+    // start blank).
     void Start(const std::vector<std::string>& args, const StartOptions& options = StartOptions());
     pid_t Pid() const {
         return pid_;
@@ -172,6 +195,7 @@ class Door {
     };
 
     void OpenPty(Pty& pty, int rows, int cols);
+    void EndRun();
     void Pump();
     void FeedLocked(Pty& pty, const char* bytes, size_t length);
     std::string RowTextLocked(Pty& pty, int row);
