@@ -25,19 +25,8 @@ void SlotFileName(int n, char* name, size_t size) {
     std::snprintf(name, size, "champ%d", n);
 }
 
-// Byte 10 + n, taken once however deeply the slot's operations nest (a
-// second take and release on the same descriptor would drop the outer hold).
+// Depth of each slot's hold on byte 10 + n.
 int slotFileDepth[kLockableSlots + 1];
-
-void LockSlotFile(int n) {
-    if (n < 1 || n > kLockableSlots) return;
-    if (slotFileDepth[n]++ == 0) LockFileByte(kLockSlotFile + n);
-}
-
-void UnlockSlotFile(int n) {
-    if (n < 1 || n > kLockableSlots || slotFileDepth[n] == 0) return;
-    if (--slotFileDepth[n] == 0) UnlockFileByte(kLockSlotFile + n);
-}
 
 // The text read as a signed 8-bit value, as the old door stored it.
 int SignedByte(const char* text) {
@@ -188,6 +177,16 @@ void LogStaleLock(int n) {
 }
 
 }  // namespace
+
+void LockSlotFile(int n) {
+    if (n < 1 || n > kLockableSlots) return;
+    if (slotFileDepth[n]++ == 0) LockFileByte(kLockSlotFile + n);
+}
+
+void UnlockSlotFile(int n) {
+    if (n < 1 || n > kLockableSlots || slotFileDepth[n] == 0) return;
+    if (--slotFileDepth[n] == 0) UnlockFileByte(kLockSlotFile + n);
+}
 
 void SlotLetterLimits(const PuzzleSlot* slot, int* minLetters, int* maxLetters) {
     int low = SignedByte(slot->puzzleMinLetters);

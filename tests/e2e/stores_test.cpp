@@ -1,0 +1,220 @@
+// The puzzle store seen from outside: the most-failed record's screen (menu
+// choice 4) in ANSI and text, and gb53setup's slot and players commands.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "state/types.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::kConsole;
+
+std::string Slot(const std::string& puzzle, const std::string& champion,
+                 const std::string& timesFailed = "0", const std::string& lock = "") {
+    return "OLD ONE\r\n12/01/26 at 10:00:00\r\n" + puzzle + "\r\n" + champion + "\r\n" +
+           timesFailed + "\r\nFilms\r\n" + lock + "\r\n90\r\n3\r\n8\r\n25\r\nNONE\r\n";
+}
+
+constexpr char kRecord[] = "ANN\r\nTHE RECORD PUZZLE\r\n11/30/26 at 09:08:07\r\n12\r\n";
+
+bool Looks(const e2e::Cell& cell, int colour, bool bright) {
+    return cell.fg % 8 == colour && (cell.fg >= 8 || cell.bold) == bright;
+}
+
+class Stores : public ::testing::Test {
+  protected:
+    void StartAtMenu() {
+        door_.CreateConfig({"puzzleCount=10"});
+        door_.Start({"gb53.cfg", "/LOCAL", "/TEST"});
+        ASSERT_TRUE(door_.WaitForText(kConsole, "Press RETURN:"));
+        door_.SendKeys(kConsole, "\r");
+        ASSERT_TRUE(door_.WaitForText(kConsole, "User Name:"));
+        door_.WaitQuiet(kConsole);
+        door_.SendKeys(kConsole, "\r");
+        AtMenu();
+    }
+    void AtMenu() {
+        ASSERT_TRUE(door_.WaitForText(kConsole, "Enter Choice:")) << door_.ScreenText(kConsole);
+        door_.WaitQuiet(kConsole);
+    }
+    void Press(const std::string& keys, const std::string& expected) {
+        door_.SendKeys(kConsole, keys);
+        ASSERT_TRUE(door_.WaitForText(kConsole, expected)) << door_.ScreenText(kConsole);
+        door_.WaitQuiet(kConsole);
+    }
+    std::string At(int row, int column, size_t length) {
+        std::string line = door_.RowText(kConsole, row);
+        return line.size() > static_cast<size_t>(column) ? line.substr(column, length) : "";
+    }
+    int RowOf(const std::string& text) {
+        for (int row = 0; row < 25; ++row)
+            if (door_.RowText(kConsole, row).find(text) != std::string::npos) return row;
+        return -1;
+    }
+    void Leave() {
+        door_.SendKeys(kConsole, "7");
+        ASSERT_TRUE(door_.WaitForText(kConsole, "Return To BBS"));
+        door_.SendKeys(kConsole, "Y");
+        EXPECT_EQ(door_.WaitExit(), 8);
+    }
+    e2e::RunResult Setup(const std::vector<std::string>& args) {
+        return door_.Setup(args);
+    }
+
+    e2e::Door door_;
+};
+
+TEST_F(Stores, RecordScreenInAnsiHidesAPuzzleStillInPlay) {
+    door_.WriteFile("record", kRecord);
+    door_.WriteFile("champ7", Slot("THE RECORD PUZZLE", "ANN", "12"));
+    StartAtMenu();
+    Press("4", "The puzzle failed most was:");
+    EXPECT_EQ(At(9, 26, 27), "The puzzle failed most was:");
+    EXPECT_TRUE(Looks(door_.CellAt(kConsole, 9, 26), 6, true));
+    EXPECT_EQ(At(10, 27, 27), "<It is currently puzzle #7>");
+    EXPECT_TRUE(Looks(door_.CellAt(kConsole, 10, 27), 1, true));
+    EXPECT_EQ(RowOf("THE RECORD PUZZLE"), -1);
+    EXPECT_EQ(At(11, 26, 11), "Entered by:");
+    EXPECT_EQ(At(12, 27, 3), "ANN");
+    EXPECT_EQ(At(14, 27, 26), "It was attempted 12 times.");
+    EXPECT_TRUE(Looks(door_.CellAt(kConsole, 14, 27), 4, true));
+    EXPECT_EQ(At(16, 27, 28), "Since: 11/30/26 at 09:08:07.");
+    EXPECT_TRUE(Looks(door_.CellAt(kConsole, 16, 27), 5, true));
+    EXPECT_EQ(At(18, 34, 13), "Press RETURN:");
+    door_.SendKeys(kConsole, "x");
+    door_.WaitQuiet(kConsole);
+    EXPECT_EQ(At(18, 34, 13), "Press RETURN:");
+    door_.SendKeys(kConsole, "\r");
+    ASSERT_TRUE(door_.WaitForTextGone(kConsole, "The puzzle failed most was:"));
+    door_.WaitQuiet(kConsole);
+    EXPECT_EQ(RowOf("<It is currently"), -1);
+    EXPECT_EQ(RowOf("It was attempted"), -1);
+
+    // Once a new puzzle stands in slot 7 the record's puzzle is shown.
+    door_.WriteFile("champ7", Slot("ANOTHER ONE", "BOB"));
+    Press("4", "The puzzle failed most was:");
+    EXPECT_EQ(At(10, 27, 17), "THE RECORD PUZZLE");
+    door_.SendKeys(kConsole, "\r");
+    AtMenu();
+    Leave();
+}
+
+TEST_F(Stores, RecordScreenAsText) {
+    door_.WriteFile("record", kRecord);
+    door_.WriteFile("champ3", Slot("THE RECORD PUZZLE", "ANN", "12"));
+    StartAtMenu();
+    door_.SendKeys(kConsole, "5");
+    ASSERT_TRUE(door_.WaitForText(kConsole, "Use (A)nsi or (T)ext"));
+    door_.SendKeys(kConsole, "T8");
+    ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Use (A)nsi or (T)ext"));
+    AtMenu();
+    Press("4", "Press RETURN:");
+    int heading = RowOf("The puzzle failed most was:");
+    ASSERT_GT(heading, 0);
+    std::string rule(39, '-');
+    EXPECT_NE(door_.RowText(kConsole, heading - 1).find(rule), std::string::npos);
+    const char* const lines[] = {
+        "The puzzle failed most was:", "<It is currently puzzle #3>", "", "Entered by:", "ANN", "",
+        "It was attempted 12 times.",  "Since: 11/30/26 at 09:08:07."};
+    for (int i = 0; i < 8; i++) {
+        SCOPED_TRACE(lines[i]);
+        std::string row = door_.RowText(kConsole, heading + i);
+        if (lines[i][0] == '\0') {
+            EXPECT_EQ(row.find_first_not_of(' '), std::string::npos);
+            continue;
+        }
+        // Centred on the 80 columns.
+        size_t column = row.find(lines[i]);
+        ASSERT_NE(column, std::string::npos);
+        EXPECT_EQ(column, 40 - (std::strlen(lines[i]) + 1) / 2);
+    }
+    EXPECT_NE(door_.RowText(kConsole, heading + 8).find(rule), std::string::npos);
+    EXPECT_NE(door_.RowText(kConsole, heading + 10).find("Press RETURN:"), std::string::npos);
+    door_.SendKeys(kConsole, "\r");
+    AtMenu();
+    Leave();
+}
+
+TEST_F(Stores, MissingRecordIsCreatedAndShownAsNone) {
+    StartAtMenu();
+    Press("4", "The puzzle failed most was:");
+    EXPECT_EQ(At(10, 27, 6), "<none>");
+    EXPECT_EQ(At(12, 27, 7), "No Body");
+    EXPECT_EQ(At(14, 27, 25), "It was attempted 0 times.");
+    EXPECT_EQ(At(16, 27, 28), "Since: 00/00/00 at 00:00:00.");
+    EXPECT_EQ(door_.ReadFile("record"), "No Body\r\n<none>\r\n00/00/00 at 00:00:00\r\n0\r\n");
+    door_.SendKeys(kConsole, "\r");
+    AtMenu();
+    Leave();
+}
+
+TEST_F(Stores, SetupSetsASlotsRulesAndRefusesBadValues) {
+    e2e::RunResult set =
+        Setup({"slot", "set", "3", "topic=Old Films", "timeAllowed=120", "playsPerDay=2",
+               "puzzleMinLetters=10", "puzzleMaxLetters=30", "wordListPath=films.lst"});
+    ASSERT_EQ(set.status, 0) << set.output;
+    std::string expected =
+        "<none>\r\n00/00/00 at 00:00:00\r\n<none>\r\nNo Body\r\n0\r\nOld Films\r\n\r\n120\r\n2\r\n"
+        "10\r\n30\r\nfilms.lst\r\n";
+    EXPECT_EQ(door_.ReadFile("champ3"), expected);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } bad[] = {
+        {{"slot", "set", "3", "timeAllowed=-1"}, "timeAllowed"},
+        {{"slot", "set", "3", "playsPerDay=0"}, "playsPerDay"},
+        {{"slot", "set", "3", "playsPerDay=2x"}, "playsPerDay"},
+        {{"slot", "set", "3", "puzzleMaxLetters=10"}, "puzzleMaxLetters"},
+        {{"slot", "set", "3", "topic=" + std::string(26, 'x')}, "topic"},
+        {{"slot", "set", "3", "puzzle=NO DIGITS 1"}, "puzzle"},
+        {{"slot", "set", "3", "colour=red"}, "colour"},
+        {{"slot", "set", "3", "lock=LOCK"}, "lock"},
+        {{"slot", "set", "26", "topic=x"}, "26"},
+        {{"slot", "set", "3", "topic=Fine", "playsPerDay=200"}, "playsPerDay"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.args.back());
+        e2e::RunResult result = Setup(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+        EXPECT_EQ(door_.ReadFile("champ3"), expected);
+    }
+
+    e2e::RunResult show = Setup({"slot", "show", "3"});
+    ASSERT_EQ(show.status, 0);
+    for (const char* line :
+         {"topic=Old Films\n", "timeAllowed=120\n", "playsPerDay=2\n", "puzzleMinLetters=10\n",
+          "puzzleMaxLetters=30\n", "wordListPath=films.lst\n", "lock=\n"})
+        EXPECT_NE(show.output.find(line), std::string::npos) << line;
+}
+
+TEST_F(Stores, SetupClearsAStaleLockAndListsPlayers) {
+    door_.WriteFile("champ5", Slot("A PUZZLE", "ANN", "4", "LOCK"));
+    e2e::RunResult show = Setup({"slot", "show", "5"});
+    EXPECT_NE(show.output.find("lock=LOCK\n"), std::string::npos);
+    EXPECT_NE(show.output.find("stale"), std::string::npos);
+    e2e::RunResult unlock = Setup({"slot", "unlock", "5"});
+    EXPECT_EQ(unlock.status, 0) << unlock.output;
+    EXPECT_EQ(door_.ReadFile("champ5"), Slot("A PUZZLE", "ANN", "4"));
+
+    // A call adds SYSOP to a new player file; the list shows him.
+    StartAtMenu();
+    Leave();
+    door_.CreateConfig({"solvePoints=7"}, "points.cfg");
+    e2e::RunResult list = Setup({"players", "list", "--config", "points.cfg"});
+    ASSERT_EQ(list.status, 0) << list.output;
+    EXPECT_NE(list.output.find("points: solve 7, fail 10, champion 5"), std::string::npos)
+        << list.output;
+    EXPECT_NE(list.output.find("\nSYSOP "), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("# 1 players"), std::string::npos) << list.output;
+    e2e::RunResult missing = Setup({"players", "list", "--config", "nothing.cfg"});
+    EXPECT_EQ(missing.status, 1);
+}
+
+}  // namespace

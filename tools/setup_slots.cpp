@@ -1,0 +1,410 @@
+// gb53setup slot and players: show and set a slot's rules, clear its lock, and
+// list the player file, all in the current directory as the door uses them.
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "config/config.h"
+#include "platform/files.h"
+#include "players/player_file.h"
+#include "puzzles/puzzle_slot.h"
+#include "state/door_state.h"
+#include "tools/setup_commands.h"
+
+namespace {
+
+constexpr int kMaxSlot = 25;
+constexpr char kPuzzleCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ !&'*,.?";
+
+int Fail(const char* format, ...) {
+    std::fprintf(stderr, "gb53setup: ");
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fprintf(stderr, "\n");
+    return 1;
+}
+
+enum SlotField {
+    kLastPuzzle,
+    kEnteredAt,
+    kPuzzle,
+    kChampion,
+    kTimesFailed,
+    kTopic,
+    kLock,
+    kTimeAllowed,
+    kPlaysPerDay,
+    kMinLetters,
+    kMaxLetters,
+    kWordList,
+    kSlotFields
+};
+
+enum ValueKind { kTextValue, kNumberValue, kPuzzleValue, kNameValue, kNotSettable };
+
+struct SlotFieldInfo {
+    const char* name;
+    ValueKind kind;
+    long low;   // numbers: the range; texts: the shortest
+    long high;  // numbers: the range; texts: the longest
+    const char* meaning;
+};
+
+const SlotFieldInfo kSlotFieldInfo[kSlotFields] = {
+    {"lastPuzzle", kTextValue, 0, 79, "the answer of the previous puzzle"},
+    {"enteredAt", kTextValue, 0, 20, "when the puzzle was entered, MM/DD/YY at HH:MM:SS"},
+    {"puzzle", kPuzzleValue, 1, 43, "the puzzle to guess; <none> until one is entered"},
+    {"champion", kNameValue, 1, 25, "who entered the puzzle"},
+    {"timesFailed", kNumberValue, 0, 32767, "failed plays of the puzzle"},
+    {"topic", kTextValue, 0, 25, "the slot's topic"},
+    {"lock", kNotSettable, 0, 0, "LOCK while a node plays the slot (clear with 'unlock')"},
+    {"timeAllowed", kNumberValue, 0, 65535, "seconds for one play, 0 = no limit"},
+    {"playsPerDay", kNumberValue, 1, 127, "plays per caller per day"},
+    {"puzzleMinLetters", kNumberValue, 1, 38, "fewest letters of a new puzzle"},
+    {"puzzleMaxLetters", kNumberValue, 2, 43, "most letters of a puzzle"},
+    {"wordListPath", kTextValue, 1, 79, "the slot's own word list for the spell checker, or NONE"},
+};
+
+int FindSlotField(const char* name, size_t length) {
+    for (int i = 0; i < kSlotFields; i++)
+        if (std::strlen(kSlotFieldInfo[i].name) == length &&
+            strncasecmp(kSlotFieldInfo[i].name, name, length) == 0)
+            return i;
+    return -1;
+}
+
+bool ParseNumber(const char* text, long low, long high, long* number) {
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || errno != 0 || value < low || value > high) return false;
+    *number = value;
+    return true;
+}
+
+bool ParseSlotNumber(const char* text, int* n) {
+    long value;
+    if (!ParseNumber(text, 1, kMaxSlot, &value)) {
+        Fail("'%s': expected a slot number from 1 to %d", text, kMaxSlot);
+        return false;
+    }
+    *n = static_cast<int>(value);
+    return true;
+}
+
+// Checks one field=value and stores the value as the line will hold it.
+int CheckSetting(const char* setting, std::string* values, bool* given) {
+    const char* eq = std::strchr(setting, '=');
+    if (eq == nullptr) return Fail("'%s': expected field=value", setting);
+    int field = FindSlotField(setting, static_cast<size_t>(eq - setting));
+    if (field < 0)
+        return Fail("unknown slot field '%.*s' (see 'gb53setup slot show')",
+                    static_cast<int>(eq - setting), setting);
+    const SlotFieldInfo& info = kSlotFieldInfo[field];
+    std::string value = eq + 1;
+    switch (info.kind) {
+        case kNotSettable:
+            return Fail("%s: not set by hand (use 'gb53setup slot unlock')", info.name);
+        case kNumberValue: {
+            long number;
+            if (!ParseNumber(value.c_str(), info.low, info.high, &number))
+                return Fail("%s: expected a whole number from %ld to %ld", info.name, info.low,
+                            info.high);
+            value = std::to_string(number);
+            break;
+        }
+        case kPuzzleValue:
+        case kNameValue:
+            for (char& c : value)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (info.kind == kPuzzleValue && value != "<NONE>" &&
+                value.find_first_not_of(kPuzzleCharacters) != std::string::npos)
+                return Fail("%s: only letters and the characters !&'*,.? and blank", info.name);
+            if (value == "<NONE>") value = "<none>";
+            [[fallthrough]];
+        case kTextValue:
+            if (value.find_first_of("\r\n") != std::string::npos)
+                return Fail("%s: a single line expected", info.name);
+            if (static_cast<long>(value.size()) < info.low ||
+                static_cast<long>(value.size()) > info.high)
+                return Fail("%s: expected %ld to %ld characters", info.name, info.low, info.high);
+            break;
+    }
+    values[field] = value;
+    given[field] = true;
+    return 0;
+}
+
+// The lines of a slot file as they stand, without changing it: 0 when it
+// is missing, else its count of CRs.
+int PeekSlotFile(int n, std::string* lines) {
+    char name[16];
+    std::snprintf(name, sizeof name, "champ%d", n);
+    long length = 0;
+    char* text = FileReadAll(name, &length);
+    if (text == nullptr) return -1;
+    int crs = 0;
+    std::string line;
+    for (long i = 0; i < length; i++) {
+        if (text[i] != '\r') {
+            line += text[i];
+            continue;
+        }
+        if (crs < kSlotFields) lines[crs] = line;
+        crs++;
+        line.clear();
+        if (i + 1 < length && text[i + 1] == '\n') i++;
+    }
+    if (!line.empty() && crs < kSlotFields) lines[crs] = line;
+    delete[] text;
+    return crs;
+}
+
+int ShowSlot(int n) {
+    std::string lines[kSlotFields];
+    int crs = PeekSlotFile(n, lines);
+    std::printf("# champ%d: puzzle slot %d\n", n, n);
+    if (crs < 0) {
+        std::printf("# no file yet: the door creates it with these defaults when it reads it\n");
+        static const char* const kDefaults[kSlotFields] = {"<none>", "00/00/00 at 00:00:00",
+                                                           "<none>", "No Body",
+                                                           "0",      "General",
+                                                           "",       "0",
+                                                           "1",      "8",
+                                                           "25",     "NONE"};
+        for (int i = 0; i < kSlotFields; i++) lines[i] = kDefaults[i];
+    } else if (crs == 7)
+        std::printf(
+            "# an older file of 7 lines: the door adds lines 8 to 12 with their defaults\n");
+    else if (crs != kSlotFields)
+        std::printf("# damaged (%d lines): the door resets it to the defaults when it reads it\n",
+                    crs);
+    bool held = FileByteHeldElsewhere(kLockSlotInPlay + n);
+    for (int i = 0; i < kSlotFields; i++) {
+        std::printf("# %s\n", kSlotFieldInfo[i].meaning);
+        std::printf("%s=%s\n", kSlotFieldInfo[i].name, lines[i].c_str());
+    }
+    if (held)
+        std::printf("# in play on another node now\n");
+    else if (lines[kLock] == "LOCK")
+        std::printf("# the lock is stale (no node plays the slot): the next play clears it\n");
+    return 0;
+}
+
+int SetSlot(int n, int argc, char** argv) {
+    std::string values[kSlotFields];
+    bool given[kSlotFields] = {};
+    for (int i = 0; i < argc; i++)
+        if (CheckSetting(argv[i], values, given) != 0) return 1;
+
+    LockSlotFile(n);
+    int result = 0;
+    if (FileByteHeldElsewhere(kLockSlotInPlay + n)) {
+        result = Fail("slot %d is being played on another node; try again when it is free", n);
+    } else {
+        PuzzleSlot slot;
+        if (!ReadPuzzleSlot(n, &slot)) {
+            result = Fail("slot %d: not enough memory to read it", n);
+        } else {
+            char** lines[kSlotFields] = {&slot.lastPuzzle,
+                                         &slot.enteredAt,
+                                         &slot.puzzle,
+                                         &slot.champion,
+                                         &slot.timesFailed,
+                                         &slot.topic,
+                                         &slot.lock,
+                                         &slot.timeAllowed,
+                                         &slot.playsPerDay,
+                                         &slot.puzzleMinLetters,
+                                         &slot.puzzleMaxLetters,
+                                         &slot.wordListPath};
+            for (int i = 0; i < kSlotFields; i++)
+                if (given[i]) *lines[i] = values[i].data();
+            long low = std::strtol(slot.puzzleMinLetters, nullptr, 10);
+            long high = std::strtol(slot.puzzleMaxLetters, nullptr, 10);
+            long length = static_cast<long>(std::strlen(slot.puzzle));
+            if ((given[kMinLetters] || given[kMaxLetters]) && high <= low)
+                result =
+                    Fail("puzzleMaxLetters (%ld) must be above puzzleMinLetters (%ld)", high, low);
+            else if (given[kPuzzle] && values[kPuzzle] != "<none>" && length > high)
+                result = Fail("puzzle: %ld letters, above the slot's puzzleMaxLetters (%ld)",
+                              length, high);
+            if (result == 0) {
+                uint8_t currentSlot = door.currentSlot;
+                uint8_t missCount = door.missCount;
+                door.currentSlot = static_cast<uint8_t>(n);
+                door.missCount = 0;
+                WritePuzzleSlot(std::strcmp(slot.lock, "LOCK") == 0 ? 1 : 0, &slot);
+                door.currentSlot = currentSlot;
+                door.missCount = missCount;
+            }
+            FreePuzzleSlot(&slot);
+        }
+    }
+    UnlockSlotFile(n);
+    return result;
+}
+
+int UnlockSlot(int n) {
+    LockSlotFile(n);
+    int result = 0;
+    std::string lines[kSlotFields];
+    if (FileByteHeldElsewhere(kLockSlotInPlay + n)) {
+        result = Fail("slot %d is being played on another node; its lock is not stale", n);
+    } else if (PeekSlotFile(n, lines) != kSlotFields || lines[kLock] != "LOCK") {
+        std::printf("slot %d is not locked\n", n);
+    } else {
+        PuzzleSlot slot;
+        if (!ReadPuzzleSlot(n, &slot)) {
+            result = Fail("slot %d: not enough memory to read it", n);
+        } else {
+            uint8_t currentSlot = door.currentSlot;
+            door.currentSlot = static_cast<uint8_t>(n);
+            door.missCount = 0;
+            WritePuzzleSlot(0, &slot);
+            door.currentSlot = currentSlot;
+            FreePuzzleSlot(&slot);
+            std::printf("slot %d unlocked\n", n);
+        }
+    }
+    UnlockSlotFile(n);
+    return result;
+}
+
+int SlotUsage() {
+    std::fprintf(stderr,
+                 "usage:\n"
+                 "  gb53setup slot show <n>\n"
+                 "  gb53setup slot set <n> field=value...   (topic, timeAllowed, playsPerDay,\n"
+                 "      puzzleMinLetters, puzzleMaxLetters, wordListPath, puzzle, champion,\n"
+                 "      timesFailed, lastPuzzle, enteredAt)\n"
+                 "  gb53setup slot unlock <n>\n");
+    return 1;
+}
+
+// The points from a configuration record, with the door's defaults for 0.
+int LoadPoints(const char* path) {
+    door.config.solvePoints = 20;
+    door.config.failPoints = 10;
+    door.config.champPoints = 5;
+    if (path == nullptr) return 0;
+    long length = 0;
+    char* bytes = FileReadAll(path, &length);
+    if (bytes == nullptr) return Fail("%s: cannot be read", path);
+    bool record =
+        (length == static_cast<long>(kConfigSize) || length == static_cast<long>(kConfig50Size)) &&
+        std::memcmp(bytes, kConfigHeader, 10) == 0;
+    DoorConfig config{};
+    if (record) std::memcpy(&config, bytes, static_cast<size_t>(length));
+    delete[] bytes;
+    if (!record) return Fail("%s: not a Gibbetron configuration record", path);
+    if (config.solvePoints) door.config.solvePoints = config.solvePoints;
+    if (config.failPoints) door.config.failPoints = config.failPoints;
+    if (config.champPoints) door.config.champPoints = config.champPoints;
+    return 0;
+}
+
+std::string FieldText(const char* field, size_t width) {
+    size_t length = 0;
+    while (length < width && field[length] != '\0') length++;
+    return std::string(field, length);
+}
+
+std::string LastOnText(const int16_t* lastOn) {
+    bool never = true;
+    for (int i = 0; i < 9; i++)
+        if (lastOn[i] != 0) never = false;
+    if (never) return "never";
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", lastOn[5] + 1900, lastOn[4] + 1,
+                  lastOn[3], lastOn[2], lastOn[1]);
+    return text;
+}
+
+int ListPlayers() {
+    int handle = FileOpen("Gibb.USR", kFileRead);
+    if (handle < 0) return Fail("Gibb.USR: no player file in this directory");
+    PlayerFileHeader header{};
+    long length = FileLength(handle);
+    if (FileRead(handle, &header, sizeof header) != static_cast<long>(sizeof header) ||
+        std::memcmp(header.signature, "Gibbetron v5.", 13) != 0) {
+        FileClose(handle);
+        return Fail("Gibb.USR: not a Gibbetron player file (the door starts it afresh)");
+    }
+    int32_t start = RecordsStart(header, length);
+    std::printf("# Gibb.USR, version 5.%c: statistics of month %u; last month's high %ld by",
+                header.signature[13], header.statsMonth, static_cast<long>(header.lastMonthHigh));
+    int holders = 0;
+    for (int32_t at = sizeof header; at + 26 <= start; at += 26) {
+        char name[26];
+        FileSeek(handle, at);
+        if (FileRead(handle, name, sizeof name) != 26) break;
+        std::printf("%s %s", holders++ ? "," : "", FieldText(name, sizeof name).c_str());
+    }
+    std::printf("%s\n", holders ? "" : " no one");
+    std::printf("# points: solve %u, fail %u, champion %u\n", door.config.solvePoints,
+                door.config.failPoints, door.config.champPoints);
+    std::printf("%-25s %6s %6s %6s %6s %7s | %7s %5s %5s %8s %8s %-16s %s\n", "NAME", "ACTIVE",
+                "SOLVED", "FAILED", "CHAMP", "SCORE", "HIGH", "ROW", "RUN", "RIGHT", "WRONG",
+                "LAST ON", "MOST FAILED PUZZLE (FAILS)");
+    PlayerRecordReader reader;
+    if (!StartRecordReader(&reader, handle, start, length)) {
+        FileClose(handle);
+        return Fail("not enough memory to read Gibb.USR");
+    }
+    PlayerRecord record;
+    int32_t offset;
+    long players = 0;
+    while (NextPlayerRecord(&reader, &record, &offset)) {
+        players++;
+        std::printf(
+            "%-25s %6s %6u %6u %6u %7ld | %7ld %5u %5u %8ld %8ld %-16s %s (%u)\n",
+            FieldText(record.name, sizeof record.name).c_str(), record.active == 1 ? "yes" : "no",
+            record.solved, record.failed, record.champScores,
+            static_cast<long>(PlayerScore(record)), static_cast<long>(record.highScore),
+            record.mostInARow, record.currentRun, static_cast<long>(record.lettersRight),
+            static_cast<long>(record.lettersWrong), LastOnText(record.lastOn).c_str(),
+            FieldText(record.bestPuzzle, sizeof record.bestPuzzle).c_str(), record.bestPuzzleFails);
+    }
+    EndRecordReader(&reader);
+    FileClose(handle);
+    std::printf("# %ld players\n", players);
+    return 0;
+}
+
+int PlayersUsage() {
+    std::fprintf(stderr, "usage:\n  gb53setup players list [--config <file>]\n");
+    return 1;
+}
+
+}  // namespace
+
+int SetupSlot(int argc, char** argv) {
+    if (argc < 2) return SlotUsage();
+    int n;
+    if (!ParseSlotNumber(argv[1], &n)) return 1;
+    if (std::strcmp(argv[0], "show") == 0) return argc == 2 ? ShowSlot(n) : SlotUsage();
+    if (std::strcmp(argv[0], "set") == 0)
+        return argc > 2 ? SetSlot(n, argc - 2, argv + 2) : SlotUsage();
+    if (std::strcmp(argv[0], "unlock") == 0) return argc == 2 ? UnlockSlot(n) : SlotUsage();
+    return SlotUsage();
+}
+
+int SetupPlayers(int argc, char** argv) {
+    if (argc < 1 || std::strcmp(argv[0], "list") != 0) return PlayersUsage();
+    const char* config = nullptr;
+    if (argc == 3 && std::strcmp(argv[1], "--config") == 0)
+        config = argv[2];
+    else if (argc != 1)
+        return PlayersUsage();
+    if (LoadPoints(config) != 0) return 1;
+    return ListPlayers();
+}
