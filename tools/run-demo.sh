@@ -8,5 +8,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build gb53 gb53setup
 mkdir -p demo
 cd demo
-[ -f gb53.cfg ] || ../build/gb53setup config create gb53.cfg
+[ -f words.dic ] || ../build/gb53setup dictionary build words.dic /usr/share/dict/american-english
+if [ ! -f gb53.cfg ]; then
+  ../build/gb53setup config create gb53.cfg
+  ../build/gb53setup config set gb53.cfg dictionaryPath=words.dic \
+    spellCheckSlots=1111111111111111111111111
+fi
 exec ../build/gb53 gb53.cfg /LOCAL
