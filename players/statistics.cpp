@@ -91,12 +91,14 @@ struct StatsFigures {
 };
 
 void GatherFigures(StatsFigures* f, const char* lastCallPattern) {
+    // First: ranking writes the caller's record back, which brings in what
+    // other nodes credited him meanwhile.
+    RankText(f->rank);
     const PlayerRecord& r = door.callerRecord;
     CopyField(f->name, r.name, sizeof r.name);
     CopyField(f->bestPuzzle, r.bestPuzzle, sizeof r.bestPuzzle);
     std::snprintf(f->score, sizeof f->score, "%ld", static_cast<long>(PlayerScore(r)));
     FormatLastOn(f->lastCall, sizeof f->lastCall, lastCallPattern, r.lastOn);
-    RankText(f->rank);
     std::snprintf(f->solved, sizeof f->solved, "%u", r.solved);
     std::snprintf(f->failed, sizeof f->failed, "%u", r.failed);
     std::snprintf(f->champScores, sizeof f->champScores, "%u", r.champScores);

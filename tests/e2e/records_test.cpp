@@ -91,6 +91,7 @@ class Records : public ::testing::Test {
         door_.SendKeys(kConsole, "5");
         ASSERT_TRUE(door_.WaitForText(kConsole, "Use (A)nsi or (T)ext"));
         door_.SendKeys(kConsole, keys);
+        ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Use (A)nsi or (T)ext"));
         AtMenu();
     }
     void Press(const std::string& keys, const std::string& expected) {
@@ -221,7 +222,7 @@ TEST_F(Records, ScoreBoardOfElevenPagesInAnsi) {
     EXPECT_EQ(Cell(sysop, 27).bg, 1);  // the bar covers the padding
     EXPECT_EQ(Cell(sysop - 1, 8).bg, 0);
     EXPECT_EQ(Cell(sysop - 1, 8).fg, 13);
-    EXPECT_EQ(At(sysop, 41, 35), Pad("5", 7) + Pad("0", 7) + Pad("0", 6) + "100% " + "  " + "100");
+    EXPECT_EQ(At(sysop, 41, 30), Pad("5", 7) + Pad("0", 7) + Pad("0", 6) + "100% " + "  " + "100");
     EXPECT_EQ(Cell(sysop, 68).fg, 14);
     EXPECT_EQ(RowOf("-Press Any Key - (Q) to quit-"), 19);
     // The second page is drawn over the first: heads kept, the old rows blanked.
@@ -359,7 +360,7 @@ TEST_F(Records, InstructionsQuitOnTheFirstPageKeepsTheMenuPicture) {
     EXPECT_EQ(At(11, 25, 36), " The  rules are  simple!  You  guess");
     EXPECT_EQ(Cell(11, 26).fg, 12);
     door_.SendKeys(kConsole, "q");
-    ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Instructions"));
+    ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Instructions (Page"));
     AtMenu();
     EXPECT_EQ(RowOf("rules are"), -1);
     EXPECT_EQ(At(5, 13, 3), beam);
@@ -399,6 +400,7 @@ TEST_F(Records, DisplayModesSwitchAtOnce) {
     ASSERT_TRUE(door_.WaitForText(kConsole, "Do you need (4)0 or (8)0 columns? "));
     door_.SendKeys(kConsole, "9");
     door_.SendKeys(kConsole, "4");
+    ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Do you need"));
     AtMenu();
     // The text menu, centred on 40 columns: 20 - 17/2 rounded up = 11.
     int item = RowOf("1) Instructions");
