@@ -57,7 +57,7 @@ int CurrentMonth() {
 
 void SetText(char* field, size_t width, const char* text) {
     std::memset(field, 0, width);
-    std::strncpy(field, text, width - 1);
+    std::memcpy(field, text, strnlen(text, width - 1));
 }
 
 // Reads the header; false when the file is too short for one.
