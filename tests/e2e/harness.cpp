@@ -143,6 +143,26 @@ std::string ReadRow(VTerm* vt, VTermScreen* screen, int row) {
     return text;
 }
 
+// A BBS caller's terminal follows ANSI.SYS, where ESC[2J also homes the
+// cursor; libvterm follows the VT100, where it does not. Adds the ESC[H,
+// also across chunks (`matched` carries the state).
+std::string HomeAfterClear(const char* bytes, size_t length, int* matched) {
+    static const char kClear[] = "\x1b[2J";
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        out.push_back(bytes[i]);
+        if (bytes[i] == kClear[*matched]) {
+            if (++*matched == 4) {
+                out += "\x1b[H";
+                *matched = 0;
+            }
+        } else {
+            *matched = bytes[i] == kClear[0] ? 1 : 0;
+        }
+    }
+    return out;
+}
+
 std::once_flag terminfoOnce;
 std::mutex terminfoMutex;
 
@@ -178,7 +198,8 @@ AnsiScreen::~AnsiScreen() {
 }
 
 void AnsiScreen::Feed(const std::string& cp437) {
-    std::string utf8 = Cp437ToUtf8(cp437);
+    int matched = 0;
+    std::string utf8 = Cp437ToUtf8(HomeAfterClear(cp437.data(), cp437.size(), &matched));
     vterm_input_write(vt_, utf8.data(), utf8.size());
 }
 
@@ -358,6 +379,7 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
     }
     term_ = options.term;
     std::string consoleSlave;
+    std::string callerSlave;
     if (options.console) {
         OpenPty(ptys_[kConsole], options.rows, options.cols);
         consoleSlave = ptsname(ptys_[kConsole].master);
@@ -378,8 +400,10 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
             cfmakeraw(&raw);
             tcsetattr(ptys_[kCaller].slave, TCSANOW, &raw);
         }
+        callerSlave = slave;
+        std::string target = options.callerOnStdin ? "/dev/fd/0" : slave;
         std::filesystem::remove(PathOf("COM1"));
-        if (symlink(slave.c_str(), PathOf("COM1").c_str()) != 0) ADD_FAILURE() << "symlink COM1";
+        if (symlink(target.c_str(), PathOf("COM1").c_str()) != 0) ADD_FAILURE() << "symlink COM1";
     } else {
         ptys_[kCaller].vt = vterm_new(25, 80);
         ptys_[kCaller].screen = vterm_obtain_screen(ptys_[kCaller].vt);
@@ -429,9 +453,14 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
             in = open("/dev/null", O_RDONLY);
             out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
+        int err = out;
+        if (options.callerOnStdin && !callerSlave.empty()) {
+            in = out = open(callerSlave.c_str(), O_RDWR | O_NOCTTY);
+            err = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         dup2(in, 0);
         dup2(out, 1);
-        dup2(out, 2);
+        dup2(err, 2);
         for (int fd = 3; fd < 1024; ++fd) close(fd);
         if (chdir(dir_.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
@@ -444,6 +473,12 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
 void Door::FeedLocked(Pty& pty, const char* bytes, size_t length) {
     pty.raw.append(bytes, length);
     pty.lastOutputMs = NowMs();
+    if (&pty == &ptys_[kCaller]) {
+        // The line carries code page 437 bytes, not UTF-8.
+        std::string homed = Cp437ToUtf8(HomeAfterClear(bytes, length, &pty.clearMatched));
+        vterm_input_write(pty.vt, homed.data(), homed.size());
+        return;
+    }
     vterm_input_write(pty.vt, bytes, length);
 }
 

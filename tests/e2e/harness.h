@@ -17,7 +17,8 @@
 // With a caller line: StartOptions options; options.callerLine = true;
 // door.Start({...}, options) links `COM1` in the work dir to a pty slave;
 // the master is kCaller (SendKeys(kCaller, ...) types as the caller, the
-// kCaller screen is what his terminal shows). HangUp() closes the master.
+// kCaller screen is what his terminal shows: CP437 bytes, ANSI.SYS style,
+// so ESC[2J homes the cursor). HangUp() closes the master.
 //
 // Faster clock: options.faketime = "+0 x100" (LD_PRELOAD of libfaketime,
 // FAKETIME_NO_CACHE=1); fixed dates: options.faketime = "@2026-12-22 10:00:00".
@@ -75,6 +76,10 @@ struct Cell {
 struct StartOptions {
     bool console = true;      // a pty as stdin/stdout/stderr; else /dev/null and a file
     bool callerLine = false;  // a second pty linked as COM1 in the work dir
+    // With callerLine: that pty is the door's stdin and stdout instead (stderr
+    // goes to Stdout()), and COM1 -> /dev/fd/0, as a BBS that hands each node
+    // its caller on standard input starts it.
+    bool callerOnStdin = false;
     std::string term = "xterm-256color";
     int rows = 25;
     int cols = 80;
@@ -91,7 +96,9 @@ struct RunResult {
 };
 
 // A terminal fed with a byte stream (code page 437 text with ANSI sequences,
-// as "OUT." holds it), read back like the screens of a Door.
+// as "OUT." holds it), read back like the screens of a Door. Like the
+// caller's screen of a Door it is an ANSI.SYS-style terminal: ESC[2J also
+// puts the cursor home.
 class AnsiScreen {
   public:
     explicit AnsiScreen(int rows = 25, int cols = 80);
@@ -192,6 +199,7 @@ class Door {
         int bells = 0;
         std::string raw;
         int64_t lastOutputMs = 0;
+        int clearMatched = 0;
     };
 
     void OpenPty(Pty& pty, int rows, int cols);
