@@ -192,10 +192,7 @@ int main() {
         std::printf("  %-42s %8.2fms %8.2fms %6.1fx %14ld\n", row.what, row.figure[0].ms,
                     row.figure[1].ms, row.figure[1].ms / std::max(row.figure[0].ms, 1e-6),
                     row.figure[1].reads);
-    std::printf(
-        "  (10x the players; linear growth is a ratio near 10; a file of 100,000 is %zu "
-        "records of 114 bytes)\n",
-        static_cast<size_t>(sizes[1]));
+    std::printf("  (ten times the players: a ratio near 10 is linear growth)\n");
     double peak = PeakMb();
     std::printf("  peak memory %.1f MB, %.2f of the %.0f MB budget\n", peak, peak / kMemoryBudgetMb,
                 kMemoryBudgetMb);
