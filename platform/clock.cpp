@@ -61,10 +61,13 @@ void WaitForInput(int milliseconds) {
     if (consoleFd >= 0) fds[count++] = {consoleFd, POLLIN, 0};
     if (lineWakeFd >= 0) fds[count++] = {lineWakeFd, POLLIN, 0};
     int ready = poll(fds, static_cast<nfds_t>(count), timeout);
+    if (ready == 0 && consoleFd >= 0) ConsoleSawQuiet();
     if (ready <= 0) return;  // time out, or a signal (EINTR)
     // A hung-up terminal would stay readable for ever: drop it.
     if (consoleFd >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
         ConsoleInputGone();
+    } else if (consoleFd >= 0 && !(fds[0].revents & POLLIN)) {
+        ConsoleSawQuiet();  // the line woke us
     }
 }
 

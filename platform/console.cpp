@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -56,6 +56,10 @@ ColourScheme scheme = kNoColours;
 constexpr int kMaxCtrlCodes = 3;
 int ctrlLeftCodes[kMaxCtrlCodes];
 int ctrlRightCodes[kMaxCtrlCodes];
+
+// Set by a wait that found the terminal quiet: the next look for keys can
+// skip asking ncurses (a system call) once.
+bool quietSeen = false;
 
 // Keys decoded from the terminal and not yet read.
 constexpr int kKeyQueueSize = 64;
@@ -490,8 +494,16 @@ void VideoTouched() {
 }
 
 bool KeyWaiting() {
-    CollectKeys();
+    if (quietSeen) {
+        quietSeen = false;
+    } else {
+        CollectKeys();
+    }
     return keyCount > 0;
+}
+
+void ConsoleSawQuiet() {
+    quietSeen = present;
 }
 
 uint16_t ReadKeyCode() {

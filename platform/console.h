@@ -11,6 +11,8 @@ void ConsoleStop();
 bool ConsolePresent();
 // True when `fd` is the console's terminal (the line's driver must not use it).
 bool ConsoleOwnsFd(int fd);
+// The wait found no input on the terminal: the next KeyWaiting need not look.
+void ConsoleSawQuiet();
 // The terminal hung up: from now on there is no console.
 void ConsoleInputGone();
 // Hands the terminal back (shell) and takes it again.

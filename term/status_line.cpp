@@ -54,11 +54,17 @@ float MinutesLeft() {
 }
 
 void DrawTimeField(float left) {
-    double whole = std::floor(static_cast<double>(left));
-    double seconds = (static_cast<double>(left) - whole) * 60.0;
-    char field[40];
-    std::snprintf(field, sizeof field, "%.0f:%2.0f%s", whole, seconds, " ");
-    PadTo(field, 6);
+    // The text changes once a second while this runs twenty times a second:
+    // format it only when the minutes left changed.
+    static float shownLeft = -1.0f;
+    static char field[40];
+    if (left != shownLeft) {
+        double whole = std::floor(static_cast<double>(left));
+        double seconds = (static_cast<double>(left) - whole) * 60.0;
+        std::snprintf(field, sizeof field, "%.0f:%2.0f%s", whole, seconds, " ");
+        PadTo(field, 6);
+        shownLeft = left;
+    }
     DrawOnRow(kStatusRow, kTimeColumn, kYellow, kBlue, field);
 }
 
