@@ -111,8 +111,8 @@ TEST_F(PlayerFileTest, MissingEmptyOrForeignFileBecomesTheNewFileWithTheCaller) 
         ASSERT_EQ(file.size(), 60u + 114u);
         EXPECT_EQ(file.substr(0, 25), std::string(kSignature, 25));
         EXPECT_EQ(file[25], ThisMonth());
-        EXPECT_EQ(HeaderOf(file).lastMonthHigh, 0);
-        EXPECT_EQ(HeaderOf(file).recordsOffset, 60);
+        EXPECT_EQ(+HeaderOf(file).lastMonthHigh, 0);
+        EXPECT_EQ(+HeaderOf(file).recordsOffset, 60);
         EXPECT_EQ(file.substr(34, 26), Holder("No One!"));
         EXPECT_EQ(file.substr(60), Bytes(Record("SYSOP", 1)));
         EXPECT_EQ(door.callerRecordPos, 60);
@@ -143,7 +143,7 @@ TEST_F(PlayerFileTest, OlderVersionsAreRelabelledKeepingEveryRecord) {
         expected[13] = '3';
         EXPECT_EQ(ReadBytes("Gibb.USR"), expected);
         EXPECT_EQ(door.callerRecordPos, 60 + 114);
-        EXPECT_EQ(door.callerRecord.solved, 7);
+        EXPECT_EQ(+door.callerRecord.solved, 7);
     }
 }
 
@@ -173,9 +173,9 @@ TEST_F(PlayerFileTest, MonthlyResetListsTiedLeadersAndKeepsAllTimeFields) {
 
     std::string file = ReadBytes("Gibb.USR");
     PlayerFileHeader header = HeaderOf(file);
-    EXPECT_EQ(header.statsMonth, ThisMonth());
-    EXPECT_EQ(header.lastMonthHigh, 10);
-    ASSERT_EQ(header.recordsOffset, 86);
+    EXPECT_EQ(+header.statsMonth, ThisMonth());
+    EXPECT_EQ(+header.lastMonthHigh, 10);
+    ASSERT_EQ(+header.recordsOffset, 86);
     EXPECT_EQ(file.substr(34, 52), Holder("ANN") + Holder("CARL"));
     ASSERT_EQ(file.size(), 86u + 6 * 114u);
     EXPECT_FALSE(Exists("Gibb usr.NEW"));
@@ -219,10 +219,10 @@ TEST_F(PlayerFileTest, ResetWithNoActivePlayerLeavesNoHolders) {
     SetCaller("ANN");
     OpenPlayerFile();
     std::string file = ReadBytes("Gibb.USR");
-    EXPECT_EQ(HeaderOf(file).recordsOffset, 34);
-    EXPECT_EQ(HeaderOf(file).lastMonthHigh, 0);
+    EXPECT_EQ(+HeaderOf(file).recordsOffset, 34);
+    EXPECT_EQ(+HeaderOf(file).lastMonthHigh, 0);
     ASSERT_EQ(file.size(), 34u + 114u);
-    EXPECT_EQ(RecordAt(file, 34).highScore, 5);
+    EXPECT_EQ(+RecordAt(file, 34).highScore, 5);
     EXPECT_EQ(door.callerRecordPos, 34);
 }
 
@@ -244,7 +244,7 @@ TEST_F(PlayerFileTest, NamesMatchInUpperCaseAndBlanksCount) {
         std::string file = ReadBytes("Gibb.USR");
         if (c.found) {
             EXPECT_EQ(door.callerRecordPos, 60 + 114);
-            EXPECT_EQ(door.callerRecord.solved, 4);
+            EXPECT_EQ(+door.callerRecord.solved, 4);
             EXPECT_EQ(file.size(), 60u + 2 * 114u);
         } else {
             EXPECT_EQ(door.callerRecordPos, 60 + 2 * 114);
@@ -295,13 +295,13 @@ TEST_F(PlayerFileTest, CallerWritesMergeWithOtherNodesCreditsAndResets) {
     door.callerRecord.currentRun = 2;
     WriteCallerRecord();
     PlayerRecord file = RecordAt(ReadBytes("Gibb.USR"), 60 + 114);
-    EXPECT_EQ(file.champScores, 1);
-    EXPECT_EQ(file.bestPuzzleFails, 5);
+    EXPECT_EQ(+file.champScores, 1);
+    EXPECT_EQ(+file.bestPuzzleFails, 5);
     EXPECT_STREQ(file.bestPuzzle, "A GOOD ONE");
-    EXPECT_EQ(file.solved, 2);
-    EXPECT_EQ(file.lettersRight, 30);
-    EXPECT_EQ(file.currentRun, 2);
-    EXPECT_EQ(door.callerRecord.champScores, 1);  // memory sees the credit too
+    EXPECT_EQ(+file.solved, 2);
+    EXPECT_EQ(+file.lettersRight, 30);
+    EXPECT_EQ(+file.currentRun, 2);
+    EXPECT_EQ(+door.callerRecord.champScores, 1);  // memory sees the credit too
 
     // Another node's monthly reset moves every record by a holder; the next
     // write finds BOB again by name and counts only what was added since.
@@ -319,13 +319,13 @@ TEST_F(PlayerFileTest, CallerWritesMergeWithOtherNodesCreditsAndResets) {
     EXPECT_EQ(after.substr(86, 114), Bytes(ann));
     PlayerRecord bob = RecordAt(after, 86 + 114);
     EXPECT_STREQ(bob.name, "BOB");
-    EXPECT_EQ(bob.active, 1);
-    EXPECT_EQ(bob.solved, 0);
-    EXPECT_EQ(bob.failed, 1);
-    EXPECT_EQ(bob.champScores, 0);
-    EXPECT_EQ(bob.highScore, 22);
-    EXPECT_EQ(bob.lettersRight, 30);
-    EXPECT_NE(bob.lastOn[5], 0);  // years since 1900
+    EXPECT_EQ(+bob.active, 1);
+    EXPECT_EQ(+bob.solved, 0);
+    EXPECT_EQ(+bob.failed, 1);
+    EXPECT_EQ(+bob.champScores, 0);
+    EXPECT_EQ(+bob.highScore, 22);
+    EXPECT_EQ(+bob.lettersRight, 30);
+    EXPECT_NE(+bob.lastOn[5], 0);  // years since 1900
     EXPECT_EQ(door.callerRecordPos, 86 + 114);
 }
 
@@ -352,11 +352,11 @@ TEST_F(PlayerFileTest, CreditChampionActivatesAndKeepsTheMostFailedPuzzle) {
     slot.timesFailed = fails;
     CreditChampion(&slot);  // 4 + 1 is not above 5
     PlayerRecord after = RecordAt(ReadBytes("Gibb.USR"), 60);
-    EXPECT_EQ(after.active, 1);
-    EXPECT_EQ(after.solved, 0);
-    EXPECT_EQ(after.failed, 0);
-    EXPECT_EQ(after.champScores, 1);
-    EXPECT_EQ(after.bestPuzzleFails, 5);
+    EXPECT_EQ(+after.active, 1);
+    EXPECT_EQ(+after.solved, 0);
+    EXPECT_EQ(+after.failed, 0);
+    EXPECT_EQ(+after.champScores, 1);
+    EXPECT_EQ(+after.bestPuzzleFails, 5);
     EXPECT_STREQ(after.bestPuzzle, "OLD BEST");
     EXPECT_STREQ(champion, "ANN");
     EXPECT_NE(Log().find("\t\t\tActivated User For Champ Points: ANN.\r\n"), std::string::npos);
@@ -364,8 +364,8 @@ TEST_F(PlayerFileTest, CreditChampionActivatesAndKeepsTheMostFailedPuzzle) {
     std::strcpy(fails, "5");
     CreditChampion(&slot);
     after = RecordAt(ReadBytes("Gibb.USR"), 60);
-    EXPECT_EQ(after.champScores, 2);
-    EXPECT_EQ(after.bestPuzzleFails, 6);
+    EXPECT_EQ(+after.champScores, 2);
+    EXPECT_EQ(+after.bestPuzzleFails, 6);
     EXPECT_STREQ(after.bestPuzzle, "NEW PUZZLE");
 
     std::string file = ReadBytes("Gibb.USR");
@@ -406,7 +406,7 @@ TEST_F(PlayerFileTest, DamagedOffsetsAndTornRecordsStayInsideTheFile) {
         }
         std::string file = ReadBytes("Gibb.USR");
         EXPECT_EQ(file.size(), static_cast<size_t>(c.expectedStart) + 114u);
-        EXPECT_EQ(HeaderOf(file).recordsOffset, c.expectedStart);
+        EXPECT_EQ(+HeaderOf(file).recordsOffset, c.expectedStart);
         EXPECT_STREQ(RecordAt(file, c.expectedStart).name, "ANN");
     }
 }

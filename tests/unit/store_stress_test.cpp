@@ -43,6 +43,7 @@ struct Shared {
     std::atomic<int> holder[kSlots + 1];  // the pid playing each slot
     std::atomic<int> overlaps;
     std::atomic<int> plays;
+    std::atomic<int> ready;     // callers in the player file
     Tally credits[kNodes + 1];  // champScores given to NODEk
     Tally solved[kNodes + 1];
     Tally failed[kNodes + 1];
@@ -84,6 +85,10 @@ void NodeStarts(int node) {
 // One node's calls: visits of random slots until the time is up.
 [[noreturn]] void RunNode(int node, std::chrono::steady_clock::time_point until) {
     NodeStarts(node);
+    // Every caller is in the player file before anyone is credited as a
+    // champion (a credit for a name not yet there is given to no one).
+    shared->ready++;
+    while (shared->ready.load() < kNodes) std::this_thread::yield();
     std::mt19937 random(static_cast<unsigned>(getpid()) * 7919u + static_cast<unsigned>(node));
     int pid = getpid();
     while (std::chrono::steady_clock::now() < until) {
@@ -187,8 +192,8 @@ TEST_F(StoreStressTest, NodesSharingOneDirectoryLoseNothing) {
         waitpid(nodes[node], &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "node " << node;
     }
-    std::printf("%d plays on %d nodes, %d of them killed and started again\n",
-                shared->plays.load(), kNodes, kills);
+    std::printf("%d plays on %d nodes, %d of them killed and started again\n", shared->plays.load(),
+                kNodes, kills);
     EXPECT_GE(kills, 5);
     EXPECT_GT(shared->plays.load(), 200) << "too few plays to tell anything";
     EXPECT_EQ(shared->overlaps.load(), 0) << "a slot was played by two nodes at once";
@@ -213,7 +218,7 @@ TEST_F(StoreStressTest, NodesSharingOneDirectoryLoseNothing) {
     PlayerFileHeader header;
     std::memcpy(&header, file.data(), sizeof header);
     EXPECT_EQ(std::memcmp(header.signature, "Gibbetron v5.3! Users", 21), 0);
-    EXPECT_EQ(header.recordsOffset, 60);
+    EXPECT_EQ(+header.recordsOffset, 60);
     for (int node = 1; node <= kNodes; node++) {
         char name[26];
         std::snprintf(name, sizeof name, "NODE%d", node);
@@ -221,10 +226,10 @@ TEST_F(StoreStressTest, NodesSharingOneDirectoryLoseNothing) {
         PlayerRecord record;
         int32_t offset;
         ASSERT_EQ(FindPlayerRecord(name, &record, &offset), 1);
-        ExpectWithin(record.champScores, shared->credits[node], "champScores");
-        ExpectWithin(record.solved, shared->solved[node], "solved");
-        ExpectWithin(record.failed, shared->failed[node], "failed");
-        EXPECT_EQ(record.active, 1);
+        ExpectWithin(+record.champScores, shared->credits[node], "champScores");
+        ExpectWithin(+record.solved, shared->solved[node], "solved");
+        ExpectWithin(+record.failed, shared->failed[node], "failed");
+        EXPECT_EQ(+record.active, 1);
     }
 
     // today.usr: the date line and whole pairs, one per recorded play; no
