@@ -292,6 +292,9 @@ bool FileReplace(const char* path, const void* data, size_t length) {
         if (fd < 0 && errno != EEXIST && errno != EINTR) return false;
     }
     if (fd < 0) return false;
+    // The new file keeps the old one's permissions (nodes may run as several users).
+    struct stat old;
+    if (stat(target, &old) == 0) fchmod(fd, old.st_mode & 07777);
     bool written = WriteFully(fd, data, length) == static_cast<long>(length);
     if (close(fd) != 0) written = false;
     if (!written || rename(temporary, target) != 0) {

@@ -433,8 +433,10 @@ TEST_F(FilesTest, PathsAreMatchedWithoutRegardToCase) {
 
 TEST_F(FilesTest, ReplaceLeavesOnlyTheNewFile) {
     WriteBytes("champ1", "old");
+    std::filesystem::permissions("champ1", std::filesystem::perms(0640));
     ASSERT_TRUE(FileReplace("champ1", "new contents", 12));
     EXPECT_EQ(ReadBytes("champ1"), "new contents");
+    EXPECT_EQ(std::filesystem::status("champ1").permissions(), std::filesystem::perms(0640));
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
         (void)entry;
