@@ -138,10 +138,11 @@ void ShowFailRecord() {
     }
     SayAt(0, 0, "The puzzle failed most was:", heading);
 
-    // A puzzle still standing in a slot is not given away. The default
-    // record ("<none>") names no puzzle, so no slot is searched for it.
+    // A puzzle still standing in a slot is not given away. A record of no
+    // failure (the default "<none>") names no failed puzzle: no slot is
+    // searched for it, or every fresh slot would match.
     char line[100];
-    int n = std::strcmp(record.puzzle, "<none>") == 0 ? 0 : FindSlotByPuzzle(record.puzzle);
+    int n = AsInt32(record.failCount) <= 0 ? 0 : FindSlotByPuzzle(record.puzzle);
     if (n > 0) std::snprintf(line, sizeof line, "<It is currently puzzle #%u>", n);
     SayAt(11, 28, n > 0 ? line : record.puzzle, value);
 
