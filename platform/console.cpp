@@ -502,6 +502,12 @@ bool KeyWaiting() {
     return keyCount > 0;
 }
 
+void DropWaitingKeys() {
+    quietSeen = false;
+    CollectKeys();
+    keyCount = 0;
+}
+
 void ConsoleSawQuiet() {
     quietSeen = present;
 }

@@ -41,6 +41,8 @@ void VideoTouched();
 // BIOS keyboard: 16-bit codes, scan code high, character low.
 bool KeyWaiting();
 uint16_t ReadKeyCode();
+// Throws away every key typed so far.
+void DropWaitingKeys();
 
 // PC speaker: a tone on a virtual console, silent elsewhere.
 void SpeakerOn(unsigned frequency);

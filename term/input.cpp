@@ -167,7 +167,7 @@ int GetKey(int wait) {
 
 void FlushInput() {
     if (door.comPort != 0) PurgeInput();
-    while (KeyWaiting()) ReadKeyCode();
+    DropWaitingKeys();
 }
 
 void RestartIdleClock() {
