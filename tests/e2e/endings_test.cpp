@@ -1,0 +1,589 @@
+// The ends of a call end to end: the closing screen and its bulletins, every
+// exit status, a call lost during a play, PCBoard's time credit, the sysop's
+// chat and shell, and the title screens.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "state/types.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::kCaller;
+using e2e::kConsole;
+using e2e::Key;
+
+int CurrentMonth() {
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    return local.tm_mon + 1;
+}
+
+// DORINFO1.DEF of BOB SMITH on COM1 at 9600 baud.
+std::string Dorinfo(bool ansi, int minutes) {
+    const std::vector<std::string> lines = {"TEST BBS",
+                                            "JANE",
+                                            "DOE",
+                                            "COM1",
+                                            "9600 BAUD,N,8,1",
+                                            "0",
+                                            "BOB",
+                                            "SMITH",
+                                            "SOMEWHERE",
+                                            ansi ? "2" : "0",
+                                            "100",
+                                            std::to_string(minutes),
+                                            "-1"};
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// A 128-byte PCBOARD.SYS of an ANSI caller on COM1 with this time credit.
+std::string Pcboard(int16_t credit) {
+    std::string bytes(128, ' ');
+    bytes[11] = 'Y';
+    bytes.replace(13, 5, "9600 ");
+    bytes.replace(18, 5, "     ");
+    bytes[78] = static_cast<char>(credit & 0xFF);
+    bytes[79] = static_cast<char>((credit >> 8) & 0xFF);
+    bytes.replace(84, 25, "BOB SMITH                ");
+    bytes[109] = 60;  // minutes left
+    bytes[110] = 0;
+    bytes[125] = '1';
+    return bytes;
+}
+
+int16_t CreditIn(const std::string& bytes) {
+    return static_cast<int16_t>(static_cast<uint8_t>(bytes[78]) | static_cast<uint8_t>(bytes[79])
+                                                                      << 8);
+}
+
+// Gibb.USR of this month with the holder "No One!" and these records.
+std::string PlayerFile(const std::vector<PlayerRecord>& records) {
+    std::string bytes(60, '\0');
+    PlayerFileHeader h{};
+    std::memcpy(h.signature, "Gibbetron v5.3! Users\r\n\x1a", 24);
+    h.statsMonth = static_cast<uint8_t>(CurrentMonth());
+    h.recordsOffset = 60;
+    std::memcpy(&bytes[0], &h, sizeof h);
+    std::memcpy(&bytes[34], "No One!", 7);
+    for (const PlayerRecord& r : records) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    return bytes;
+}
+
+PlayerRecord MakeRecord(const char* name, uint16_t solved, uint16_t failed) {
+    PlayerRecord r{};
+    std::strncpy(r.name, name, sizeof r.name - 1);
+    std::strcpy(r.bestPuzzle, "None");
+    r.active = 1;
+    r.solved = solved;
+    r.failed = failed;
+    return r;
+}
+
+// The record of `name` in a Gibb.USR; found is false when there is none.
+PlayerRecord FindRecord(const std::string& file, const char* name, bool* found) {
+    PlayerRecord r{};
+    *found = false;
+    if (file.size() < sizeof(PlayerFileHeader)) return r;
+    PlayerFileHeader h;
+    std::memcpy(&h, file.data(), sizeof h);
+    for (size_t at = static_cast<size_t>(h.recordsOffset); at + sizeof r <= file.size();
+         at += sizeof r) {
+        std::memcpy(&r, file.data() + at, sizeof r);
+        if (std::strcmp(r.name, name) == 0) {
+            *found = true;
+            return r;
+        }
+    }
+    return r;
+}
+
+std::string SlotFile(const std::string& puzzle, const std::string& champion,
+                     const std::string& timesFailed) {
+    return "<none>\r\n12/01/26 at 10:00:00\r\n" + puzzle + "\r\n" + champion + "\r\n" +
+           timesFailed + "\r\nGeneral\r\n\r\n0\r\n9\r\n4\r\n25\r\nNONE\r\n";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+// A clock frozen at the modification time of a file, moved by the test.
+class FrozenClock {
+  public:
+    explicit FrozenClock(const std::string& path) : path_(path) {
+        close(open(path_.c_str(), O_WRONLY | O_CREAT, 0644));
+        Set(now_);
+    }
+    void Advance(int seconds) {
+        Set(now_ + seconds);
+    }
+    void Options(e2e::StartOptions* options) const {
+        options->faketime = "%";
+        options->env["FAKETIME_FOLLOW_FILE"] = path_;
+        options->dontFakeMonotonic = true;
+    }
+
+  private:
+    void Set(time_t when) {
+        now_ = when;
+        struct timespec times[2] = {{when, 0}, {when, 0}};
+        utimensat(AT_FDCWD, path_.c_str(), times, 0);
+    }
+    std::string path_;
+    time_t now_ = time(nullptr);
+};
+
+class Endings : public ::testing::Test {
+  protected:
+    void Configure(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> fields = {"bbsType=1",
+                                           "dropFilePath=DORINFO1.DEF",
+                                           "puzzleCount=3",
+                                           "bulletinPath=bull.txt",
+                                           "ansiBulletinPath=bull.ans",
+                                           "logPath=gb53.log"};
+        fields.insert(fields.end(), extra.begin(), extra.end());
+        door_->CreateConfig(fields);
+    }
+    // A remote call through COM1, up to the main menu.
+    void StartRemote(bool ansi = true, int minutes = 60,
+                     e2e::StartOptions options = e2e::StartOptions()) {
+        if (!door_->Exists("DORINFO1.DEF"))
+            door_->WriteFile("DORINFO1.DEF", Dorinfo(ansi, minutes));
+        options.callerLine = true;
+        door_->Start({"gb53.cfg", "/TEST"}, options);
+        if (!ansi) {
+            ASSERT_TRUE(door_->WaitForText(kCaller, "(A)nsi:")) << CallerScreen();
+            door_->SendKeys(kCaller, "8");
+        }
+        ASSERT_TRUE(door_->WaitForText(kCaller, "Press RETURN:")) << CallerScreen();
+        door_->WaitQuiet(kCaller);
+        door_->SendKeys(kCaller, "\r");
+        ASSERT_TRUE(door_->WaitForText(kCaller, ansi ? "User Name:" : "Name: BOB SMITH"))
+            << CallerScreen();
+        door_->WaitQuiet(kCaller);
+        door_->SendKeys(kCaller, "\r");
+        AtMenu();
+    }
+    void AtMenu() {
+        ASSERT_TRUE(door_->WaitForText(kCaller, "Enter Choice:")) << CallerScreen();
+        door_->WaitQuiet(kCaller);
+    }
+    void Press(const std::string& keys, const std::string& expected) {
+        door_->SendKeys(kCaller, keys);
+        ASSERT_TRUE(door_->WaitForText(kCaller, expected)) << CallerScreen();
+        door_->WaitQuiet(kCaller);
+    }
+    std::string CallerScreen() {
+        return door_->ScreenText(kCaller);
+    }
+    std::string ConsoleScreen() {
+        return door_->ScreenText(kConsole);
+    }
+    PlayerRecord Record(const char* name) {
+        bool found = false;
+        PlayerRecord r = FindRecord(door_->ReadFile("Gibb.USR"), name, &found);
+        EXPECT_TRUE(found) << name;
+        return r;
+    }
+    // The caller's record was saved at the end of the call and both
+    // bulletins were written with him in them.
+    void ExpectRecordAndBulletinsSaved() {
+        EXPECT_GT(Record("BOB SMITH").lastOn[5], 100) << "lastOn not set";
+        EXPECT_NE(door_->ReadFile("bull.txt").find("BOB SMITH"), std::string::npos);
+        EXPECT_NE(door_->ReadFile("bull.ans").find("BOB SMITH"), std::string::npos);
+    }
+    // A fresh working directory for another call.
+    void NewDoor() {
+        door_ = std::make_unique<e2e::Door>();
+    }
+    std::unique_ptr<e2e::Door> door_ = std::make_unique<e2e::Door>();
+};
+
+// ---------------------------------------------------------------- closing screen
+
+TEST_F(Endings, ReturnToBbsShowsTheClosingScreenAndEndsWithEight) {
+    Configure({"bbsName=ABC", "sysopName=Jane Doe"});
+    StartRemote();
+    Press("7", "Return To BBS [Y],N?");
+    door_->SendKeys(kCaller, "Y");
+    EXPECT_EQ(door_->WaitExit(), 8);
+    std::string raw = door_->RawOutput(kCaller);
+    EXPECT_NE(raw.find("...Generating Bulletin..."), std::string::npos);
+    // The name uncovered on two lines from row 7, centred.
+    EXPECT_EQ(door_->RowText(kCaller, 6).substr(35, 7), "  AB-  ");
+    EXPECT_EQ(door_->RowText(kCaller, 7).substr(35, 7), "  ABC  ");
+    EXPECT_EQ(door_->CellAt(kCaller, 6, 39).fg, 10);  // "-" light green
+    EXPECT_EQ(door_->CellAt(kCaller, 6, 37).fg, 15);  // letters bright white
+    std::string screen = CallerScreen();
+    EXPECT_NE(screen.find("Gibbetron v5.3!"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Thank Your SysOp: Jane Doe"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("               Returning To BBS. Wait While I Untie Your Noose!"),
+              std::string::npos)
+        << screen;
+    ExpectRecordAndBulletinsSaved();
+    EXPECT_EQ(Lines(door_->ReadFile("gb53.log")).back().substr(0, 21), "Gibbetron Exited: -- ");
+}
+
+TEST_F(Endings, ClosingScreenVariants) {
+    struct Case {
+        std::string bbsName;
+        std::string sysop;
+        bool bulletins;
+        std::vector<std::string> lines;  // on rows 7 and 8, at column 38
+    };
+    const Case cases[] = {
+        {"AB", "Not Shown In Door", true, {"AB", ""}},
+        {"Cab-1 b", "Jane", false, {"-ab-1 b", "Cab-1 b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bbsName);
+        NewDoor();
+        std::vector<std::string> fields = {"bbsName=" + c.bbsName, "sysopName=" + c.sysop};
+        if (!c.bulletins) {
+            fields.push_back("bulletinPath=NONE");
+            fields.push_back("ansiBulletinPath=NONE");
+        }
+        Configure(fields);
+        StartRemote();
+        Press("7", "Return To BBS [Y],N?");
+        door_->SendKeys(kCaller, "Y");
+        EXPECT_EQ(door_->WaitExit(), 8);
+        int column = 40 - static_cast<int>(c.bbsName.size() + 1) / 2 - 1;
+        for (size_t i = 0; i < c.lines.size(); i++) {
+            std::string expected =
+                c.lines[i].empty() ? std::string(c.bbsName.size(), ' ') : c.lines[i];
+            EXPECT_EQ(
+                door_->RowText(kCaller, 6 + static_cast<int>(i)).substr(column, expected.size()),
+                expected);
+        }
+        std::string screen = CallerScreen();
+        std::string raw = door_->RawOutput(kCaller);
+        EXPECT_EQ(screen.find("Thank Your SysOp") != std::string::npos,
+                  c.sysop != "Not Shown In Door")
+            << screen;
+        EXPECT_EQ(raw.find("...Generating Bulletin...") != std::string::npos, c.bulletins);
+        EXPECT_EQ(door_->Exists("bull.txt"), c.bulletins);
+        EXPECT_EQ(door_->Exists("bull.ans"), c.bulletins);
+    }
+}
+
+// ---------------------------------------------------------------- exit statuses
+
+TEST_F(Endings, SysopAndTimeEndingsExitWithZeroAfterSaving) {
+    struct Case {
+        const char* name;
+        int minutes;
+        const char* faketime;
+        std::vector<Key> keys;  // on the console
+        const char* farewell;   // on the caller's screen
+    };
+    const Case cases[] = {
+        {"F8", 60, "", {Key::F8}, "Sorry, SysOp is returning you to BBS."},
+        {"F8 in chat", 60, "", {Key::F10, Key::F8}, "Sorry, SysOp is returning you to BBS."},
+        {"time limit", 2, "+0 x60", {}, "Sorry, but your time for today is up."},
+        {"idle", 60, "+0 x100", {}, "No input for 5 minutes...Sleep Timeout!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewDoor();
+        Configure();
+        e2e::StartOptions options;
+        options.faketime = c.faketime;
+        StartRemote(true, c.minutes, options);
+        for (Key key : c.keys) {
+            door_->SendKey(kConsole, key);
+            if (key == Key::F10) {
+                ASSERT_TRUE(door_->WaitForText(kCaller, ">Chat Mode Engaged...")) << CallerScreen();
+            }
+        }
+        EXPECT_EQ(door_->WaitExit(20000), 0);
+        EXPECT_NE(CallerScreen().find(c.farewell), std::string::npos) << CallerScreen();
+        ExpectRecordAndBulletinsSaved();
+    }
+}
+
+TEST_F(Endings, CarrierLostAtTheMenuExitsWithOne) {
+    Configure();
+    StartRemote();
+    door_->HangUp();
+    EXPECT_EQ(door_->WaitExit(), 1);
+    std::string console = ConsoleScreen();
+    EXPECT_NE(console.find("Error: Carrier Lost!"), std::string::npos) << console;
+    EXPECT_NE(console.find("Returning To BBS"), std::string::npos) << console;
+    ExpectRecordAndBulletinsSaved();
+    std::string log = door_->ReadFile("gb53.log");
+    EXPECT_NE(log.find("\t\t\tCarrier Lost!\r\n"), std::string::npos) << log;
+}
+
+// ---------------------------------------------------------------- a play abandoned
+
+TEST_F(Endings, CarrierLostDuringAPlaySettlesItAsFailed) {
+    struct Case {
+        const char* stage;
+        std::vector<std::pair<std::string, std::string>> steps;  // keys, then text to wait for
+    };
+    const Case cases[] = {
+        {"introduction", {{"6", "Puzzle # to attempt"}, {"\r", "Press RETURN - Q To Quit"}}},
+        {"play",
+         {{"6", "Puzzle # to attempt"},
+          {"\r", "Press RETURN - Q To Quit"},
+          {"\r", "Guess Letter"},
+          {"Z", "Guess Letter"}}},
+        {"new puzzle",
+         {{"6", "Puzzle # to attempt"},
+          {"\r", "Press RETURN - Q To Quit"},
+          {"\r", "Guess Letter"},
+          {"A", "Guess Letter"},
+          {"B", "Congratulations"},
+          {"\r", "Enter an acceptable puzzle now"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        NewDoor();
+        Configure();
+        door_->WriteFile("Gibb.USR", PlayerFile({MakeRecord("ALICE", 3, 1)}));
+        door_->WriteFile("champ1", SlotFile("ABBA", "ALICE", "3"));
+        StartRemote();
+        for (const auto& [keys, text] : c.steps) Press(keys, text);
+        door_->HangUp();
+        EXPECT_EQ(door_->WaitExit(), 1);
+
+        std::vector<std::string> slot = Lines(door_->ReadFile("champ1"));
+        ASSERT_EQ(slot.size(), 12u);
+        EXPECT_EQ(slot[2], "ABBA");
+        EXPECT_EQ(slot[3], "ALICE");
+        EXPECT_EQ(slot[4], "4");  // one more failure
+        EXPECT_EQ(slot[6], "");   // unlocked
+        PlayerRecord alice = Record("ALICE");
+        EXPECT_EQ(alice.champScores, 1);
+        EXPECT_EQ(alice.bestPuzzleFails, 4);
+        EXPECT_STREQ(alice.bestPuzzle, "ABBA");
+        EXPECT_EQ(Record("BOB SMITH").failed, 1);
+        EXPECT_EQ(Record("BOB SMITH").solved, 0);
+        std::vector<std::string> record = Lines(door_->ReadFile("record"));
+        ASSERT_EQ(record.size(), 4u);
+        EXPECT_EQ(record[1], "ABBA");
+        EXPECT_EQ(record[3], "4");
+        EXPECT_NE(ConsoleScreen().find("Carrier Lost!"), std::string::npos);
+    }
+}
+
+// ---------------------------------------------------------------- PCBoard's credit
+
+TEST_F(Endings, PcboardGetsTheChatMinutesBackAtOffset78) {
+    struct Case {
+        const char* name;
+        int chatSeconds;  // -1: no chat
+        long cutTo;       // the BBS's file cut to this length during the call; -1 kept, 0 removed
+        int minutesLogged;
+        int16_t credit;  // at offset 78 afterwards
+    };
+    const Case cases[] = {
+        {"150 s of chat", 150, -1, 2, 7},
+        {"no chat", -1, -1, 0, 5},
+        {"short file holding the field", 150, 80, 2, 7},
+        {"short file without the field", 150, 79, 2, 5},
+        {"file gone", 150, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewDoor();
+        Configure({"bbsType=2", "dropFilePath=PCBOARD.SYS"});
+        const std::string original = Pcboard(5);
+        door_->WriteFile("PCBOARD.SYS", original);
+        door_->WriteFile("DORINFO1.DEF", "");  // StartRemote writes none
+        FrozenClock clock(door_->PathOf("clock"));
+        e2e::StartOptions options;
+        clock.Options(&options);
+        StartRemote(true, 60, options);
+        if (c.chatSeconds >= 0) {
+            door_->SendKey(kConsole, Key::F10);
+            ASSERT_TRUE(door_->WaitForText(kCaller, ">Chat Mode Engaged...")) << CallerScreen();
+            clock.Advance(c.chatSeconds);
+            usleep(200000);
+            door_->SendKey(kConsole, Key::Esc);
+            ASSERT_TRUE(door_->WaitForText(kCaller, "2 Minutes, 30 Seconds.")) << CallerScreen();
+            // Keys pressed before the menu is back are flushed with the redraw.
+            door_->WaitQuiet(kCaller, 600);
+        }
+        if (c.cutTo == 0) {
+            unlink(door_->PathOf("PCBOARD.SYS").c_str());
+        } else if (c.cutTo > 0) {
+            ASSERT_EQ(truncate(door_->PathOf("PCBOARD.SYS").c_str(), c.cutTo), 0);
+        }
+        door_->SendKey(kConsole, Key::F8);
+        EXPECT_EQ(door_->WaitExit(), 0) << ConsoleScreen() << CallerScreen();
+
+        std::string log = door_->ReadFile("gb53.log");
+        std::string logged =
+            "\t\t\tPCBoard time credit: " + std::to_string(c.minutesLogged) + " minutes\r\n";
+        EXPECT_EQ(log.find(logged) != std::string::npos, c.cutTo != 0) << log;
+        if (c.cutTo == 0) {
+            EXPECT_FALSE(door_->Exists("PCBOARD.SYS"));
+            continue;
+        }
+        std::string after = door_->ReadFile("PCBOARD.SYS");
+        size_t length = c.cutTo > 0 ? static_cast<size_t>(c.cutTo) : original.size();
+        ASSERT_EQ(after.size(), length);
+        if (length >= 80) {
+            EXPECT_EQ(CreditIn(after), c.credit);
+        }
+        // Nothing but the credit changes.
+        std::string expected = original.substr(0, length);
+        after.replace(78, std::min<size_t>(2, length - 78), expected.substr(78, 2));
+        EXPECT_EQ(after, expected);
+    }
+}
+
+// ---------------------------------------------------------------- chat and shell
+
+TEST_F(Endings, ChatCostsTheCallerNoTimeAndOnlyEscOnTheConsoleEndsIt) {
+    Configure();
+    FrozenClock clock(door_->PathOf("clock"));
+    e2e::StartOptions options;
+    clock.Options(&options);
+    StartRemote(true, 60, options);
+    const std::string timeBefore = door_->RowText(kConsole, 23).substr(60);
+
+    door_->SendKey(kConsole, Key::F10);
+    ASSERT_TRUE(door_->WaitForText(kCaller, ">Chat Mode Engaged...")) << CallerScreen();
+    door_->SendKeys(kCaller, "\x1b");  // the caller cannot leave the chat
+    door_->SendKeys(kCaller, "hello sysop");
+    ASSERT_TRUE(door_->WaitForText(kConsole, ">Chat Mode Engaged...hello sysop"))
+        << ConsoleScreen();
+    // The caller types past column 75: the word he was typing moves down.
+    std::string words;
+    for (int i = 0; i < 14; i++) words += "aaaa ";
+    door_->SendKeys(kCaller, "\r" + words + "wrapme");
+    ASSERT_TRUE(door_->WaitForText(kConsole, ">wrapme")) << ConsoleScreen();
+    ASSERT_TRUE(door_->WaitForText(kCaller, ">wrapme")) << CallerScreen();
+    bool wiped = false;
+    for (int row = 1; row < 23; row++) {
+        if (door_->RowText(kConsole, row).rfind(">wrapme", 0) == 0) {
+            std::string above = door_->RowText(kConsole, row - 1);
+            wiped = above.substr(66) == "aaaa" + std::string(10, ' ');
+        }
+    }
+    EXPECT_TRUE(wiped) << ConsoleScreen();
+
+    clock.Advance(75);
+    usleep(200000);
+    door_->SendKey(kConsole, Key::Esc);
+    ASSERT_TRUE(door_->WaitForText(kCaller, ">...Chat Mode Was Active 1 Minutes, 15 Seconds."))
+        << CallerScreen();
+    door_->WaitQuiet(kConsole);
+    EXPECT_EQ(door_->RowText(kConsole, 23).substr(60), timeBefore);
+    AtMenu();
+    Press("7", "Return To BBS [Y],N?");
+    door_->SendKeys(kCaller, "Y");
+    EXPECT_EQ(door_->WaitExit(), 8);
+    EXPECT_NE(door_->ReadFile("gb53.log").find("\t\t\tSysOp Chatted With User (F10)\r\n"),
+              std::string::npos);
+}
+
+TEST_F(Endings, ShellGivesTheScreenAndTheTimeBackAndDropsKeysTypedMeanwhile) {
+    Configure();
+    ASSERT_EQ(mkfifo(door_->PathOf("go.fifo").c_str(), 0600), 0);
+    door_->WriteFile("shell.sh", "#!/bin/sh\necho SHELL RUNNING\nread x < go.fifo\n");
+    chmod(door_->PathOf("shell.sh").c_str(), 0755);
+    FrozenClock clock(door_->PathOf("clock"));
+    e2e::StartOptions options;
+    clock.Options(&options);
+    options.env["COMSPEC"] = door_->PathOf("shell.sh");
+    StartRemote(true, 60, options);
+    door_->WaitQuiet(kConsole);
+    std::vector<std::vector<e2e::Cell>> before(25);
+    for (int row = 0; row < 25; row++) {
+        for (int column = 0; column < 80; column++) {
+            before[row].push_back(door_->CellAt(kConsole, row, column));
+        }
+    }
+
+    door_->SendKey(kConsole, Key::F5);
+    ASSERT_TRUE(door_->WaitForText(kConsole, "SHELL RUNNING")) << ConsoleScreen();
+    ASSERT_TRUE(door_->WaitForText(kCaller, "SysOp Using System, Please Wait")) << CallerScreen();
+    door_->SendKeys(kCaller, "3");  // the score board, were it not dropped
+    door_->SendKeys(kConsole, "3");
+    clock.Advance(40);
+    usleep(300000);
+    int fifo = open(door_->PathOf("go.fifo").c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    ASSERT_EQ(write(fifo, "\n", 1), 1);
+    close(fifo);
+    ASSERT_TRUE(door_->WaitForTextGone(kConsole, "SHELL RUNNING")) << ConsoleScreen();
+    ASSERT_TRUE(door_->WaitForTextGone(kCaller, "SysOp Using System, Please Wait"))
+        << CallerScreen();
+    usleep(500000);
+    door_->WaitQuiet(kConsole);
+
+    // What the sysop sees: the character and its colours (a blank has no
+    // visible foreground).
+    auto same = [](const e2e::Cell& a, const e2e::Cell& b) {
+        return a.ch == b.ch && a.bg == b.bg &&
+               (a.ch == ' ' || (a.fg == b.fg && a.blink == b.blink));
+    };
+    for (int row = 0; row < 25; row++) {
+        for (int column = 0; column < 80; column++) {
+            e2e::Cell cell = door_->CellAt(kConsole, row, column);
+            // The waiting message on row 22 is wiped with blanks afterwards.
+            if (row == 22 && column >= 24 && column < 55) {
+                EXPECT_EQ(cell.ch, ' ') << row << "," << column;
+                continue;
+            }
+            EXPECT_TRUE(same(cell, before[row][column]))
+                << row << "," << column << ": '" << cell.ch << "' " << cell.fg << "/" << cell.bg
+                << " was '" << before[row][column].ch << "' " << before[row][column].fg << "/"
+                << before[row][column].bg << "\n"
+                << ConsoleScreen();
+        }
+    }
+    EXPECT_EQ(CallerScreen().find("Last Month's High"), std::string::npos) << CallerScreen();
+    Press("7", "Return To BBS [Y],N?");
+    door_->SendKeys(kCaller, "Y");
+    EXPECT_EQ(door_->WaitExit(), 8);
+}
+
+// ---------------------------------------------------------------- title screens
+
+TEST_F(Endings, TextTitleWaitsForEnterAlone) {
+    Configure();
+    door_->WriteFile("DORINFO1.DEF", Dorinfo(false, 60));
+    e2e::StartOptions options;
+    options.callerLine = true;
+    door_->Start({"gb53.cfg", "/TEST"}, options);
+    ASSERT_TRUE(door_->WaitForText(kCaller, "(A)nsi:")) << CallerScreen();
+    door_->SendKeys(kCaller, "8");
+    ASSERT_TRUE(door_->WaitForText(kCaller, "Press RETURN:")) << CallerScreen();
+    std::string screen = CallerScreen();
+    EXPECT_NE(screen.find("BBS Door Game  Version 5.3!"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\xDB\xDB\xDB\xDB\xDB \xDB\xDB\xDB\xDB\xDB"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find(std::string(35, '-')), std::string::npos) << screen;
+    door_->SendKeys(kCaller, "x 3q\x1b\x08");
+    usleep(500000);
+    EXPECT_EQ(CallerScreen(), screen);
+    door_->SendKeys(kCaller, "\r");
+    EXPECT_TRUE(door_->WaitForText(kCaller, "Name: BOB SMITH")) << CallerScreen();
+}
+
+}  // namespace
