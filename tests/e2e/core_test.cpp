@@ -577,4 +577,62 @@ TEST_F(Core, CaptureHoldsWhatAnAnsiTerminalReceives) {
     EXPECT_EQ(door_.WaitExit(), 0);
 }
 
+// ---------------------------------------------------------------- display mode
+
+// A plain-text caller on COM1 (DORINFO1.DEF, graphics 0, 9600 baud).
+void StartTextCaller(e2e::Door& door) {
+    door.CreateConfig({"bbsType=1", "dropFilePath=DORINFO1.DEF"});
+    std::string drop;
+    for (const char* line : {"TEST BBS", "JANE", "DOE", "COM1", "9600 BAUD,N,8,1", "0", "BOB",
+                             "SMITH", "SOMEWHERE", "0", "100", "60", "-1"})
+        drop += std::string(line) + "\r\n";
+    door.WriteFile("DORINFO1.DEF", drop);
+    e2e::StartOptions options;
+    options.callerLine = true;
+    door.Start({"gb53.cfg", "/TEST"}, options);
+}
+
+TEST_F(Core, PlainTextCallerChoosesFortyColumns) {
+    StartTextCaller(door_);
+    const std::string question = "Choose (4)0, (8)0 columns or (A)nsi: ";
+    ASSERT_TRUE(door_.WaitForText(e2e::kCaller, question)) << door_.ScreenText(e2e::kCaller);
+    door_.WaitQuiet(e2e::kCaller);
+    std::string screen = door_.ScreenText(e2e::kCaller);
+    // Centred on 80 columns with blanks: 40 - 31/2 rounded up = 24, 40 - 19 = 21.
+    EXPECT_NE(screen.find(std::string(24, ' ') + "Non ANSI Graphics mode engaged."),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("\n" + std::string(21, ' ') + question), std::string::npos) << screen;
+    size_t before = door_.Out().size();
+    door_.SendKeys(e2e::kCaller, "x5b");  // ignored
+    door_.SendKeys(e2e::kCaller, "4");
+    ASSERT_TRUE(door_.WaitForText(e2e::kCaller, question + "4")) << door_.ScreenText(e2e::kCaller);
+    door_.WaitQuiet(e2e::kCaller);
+    std::string raw = door_.RawOutput(e2e::kCaller);
+    EXPECT_EQ(raw.find("\x1b[3"), std::string::npos) << "no colour sequence reaches a text caller";
+    EXPECT_NE(raw.find(question + "4\x0c"), std::string::npos)
+        << "the echo, then the form feed of the clear";
+    std::string out = door_.Out().substr(before);
+    EXPECT_EQ(out.rfind("4\x1b[2J", 0), 0u) << "ignored keys are not echoed; the capture has the ANSI clear";
+    door_.HangUp();
+    EXPECT_EQ(door_.WaitExit(), 1);
+}
+
+TEST_F(Core, PlainTextCallerMayChooseAnsi) {
+    StartTextCaller(door_);
+    const std::string question = "Choose (4)0, (8)0 columns or (A)nsi: ";
+    ASSERT_TRUE(door_.WaitForText(e2e::kCaller, question)) << door_.ScreenText(e2e::kCaller);
+    door_.WaitQuiet(e2e::kCaller);
+    door_.SendKeys(e2e::kCaller, "a");
+    ASSERT_TRUE(door_.WaitForText(e2e::kCaller, "Press RETURN:")) << door_.ScreenText(e2e::kCaller);
+    std::string raw = door_.RawOutput(e2e::kCaller);
+    size_t echo = raw.find(question + "a");
+    ASSERT_NE(echo, std::string::npos);
+    EXPECT_EQ(raw.substr(0, echo).find("\x1b[3"), std::string::npos) << "text until the choice";
+    EXPECT_NE(raw.find("\x1b[", echo), std::string::npos) << "ANSI after it";
+    EXPECT_NE(raw.find("\x1b[2J", echo), std::string::npos) << "an ANSI clear";
+    door_.HangUp();
+    EXPECT_EQ(door_.WaitExit(), 1);
+}
+
 }  // namespace
