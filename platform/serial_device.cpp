@@ -292,8 +292,9 @@ long WriteRaw(const char* bytes, size_t length, int timeoutMs) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             int64_t left = deadline - MonotonicMillis();
             if (left <= 0) break;
+            // In short slices, so that a moved clock is noticed.
             pollfd fds = {line.fd, POLLOUT, 0};
-            int ready = poll(&fds, 1, static_cast<int>(left));
+            int ready = poll(&fds, 1, static_cast<int>(std::min<int64_t>(left, 50)));
             if (ready < 0 && errno != EINTR) break;
             if (ready > 0 && HungUp(fds.revents)) {
                 MarkLost();

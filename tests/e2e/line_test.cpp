@@ -230,6 +230,8 @@ TEST_F(Line, CallerOnStandardInput) {
     ASSERT_TRUE(door_.WaitForText(kCaller, "Return To BBS [Y],N?")) << CallerScreen();
     door_.SendKeys(kCaller, "Y");
     EXPECT_EQ(door_.WaitExit(), 8) << door_.Stdout();
+    // The local console stayed off the caller's line.
+    EXPECT_EQ(door_.RawOutput(kCaller).find("\x1b[?1049h"), std::string::npos);
 }
 
 TEST_F(Line, FossilDriverCarriesTheSameCall) {
@@ -239,6 +241,23 @@ TEST_F(Line, FossilDriverCarriesTheSameCall) {
     ASSERT_TRUE(door_.WaitForText(kCaller, "Return To BBS [Y],N?")) << CallerScreen();
     door_.SendKeys(kCaller, "Y");
     EXPECT_EQ(door_.WaitExit(), 8);
+}
+
+// The FOSSIL driver leaves XON/XOFF to the kernel: a caller who holds XOFF
+// makes every transmit wait its 30 seconds, and the third ends the call.
+TEST_F(Line, FossilTransmitTimeOutsEndWithStatusFive) {
+    e2e::StartOptions options;
+    options.faketime = "+0 x100";
+    StartCaller("GR", {"useFossil=1", "logPath=gb53.log"}, options);
+    PassStartScreens();
+    door_.SendKeys(kCaller, "\x13");
+    for (int i = 0; i < 6; ++i) {  // menus to send (the menu flushes input before each)
+        usleep(200000);
+        door_.SendKeys(kCaller, "\r");
+    }
+    EXPECT_EQ(door_.WaitExit(20000), 5) << door_.ReadFile("gb53.log") << door_.ScreenText(kConsole);
+    EXPECT_TRUE(door_.WaitForText(kConsole, " Error: Error Sending (90 Second Timeout)!"))
+        << door_.ScreenText(kConsole);
 }
 
 TEST_F(Line, PortThatCannotBeOpenedEndsWithStatusThree) {
