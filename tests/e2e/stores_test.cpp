@@ -47,6 +47,13 @@ class Stores : public ::testing::Test {
         ASSERT_TRUE(door_.WaitForText(kConsole, expected)) << door_.ScreenText(kConsole);
         door_.WaitQuiet(kConsole);
     }
+    // Menu choice 4 in ANSI: the screen is whole once its prompt stands.
+    void ShowRecord() {
+        door_.SendKeys(kConsole, "4");
+        ASSERT_TRUE(door_.WaitForTextAt(kConsole, 18, 34, "Press RETURN:"))
+            << door_.ScreenText(kConsole);
+        door_.WaitQuiet(kConsole);
+    }
     std::string At(int row, int column, size_t length) {
         std::string line = door_.RowText(kConsole, row);
         return line.size() > static_cast<size_t>(column) ? line.substr(column, length) : "";
@@ -73,7 +80,7 @@ TEST_F(Stores, RecordScreenInAnsiHidesAPuzzleStillInPlay) {
     door_.WriteFile("record", kRecord);
     door_.WriteFile("champ7", Slot("THE RECORD PUZZLE", "ANN", "12"));
     StartAtMenu();
-    Press("4", "The puzzle failed most was:");
+    ShowRecord();
     EXPECT_EQ(At(9, 26, 27), "The puzzle failed most was:");
     EXPECT_TRUE(Looks(door_.CellAt(kConsole, 9, 26), 6, true));
     EXPECT_EQ(At(10, 27, 27), "<It is currently puzzle #7>");
@@ -97,7 +104,7 @@ TEST_F(Stores, RecordScreenInAnsiHidesAPuzzleStillInPlay) {
 
     // Once a new puzzle stands in slot 7 the record's puzzle is shown.
     door_.WriteFile("champ7", Slot("ANOTHER ONE", "BOB"));
-    Press("4", "The puzzle failed most was:");
+    ShowRecord();
     EXPECT_EQ(At(10, 27, 17), "THE RECORD PUZZLE");
     door_.SendKeys(kConsole, "\r");
     AtMenu();
@@ -142,7 +149,7 @@ TEST_F(Stores, RecordScreenAsText) {
 
 TEST_F(Stores, MissingRecordIsCreatedAndShownAsNone) {
     StartAtMenu();
-    Press("4", "The puzzle failed most was:");
+    ShowRecord();
     EXPECT_EQ(At(10, 27, 6), "<none>");
     EXPECT_EQ(At(12, 27, 7), "No Body");
     EXPECT_EQ(At(14, 27, 25), "It was attempted 0 times.");
