@@ -1,6 +1,8 @@
 // The puzzle store seen from outside: the most-failed record's screen (menu
 // choice 4) in ANSI and text, and gb53setup's slot and players commands.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -203,6 +205,30 @@ TEST_F(Stores, SetupSetsASlotsRulesAndRefusesBadValues) {
 
 TEST_F(Stores, SetupClearsAStaleLockAndListsPlayers) {
     door_.WriteFile("champ5", Slot("A PUZZLE", "ANN", "4", "LOCK"));
+    {
+        // While a node holds the slot (byte 105 of Gibb.LCK) nothing is changed.
+        int lockFile = open(door_.PathOf("Gibb.LCK").c_str(), O_RDWR | O_CREAT, 0666);
+        ASSERT_GE(lockFile, 0);
+        struct flock hold {};
+        hold.l_type = F_WRLCK;
+        hold.l_whence = SEEK_SET;
+        hold.l_start = 105;
+        hold.l_len = 1;
+        ASSERT_EQ(fcntl(lockFile, F_OFD_SETLK, &hold), 0);
+        for (const char* command : {"unlock", "set"}) {
+            SCOPED_TRACE(command);
+            std::vector<std::string> args = {"slot", command, "5"};
+            if (std::string(command) == "set") args.push_back("topic=Changed");
+            e2e::RunResult refused = Setup(args);
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_NE(refused.output.find("being played on another node"), std::string::npos)
+                << refused.output;
+            EXPECT_EQ(door_.ReadFile("champ5"), Slot("A PUZZLE", "ANN", "4", "LOCK"));
+        }
+        EXPECT_NE(Setup({"slot", "show", "5"}).output.find("in play on another node"),
+                  std::string::npos);
+        close(lockFile);
+    }
     e2e::RunResult show = Setup({"slot", "show", "5"});
     EXPECT_NE(show.output.find("lock=LOCK\n"), std::string::npos);
     EXPECT_NE(show.output.find("stale"), std::string::npos);
