@@ -30,13 +30,14 @@ int CurrentMonth() {
 }
 
 // Gibb.USR of this month with the holder "No One!" and these players.
-std::string PlayerFile(const std::vector<Player>& players, int32_t lastMonthHigh = 0) {
+std::string PlayerFile(const std::vector<Player>& players, int32_t lastMonthHigh = 0,
+                       int32_t recordsOffset = 60) {
     std::string bytes(60, '\0');
     PlayerFileHeader h{};
     std::memcpy(h.signature, "Gibbetron v5.3! Users\r\n\x1a", 24);
     h.statsMonth = static_cast<uint8_t>(CurrentMonth());
     h.lastMonthHigh = lastMonthHigh;
-    h.recordsOffset = 60;
+    h.recordsOffset = recordsOffset;
     std::memcpy(&bytes[0], &h, sizeof h);
     std::memcpy(&bytes[34], "No One!", 7);
     for (const Player& p : players) {
@@ -83,7 +84,7 @@ class Records : public ::testing::Test {
         AtMenu();
     }
     void AtMenu() {
-        ASSERT_TRUE(door_.WaitForText(kConsole, "Enter Choice:"));
+        ASSERT_TRUE(door_.WaitForText(kConsole, "Enter Choice:")) << door_.ScreenText(kConsole);
         door_.WaitQuiet(kConsole);
     }
     // Menu choice 5, then the keys of the display-mode questions.
@@ -349,6 +350,33 @@ TEST_F(Catalog, FortyColumnsCutLongTopics) {
     ASSERT_TRUE(door_.WaitForTextGone(kConsole, "(Q) to quit"));
     door_.WaitQuiet(kConsole);
     EXPECT_EQ(Count(door_.Out(), "-Press Any Key-"), 0u);
+}
+
+// Another node left a header whose records start beyond the end of the file:
+// the rank and the score board show what they can and return.
+TEST_F(Records, RecordsOffsetOutsideTheFileNeverCrashesAScreen) {
+    door_.CreateConfig({"solvePoints=20"});
+    door_.WriteFile("Gibb.USR", PlayerFile({{"ALPHA", 3}, {"SYSOP", 1}}, 77, 1000000));
+    door_.Start({"gb53.cfg", "/LOCAL", "/TEST"});
+    ASSERT_TRUE(door_.WaitForText(kConsole, "Press RETURN:"));
+    door_.SendKeys(kConsole, "\r");
+    ASSERT_TRUE(door_.WaitForText(kConsole, "User Name:"));
+    door_.WaitQuiet(kConsole);
+    door_.SendKeys(kConsole, "\r");
+    AtMenu();
+    Press("3", "-Press Any Key-");
+    EXPECT_GE(RowOf("Last Month's High (77) By:"), 0);
+    door_.SendKeys(kConsole, " ");
+    ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Last Month's High"));
+    ASSERT_TRUE(door_.WaitForText(kConsole, "-Press Any Key-"));
+    door_.WaitQuiet(kConsole);
+    EXPECT_EQ(RowOf("(Q) to quit"), -1);
+    door_.SendKeys(kConsole, " ");
+    AtMenu();
+    Press("2", "Press RETURN:");
+    door_.SendKeys(kConsole, "\r");
+    AtMenu();
+    Leave();
 }
 
 TEST_F(Records, InstructionsQuitOnTheFirstPageKeepsTheMenuPicture) {
