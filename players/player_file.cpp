@@ -72,20 +72,21 @@ bool WriteRecordAt(int handle, int32_t offset, const PlayerRecord& record) {
            FileWrite(handle, &record, sizeof record) == kRecordSize;
 }
 
-// The first record named `name` (already upper case) in the open file.
-bool FindRecordIn(int handle, const PlayerFileHeader& header, const char* name,
-                  PlayerRecord* record, int32_t* offset) {
+// The first record named `name` (already upper case) in the open file: 1
+// found, 0 not there, -1 no buffer to look (so no one is added twice).
+int FindRecordIn(int handle, const PlayerFileHeader& header, const char* name, PlayerRecord* record,
+                 int32_t* offset) {
     long length = FileLength(handle);
     PlayerRecordReader reader;
-    if (!StartRecordReader(&reader, handle, RecordsStart(header, length), length)) return false;
-    bool found = false;
+    if (!StartRecordReader(&reader, handle, RecordsStart(header, length), length)) return -1;
+    int found = 0;
     PlayerRecord candidate;
     int32_t at;
     while (NextPlayerRecord(&reader, &candidate, &at)) {
         if (SameName(name, candidate)) {
             *record = candidate;
             *offset = at;
-            found = true;
+            found = 1;
             break;
         }
     }
@@ -249,8 +250,8 @@ int OpenCheckedFile(PlayerFileHeader* header) {
 // The caller's record now in the file: at the offset this node knows when
 // it still holds his name, else found again by name (after another node's
 // monthly reset).
-bool FindCallerRecord(int handle, const PlayerFileHeader& header, PlayerRecord* record,
-                      int32_t* offset) {
+int FindCallerRecord(int handle, const PlayerFileHeader& header, PlayerRecord* record,
+                     int32_t* offset) {
     long length = FileLength(handle);
     int32_t start = RecordsStart(header, length);
     int32_t known = door.callerRecordPos;
@@ -259,7 +260,7 @@ bool FindCallerRecord(int handle, const PlayerFileHeader& header, PlayerRecord* 
         FileRead(handle, record, sizeof *record) == kRecordSize &&
         SameName(door.callerRecord.name, *record)) {
         *offset = known;
-        return true;
+        return 1;
     }
     char name[sizeof door.callerRecord.name];
     SetText(name, sizeof name, door.callerRecord.name);
@@ -379,7 +380,13 @@ void OpenPlayerFile() {
     UpperCaseName(door.callerName);
     PlayerRecord record;
     int32_t offset = 0;
-    if (FindRecordIn(handle, header, door.callerName, &record, &offset)) {
+    int found = FindRecordIn(handle, header, door.callerName, &record, &offset);
+    if (found < 0) {
+        // No memory to look the caller up: the call goes on without a record.
+        record = PlayerRecord{};
+        SetText(record.name, sizeof record.name, door.callerName);
+        offset = 0;
+    } else if (found == 1) {
         if (record.active == 0) {
             LogWrite("\t\t\tActivating User's Account.\n");
             ActivateRecord(&record);
@@ -412,7 +419,10 @@ void WriteCallerRecord() {
         PlayerRecord file;
         int32_t offset;
         PlayerRecord merged;
-        if (FindCallerRecord(handle, header, &file, &offset)) {
+        int found = FindCallerRecord(handle, header, &file, &offset);
+        if (found < 0) {
+            offset = 0;  // no memory to look: written at the next chance
+        } else if (found == 1) {
             merged = MergeCallerRecord(file);
             if (!WriteRecordAt(handle, offset, merged)) offset = 0;
         } else {
@@ -447,7 +457,7 @@ int FindPlayerRecord(char* name, PlayerRecord* record, int32_t* offset) {
     LockPlayerFile();
     PlayerFileHeader header;
     int handle = OpenCheckedFile(&header);
-    bool found = handle >= 0 && FindRecordIn(handle, header, name, record, offset);
+    bool found = handle >= 0 && FindRecordIn(handle, header, name, record, offset) == 1;
     FileClose(handle);
     UnlockPlayerFile();
     return found ? 1 : 0;
@@ -461,7 +471,7 @@ void CreditChampion(PuzzleSlot* slot) {
     int handle = OpenCheckedFile(&header);
     PlayerRecord record;
     int32_t offset;
-    if (handle >= 0 && FindRecordIn(handle, header, slot->champion, &record, &offset)) {
+    if (handle >= 0 && FindRecordIn(handle, header, slot->champion, &record, &offset) == 1) {
         if (record.active == 0) {
             std::snprintf(door.scratchText, sizeof door.scratchText,
                           "\t\t\tActivated User For Champ Points: %.25s.\n", record.name);
