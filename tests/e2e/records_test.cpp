@@ -300,7 +300,9 @@ TEST_F(Records, ScoreBoardTextPagesEachWithTheirHeads) {
 class Catalog : public Records {
   protected:
     void WriteSlots() {
-        for (int n = 1; n <= 25; ++n) {
+        // Slot 25 has no file yet; slot 24's is empty.
+        door_.WriteFile("champ24", "");
+        for (int n = 1; n <= 23; ++n) {
             std::string topic = "Topic " + std::to_string(n);
             if (n == 1) topic = "SIXTEEN LETTERS!";  // 16: cut to 14 on 40 columns
             if (n == 2) topic = "FIFTEEN LETTERS";   // 15: whole
@@ -329,12 +331,19 @@ TEST_F(Catalog, TwentyFiveSlotsOnThreePages) {
     Press(" ", "Topic 20");
     EXPECT_EQ(At(5, 3, 12), "11 Topic 11 ");
     EXPECT_EQ(At(17, 25, 29), "-Press Any Key - (Q) to quit-");
-    Press(" ", "Topic 25");
-    EXPECT_EQ(At(9, 3, 12), "25 Topic 25 ");
+    Press(" ", "Topic 23");
+    EXPECT_EQ(At(7, 3, 12), "23 Topic 23 ");
+    EXPECT_EQ(At(9, 3, 64), "25 " + Pad("General", 27) + Pad("No Body", 30) + "NONE");
+    EXPECT_EQ(At(9, 72, 1), "0");
+    const std::string created =
+        "<none>\r\n00/00/00 at 00:00:00\r\n<none>\r\nNo "
+        "Body\r\n0\r\nGeneral\r\n\r\n0\r\n1\r\n8\r\n25\r\n";
+    EXPECT_EQ(door_.ReadFile("champ24"), created);
+    EXPECT_EQ(door_.ReadFile("champ25"), created);
     EXPECT_EQ(At(17, 32, 15), "-Press Any Key-");
     EXPECT_EQ(RowOf("(Q) to quit"), -1);
     door_.SendKeys(kConsole, " ");
-    ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Topic 25"));
+    ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Topic 23"));
 }
 
 TEST_F(Catalog, FortyColumnsCutLongTopics) {
