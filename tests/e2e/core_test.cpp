@@ -523,7 +523,7 @@ TEST_F(Core, TwoCallsAppendTwoBlocks) {
     door_.CreateConfig();
     StartAtMenu({"gb53.cfg", "/LOCAL"});
     door_.SendKeys(kConsole, "7");
-    ASSERT_TRUE(door_.WaitForText(kConsole, "Return To BBS"));
+    ASSERT_TRUE(door_.WaitForText(kConsole, "Return To BBS [Y],N? "));
     door_.SendKeys(kConsole, "y");
     ASSERT_EQ(door_.WaitExit(), 8);
     StartAtMenu({"gb53.cfg", "/LOCAL"});
@@ -549,7 +549,7 @@ TEST_F(Core, CaptureHoldsWhatAnAnsiTerminalReceives) {
     door_.CreateConfig();
     StartAtMenu();
     door_.SendKeys(kConsole, "7");
-    ASSERT_TRUE(door_.WaitForText(kConsole, "Return To BBS"));
+    ASSERT_TRUE(door_.WaitForText(kConsole, "Return To BBS [Y],N? "));
     door_.SendKeys(kConsole, "n");
     ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Return To BBS [Y]"));
     door_.WaitQuiet(kConsole);
