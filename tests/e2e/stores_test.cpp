@@ -17,9 +17,20 @@ namespace {
 using e2e::kConsole;
 
 std::string Slot(const std::string& puzzle, const std::string& champion,
-                 const std::string& timesFailed = "0", const std::string& lock = "") {
+                 const std::string& timesFailed = "0", const std::string& lock = "",
+                 const std::string& playsPerDay = "3") {
     return "OLD ONE\r\n12/01/26 at 10:00:00\r\n" + puzzle + "\r\n" + champion + "\r\n" +
-           timesFailed + "\r\nFilms\r\n" + lock + "\r\n90\r\n3\r\n8\r\n25\r\nNONE\r\n";
+           timesFailed + "\r\nFilms\r\n" + lock + "\r\n90\r\n" + playsPerDay +
+           "\r\n8\r\n25\r\nNONE\r\n";
+}
+
+std::string Today() {
+    char date[16];
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    strftime(date, sizeof date, "%m/%d/%y", &local);
+    return date;
 }
 
 constexpr char kRecord[] = "ANN\r\nTHE RECORD PUZZLE\r\n11/30/26 at 09:08:07\r\n12\r\n";
@@ -158,6 +169,43 @@ TEST_F(Stores, MissingRecordIsCreatedAndShownAsNone) {
     EXPECT_EQ(At(16, 27, 28), "Since: 00/00/00 at 00:00:00.");
     EXPECT_EQ(door_.ReadFile("record"), "No Body\r\n<none>\r\n00/00/00 at 00:00:00\r\n0\r\n");
     door_.SendKeys(kConsole, "\r");
+    AtMenu();
+    Leave();
+}
+
+TEST_F(Stores, GameVisitsMeetTheDailyLimitAndClearAStaleLock) {
+    door_.WriteFile("today.usr", Today() + "\r\n1\r\nSYSOP\r\n");
+    door_.WriteFile("champ1", Slot("FIRST ONE", "ANN", "0", "", "1"));
+    door_.WriteFile("champ2", Slot("SECOND ONE", "ANN", "0", "LOCK"));
+    StartAtMenu();
+    Press("6", "ENTER=Puzzle #1");
+    door_.SendKeys(kConsole, "\r");
+    ASSERT_TRUE(door_.WaitForTextAt(kConsole, 10, 29, "You have used up all of your turns in"))
+        << door_.ScreenText(kConsole);
+    EXPECT_TRUE(Looks(door_.CellAt(kConsole, 10, 29), 3, true));
+    EXPECT_EQ(At(12, 29, 34), "puzzle #1 -*- Play again tomorrow.");
+    EXPECT_EQ(At(17, 39, 13), "Press RETURN:");
+    door_.SendKeys(kConsole, "\r");
+    ASSERT_TRUE(door_.WaitForTextGone(kConsole, "You have used up all"));
+
+    // Slot 2 was left "LOCK" by a node that stopped: this visit clears it.
+    ASSERT_TRUE(door_.WaitForText(kConsole, "ENTER=Puzzle #2"));
+    door_.WaitQuiet(kConsole);
+    door_.SendKeys(kConsole, "\r");
+    ASSERT_TRUE(door_.WaitForText(kConsole, "Time Allowed: 90 Seconds"))
+        << door_.ScreenText(kConsole);
+    EXPECT_NE(door_.ReadFile("gb53.log").find("\t\t\tCleared stale lock on puzzle #2\r\n"),
+              std::string::npos);
+    EXPECT_EQ(door_.ReadFile("champ2"), Slot("SECOND ONE", "ANN", "0", "LOCK"));  // ours now
+    door_.WaitQuiet(kConsole);
+    door_.SendKeys(kConsole, "Q");
+    // Two more plays of slot 2 are left today, so ENTER offers it again.
+    ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Time Allowed: 90 Seconds"));
+    ASSERT_TRUE(door_.WaitForText(kConsole, "ENTER=Puzzle #2"));
+    EXPECT_EQ(door_.ReadFile("champ2"), Slot("SECOND ONE", "ANN"));
+    EXPECT_EQ(door_.ReadFile("today.usr"), Today() + "\r\n1\r\nSYSOP\r\n");
+    door_.WaitQuiet(kConsole);
+    door_.SendKeys(kConsole, "Q");
     AtMenu();
     Leave();
 }
