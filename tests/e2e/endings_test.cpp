@@ -586,4 +586,140 @@ TEST_F(Endings, TextTitleWaitsForEnterAlone) {
     EXPECT_TRUE(door_->WaitForText(kCaller, "Name: BOB SMITH")) << CallerScreen();
 }
 
+TEST_F(Endings, AnsiTitleTunePutsTheCursorBackAndSendsTheColoursAgain) {
+    Configure();
+    StartRemote();
+    std::string raw = door_->RawOutput(kCaller);
+    // The title tune black on black at row 23, the cursor back after the
+    // noose, then the picture's first piece with every colour it needs.
+    size_t tune = raw.find("\x1b[23;1H\x1b[30m\x1b[MS");
+    ASSERT_NE(tune, std::string::npos);
+    EXPECT_EQ(raw.find("\x0e\x1b[13;58H\x1b[3;8H\x1b[30;40;1m\xB0", tune), raw.find('\x0e', tune));
+    EXPECT_NE(raw.find("\x0e\x1b[13;58H\x1b[3;8H\x1b[30;40;1m\xB0", tune), std::string::npos);
+    EXPECT_NE(raw.find("\x1b[22;8H"), std::string::npos);  // the picture's last row
+}
+
+// The caller's line on a terminal of the test's own, whose buffer is first
+// filled so that the door's output gets through only as fast as the test
+// reads it, as on a slow modem.
+class SlowLine {
+  public:
+    ~SlowLine() {
+        if (master_ >= 0) close(master_);
+        if (slave_ >= 0) close(slave_);
+    }
+    bool Open(const std::string& link) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
+        std::string path = ptsname(master_);
+        slave_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        struct termios raw;
+        if (slave_ < 0 || tcgetattr(slave_, &raw) != 0) return false;
+        cfmakeraw(&raw);
+        tcsetattr(slave_, TCSANOW, &raw);
+        unlink(link.c_str());
+        if (symlink(path.c_str(), link.c_str()) != 0) return false;
+        // Filler ahead of everything the door sends, until the buffer is full.
+        // The terminal moves what it holds on to its reader in the background:
+        // fill again until nothing more goes in.
+        const std::string block(128, '.');
+        for (int quiet = 0; quiet < 5; quiet++) {
+            for (ssize_t n; (n = write(slave_, block.data(), block.size())) > 0;) {
+                filler_ += static_cast<size_t>(n);
+                quiet = 0;
+            }
+            usleep(20000);
+        }
+        return filler_ > 0;
+    }
+    // Reads up to `limit` bytes, keeping what comes after the filler.
+    size_t Read(size_t limit) {
+        char buffer[4096];
+        size_t got = 0;
+        while (got < limit) {
+            ssize_t n = read(master_, buffer, std::min(sizeof buffer, limit - got));
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+            size_t skip = std::min(filler_, static_cast<size_t>(n));
+            filler_ -= skip;
+            received_.append(buffer + skip, static_cast<size_t>(n) - skip);
+        }
+        return got;
+    }
+    void Drain() {
+        while (Read(1 << 16) > 0) {
+        }
+    }
+    void Send(const std::string& bytes) {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    const std::string& Received() const {
+        return received_;
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    size_t filler_ = 0;
+    std::string received_;
+};
+
+// A caller's space while the picture is being sent ends it there; the
+// credits and the prompt follow.
+TEST_F(Endings, AnsiTitleSpaceFromTheCallerSkipsTheRestOfThePicture) {
+    Configure();
+    door_->WriteFile("DORINFO1.DEF", Dorinfo(true, 60));
+    SlowLine line;
+    ASSERT_TRUE(line.Open(door_->PathOf("COM1")));
+    door_->Start({"gb53.cfg", "/TEST"});
+    // The capture file once the door has stopped writing (it is held).
+    auto capture = [&] {
+        std::string out = door_->Out();
+        for (int quiet = 0; quiet < 8; quiet++) {
+            usleep(20000);
+            std::string now = door_->Out();
+            if (now != out) quiet = 0;
+            out = now;
+        }
+        return out;
+    };
+    // Room for a little more output at a time, until the picture has begun.
+    std::string out;
+    for (int step = 0; step < 2000 && out.find("\x1b[3;8H") == std::string::npos; step++) {
+        line.Read(128);
+        out = capture();
+    }
+    ASSERT_NE(out.find("\x1b[3;8H"), std::string::npos) << out;
+    ASSERT_EQ(out.find("\x1b[22;8H"), std::string::npos) << "the picture is out already";
+    line.Send(" ");
+    usleep(200000);
+    for (int i = 0; i < 250 && door_->Out().find("\x1b[19;50H") == std::string::npos; i++) {
+        line.Drain();
+        usleep(20000);
+    }
+    line.Drain();
+    const std::string received = line.Received();
+    EXPECT_NE(received.find("\x1b[3;8H"), std::string::npos);
+    EXPECT_EQ(received.find("\x1b[22;8H"), std::string::npos) << "the picture went on";
+    EXPECT_EQ(door_->Out().find("\x1b[22;8H"), std::string::npos);
+    size_t credits = received.find("\x1b[15;41H");
+    ASSERT_NE(credits, std::string::npos) << received;
+    EXPECT_NE(received.find("Guess Letters Before The Trap Drops!", credits), std::string::npos);
+    EXPECT_NE(received.find("\x1b[19;50H", credits), std::string::npos);
+    EXPECT_NE(received.find("Press RETURN: ", credits), std::string::npos);
+    // Enter goes on to the statistics; the space was no key.
+    line.Send("\r");
+    for (int i = 0; i < 250 && door_->Out().find("User Name:") == std::string::npos; i++) {
+        line.Drain();
+        usleep(20000);
+    }
+    EXPECT_NE(door_->Out().find("User Name:"), std::string::npos);
+    door_->SendKey(kConsole, Key::F8);
+    for (int i = 0; i < 500 && door_->Running(); i++) {
+        line.Drain();
+        usleep(20000);
+    }
+    EXPECT_EQ(door_->WaitExit(), 0);
+}
+
 }  // namespace
