@@ -396,6 +396,7 @@ void ConsoleSuspend() {
 void ConsoleResume() {
     if (!present) return;
     reset_prog_mode();
+    TakeResize();  // the terminal may have been resized while it was away
     forcePaint = true;
     Paint();
 }
