@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -188,8 +189,8 @@ bool NeedsPaint() {
 
 // True when `path` names the same open file as descriptor `fd`.
 bool SameFile(const char* path, int fd) {
-    struct stat a {
-    }, b{};
+    struct stat a {};
+    struct stat b {};
     if (stat(path, &a) != 0 || fstat(fd, &b) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -369,12 +370,8 @@ bool ConsolePresent() {
 
 bool ConsoleOwnsFd(int fd) {
     if (!present) return false;
-    struct stat a {
-    }, b{}, c{};
-    if (fstat(fd, &a) != 0) return false;
-    bool in = fstat(STDIN_FILENO, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    bool out = fstat(STDOUT_FILENO, &c) == 0 && a.st_dev == c.st_dev && a.st_ino == c.st_ino;
-    return in || out;
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return SameFile(self.c_str(), STDIN_FILENO) || SameFile(self.c_str(), STDOUT_FILENO);
 }
 
 void ConsoleInputGone() {
