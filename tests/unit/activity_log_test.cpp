@@ -1,0 +1,88 @@
+// The activity log and the capture file: appending, text mode on disk, the
+// start and end lines of a call.
+#include "log/activity_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "state/door_state.h"
+#include "tests/unit/store_fixture.h"
+
+namespace {
+
+using store_test::ReadBytes;
+using store_test::WriteBytes;
+
+class ActivityLogTest : public store_test::StoreTest {
+  protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        std::strcpy(door.config.logPath, "calls.log");
+        std::strcpy(door.callerName, "SYSOP");
+        std::strcpy(door.speedText, "Local");
+    }
+    void TearDown() override {
+        CloseLogFiles();
+        StoreTest::TearDown();
+    }
+};
+
+TEST_F(ActivityLogTest, NoneOpensNothingAndEveryWriteIsHarmless) {
+    std::strcpy(door.config.logPath, "NONE");
+    OpenLogFiles(false);
+    EXPECT_EQ(door.logHandle, -1);
+    EXPECT_EQ(door.captureHandle, -1);
+    LogWrite("\t\t\tnothing\n");
+    LogCallStart();
+    LogCallEnd();
+    CaptureWrite("x\n", 2);
+    CloseLogFiles();
+    EXPECT_FALSE(store_test::Exists("NONE"));
+    EXPECT_FALSE(store_test::Exists("OUT."));
+}
+
+TEST_F(ActivityLogTest, LowerCaseNoneIsAFileName) {
+    std::strcpy(door.config.logPath, "none");
+    OpenLogFiles(false);
+    LogWrite("x\n");
+    CloseLogFiles();
+    EXPECT_EQ(ReadBytes("none"), "x\r\n");
+}
+
+TEST_F(ActivityLogTest, CallBlocksAppendInCrLf) {
+    WriteBytes("calls.log", "earlier\r\n");
+    for (int call = 0; call < 2; ++call) {
+        OpenLogFiles(false);
+        LogCallStart();
+        LogWrite("\t\t\tAn event\n");
+        LogCallEnd();
+        CloseLogFiles();
+    }
+    std::string block =
+        "\xC4\r\nGibbetron Activated: [A-Z][a-z]+day; [A-Z][a-z]+ [0-9]{2}, [0-9]{4} at "
+        "[01][0-9]:[0-5][0-9] [AP]M\r\n"
+        "\t\t\tSYSOP \\(Com0:Local\\)\r\n\t\t\tAn event\r\nGibbetron Exited: -- "
+        "[01][0-9]:[0-5][0-9] [AP]M\r\n";
+    EXPECT_TRUE(std::regex_match(ReadBytes("calls.log"), std::regex("earlier\r\n" + block + block)))
+        << ReadBytes("calls.log");
+}
+
+TEST_F(ActivityLogTest, CaptureIsEmptiedAtOpenAndWrittenInTextMode) {
+    WriteBytes("OUT.", "old contents");
+    std::strcpy(door.config.logPath, "NONE");
+    OpenLogFiles(true);
+    // Longer than one write chunk, with line ends on every boundary.
+    std::string text;
+    for (int i = 0; i < 1500; ++i) text += "\x1b[0m\n";
+    CaptureWrite(text.data(), text.size());
+    CaptureWrite("\x07", 1);
+    CloseLogFiles();
+    std::string expected;
+    for (int i = 0; i < 1500; ++i) expected += "\x1b[0m\r\n";
+    EXPECT_EQ(ReadBytes("OUT."), expected + "\x07");
+}
+
+}  // namespace
