@@ -11,8 +11,11 @@
 #include <set>
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/console.h"
 #include "screens/tune_data.h"
 #include "state/door_state.h"
+#include "term/local_screen.h"
 
 namespace {
 
@@ -175,4 +178,81 @@ TEST(Tunes, KindPicksCelebrationOrCommiseration) {
     }
     EXPECT_EQ(celebrations, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(commiserations, (std::set<int>{9, 10, 11, 12, 13, 14, 15, 16, 17}));
+}
+
+namespace {
+
+int64_t MillisToPlay(void (*play)()) {
+    int64_t start = MonotonicMillis();
+    play();
+    return MonotonicMillis() - start;
+}
+
+void PlayEveryTune() {
+    for (int n = 1; n <= 17; n++) PlayTuneNumber(n);
+    PlayTitleTune();
+}
+
+void StartTuneTest(int displayMode, int comPort, int soundOn) {
+    ResetDoorState();
+    door.displayMode = static_cast<int16_t>(displayMode);
+    door.comPort = static_cast<int16_t>(comPort);
+    door.soundOn = static_cast<uint8_t>(soundOn);
+    door.lastLocalRow = 22;
+    door.minutesLeft = 60;
+    door.startTime = NowSeconds();
+    LocalClear();
+    SetCursor(5, 10);
+}
+
+}  // namespace
+
+TEST(TunePlaying, RemoteTuneGoesBlackOnBlackToRow23AndTheCursorComesBack) {
+    StartTuneTest(1, 1, 1);
+    door.sentFg = 7;
+    door.sentBg = 0;
+    door.sentBold = 0;
+    EXPECT_LT(MillisToPlay(PlayTitleTune), 100);
+    int row, column;
+    GetCursor(&row, &column);
+    EXPECT_EQ(row, 5);
+    EXPECT_EQ(column, 10);
+    // The local screen mirrors the sequence invisibly at the start of row 23.
+    const std::string sequence = kTunes[kTitleTuneIndex].sequences[0];
+    for (size_t i = 0; i < sequence.size(); i++) {
+        uint8_t ch, attr;
+        VideoReadCell(22, static_cast<int>(i), &ch, &attr);
+        EXPECT_EQ(ch, static_cast<uint8_t>(sequence[i])) << i;
+        EXPECT_EQ(attr, 0) << i;
+    }
+    // Whatever comes next sends all its colours again.
+    EXPECT_EQ(door.sentFg, 255);
+    EXPECT_EQ(door.sentBg, 255);
+    EXPECT_EQ(door.sentBold, 255);
+}
+
+TEST(TunePlaying, TextCallersHearAndSeeNothing) {
+    for (int mode : {0, 7}) {
+        for (int port : {0, 1}) {
+            StartTuneTest(mode, port, 1);
+            EXPECT_LT(MillisToPlay(PlayEveryTune), 50);
+            uint8_t ch, attr;
+            VideoReadCell(22, 0, &ch, &attr);
+            EXPECT_EQ(ch, ' ');
+            int row, column;
+            GetCursor(&row, &column);
+            EXPECT_EQ(row, 5);
+            EXPECT_EQ(column, 10);
+        }
+    }
+}
+
+TEST(TunePlaying, LocalMelodyTakesItsTimeUnlessSoundIsOff) {
+    StartTuneTest(1, 0, 0);
+    EXPECT_LT(MillisToPlay(PlayEveryTune), 100);
+    StartTuneTest(1, 0, 1);
+    // C5, D5, E5 100 ms, F5 200, a 30 ms rest, D5 80 (played as 80), F5 400.
+    int64_t took = MillisToPlay(PlayTitleTune);
+    EXPECT_GE(took, 1010);
+    EXPECT_LT(took, 1500);
 }
