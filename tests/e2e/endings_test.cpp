@@ -3,6 +3,7 @@
 // chat and shell, and the title screens.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +154,33 @@ class FrozenClock {
     time_t now_ = time(nullptr);
 };
 
+// Counts the files renamed into a folder (a bulletin replaced is one).
+class RenameCounter {
+  public:
+    explicit RenameCounter(const std::string& folder) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+    }
+    ~RenameCounter() {
+        close(fd_);
+    }
+    int Count(const std::string& name) {
+        alignas(struct inotify_event) char buffer[8192];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                auto* event = reinterpret_cast<struct inotify_event*>(at);
+                if (event->len > 0) counts_[event->name]++;
+                at += sizeof(struct inotify_event) + event->len;
+            }
+        }
+        return counts_[name];
+    }
+
+  private:
+    int fd_ = -1;
+    std::map<std::string, int> counts_;
+};
+
 class Endings : public ::testing::Test {
   protected:
     void Configure(const std::vector<std::string>& extra = {}) {
@@ -223,10 +252,14 @@ class Endings : public ::testing::Test {
 
 TEST_F(Endings, ReturnToBbsShowsTheClosingScreenAndEndsWithEight) {
     Configure({"bbsName=ABC", "sysopName=Jane Doe"});
+    RenameCounter renames(door_->Dir());
     StartRemote();
     Press("7", "Return To BBS [Y],N?");
     door_->SendKeys(kCaller, "Y");
     EXPECT_EQ(door_->WaitExit(), 8);
+    // Written once, by the closing screen, and not again on the way out.
+    EXPECT_EQ(renames.Count("bull.txt"), 1);
+    EXPECT_EQ(renames.Count("bull.ans"), 1);
     std::string raw = door_->RawOutput(kCaller);
     EXPECT_NE(raw.find("...Generating Bulletin..."), std::string::npos);
     // The name uncovered on two lines from row 7, centred.
@@ -307,6 +340,7 @@ TEST_F(Endings, SysopAndTimeEndingsExitWithZeroAfterSaving) {
         SCOPED_TRACE(c.name);
         NewDoor();
         Configure();
+        RenameCounter renames(door_->Dir());
         e2e::StartOptions options;
         options.faketime = c.faketime;
         StartRemote(true, c.minutes, options);
@@ -319,6 +353,7 @@ TEST_F(Endings, SysopAndTimeEndingsExitWithZeroAfterSaving) {
         EXPECT_EQ(door_->WaitExit(20000), 0);
         EXPECT_NE(CallerScreen().find(c.farewell), std::string::npos) << CallerScreen();
         ExpectRecordAndBulletinsSaved();
+        EXPECT_EQ(renames.Count("bull.txt"), 1);
     }
 }
 
