@@ -180,8 +180,9 @@ TEST_F(Stores, GameVisitsMeetTheDailyLimitAndClearAStaleLock) {
     StartAtMenu();
     Press("6", "ENTER=Puzzle #1");
     door_.SendKeys(kConsole, "\r");
-    ASSERT_TRUE(door_.WaitForTextAt(kConsole, 10, 29, "You have used up all of your turns in"))
+    ASSERT_TRUE(door_.WaitForTextAt(kConsole, 17, 39, "Press RETURN:"))
         << door_.ScreenText(kConsole);
+    EXPECT_EQ(At(10, 29, 37), "You have used up all of your turns in");
     EXPECT_TRUE(Looks(door_.CellAt(kConsole, 10, 29), 3, true));
     EXPECT_EQ(At(12, 29, 34), "puzzle #1 -*- Play again tomorrow.");
     EXPECT_EQ(At(17, 39, 13), "Press RETURN:");
