@@ -48,8 +48,8 @@ std::string LargePlayerFile() {
         }
         std::strcpy(r.bestPuzzle, "None");
         r.active = 1;
-        r.solved = static_cast<uint16_t>((i * 7919) % 1000);
-        r.failed = static_cast<uint16_t>((i * 104729) % 300);
+        r.solved = static_cast<uint16_t>((i * 7919u) % 1000u);
+        r.failed = static_cast<uint16_t>((i * 104729u) % 300u);
         r.champScores = static_cast<uint16_t>(i % 17);
         bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
     }
