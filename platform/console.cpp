@@ -34,7 +34,9 @@ uint8_t cells[kRows * kCols * 2];
 int cursorRow = 0;
 int cursorCol = 0;
 bool cursorShown = true;
-bool rowDirty[kRows];
+// The columns of each row changed since the last paint (first > last: none).
+int dirtyFirst[kRows];
+int dirtyLast[kRows];
 bool anyDirty = false;
 
 // The terminal, when there is one.
@@ -68,15 +70,23 @@ uint16_t keyQueue[kKeyQueueSize];
 int keyHead = 0;
 int keyCount = 0;
 
-void MarkAllDirty() {
-    std::fill(std::begin(rowDirty), std::end(rowDirty), true);
+void MarkDirty(int row, int first, int last) {
+    dirtyFirst[row] = std::min(dirtyFirst[row], first);
+    dirtyLast[row] = std::max(dirtyLast[row], last);
     anyDirty = true;
 }
 
-void MarkRowDirty(int row) {
-    rowDirty[row] = true;
-    anyDirty = true;
+void MarkAllDirty() {
+    for (int r = 0; r < kRows; ++r) MarkDirty(r, 0, kCols - 1);
 }
+
+void MarkAllClean() {
+    std::fill(std::begin(dirtyFirst), std::end(dirtyFirst), kCols);
+    std::fill(std::begin(dirtyLast), std::end(dirtyLast), -1);
+    anyDirty = false;
+}
+
+const bool cleanAtStart = (MarkAllClean(), true);
 
 // PC colour number (0..7) to the curses colour of the same name.
 int CursesColour(int pc) {
@@ -160,16 +170,15 @@ void Paint() {
     int rows = std::min(LINES, kRows);
     int cols = std::min(COLS, kCols);
     for (int r = 0; r < rows && anyDirty; ++r) {
-        if (!rowDirty[r]) continue;
-        for (int c = 0; c < cols; ++c) {
+        int last = std::min(dirtyLast[r], cols - 1);
+        for (int c = dirtyFirst[r]; c <= last; ++c) {
             const uint8_t* cell = &cells[(r * kCols + c) * 2];
             cchar_t cc;
             CellToCurses(cell[0], cell[1], &cc);
             mvwadd_wch(stdscr, r, c, &cc);
         }
     }
-    std::fill(std::begin(rowDirty), std::end(rowDirty), false);
-    anyDirty = false;
+    MarkAllClean();
     bool shown = cursorShown && cursorRow < rows && cursorCol < cols;
     if (shown) wmove(stdscr, cursorRow, cursorCol);
     curs_set(shown ? 1 : 0);
@@ -452,7 +461,7 @@ void VideoWriteCell(int row, int column, uint8_t character, uint8_t attribute) {
     if (cell[0] == character && cell[1] == attribute) return;
     cell[0] = character;
     cell[1] = attribute;
-    MarkRowDirty(row);
+    MarkDirty(row, column, column);
 }
 
 void VideoReadCell(int row, int column, uint8_t* character, uint8_t* attribute) {
@@ -479,7 +488,7 @@ void VideoScrollUp(int top, int bottom, int lines, uint8_t attribute) {
                 dest[c * 2 + 1] = attribute;
             }
         }
-        MarkRowDirty(r);
+        MarkDirty(r, 0, kCols - 1);
     }
 }
 
