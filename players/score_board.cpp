@@ -129,55 +129,66 @@ void DrawListHead() {
     }
 }
 
-void DrawWideRow(unsigned rank, int32_t score, const PlayerRecord& record, bool own) {
-    char text[64];
+// A row's figures as text.
+struct RowTexts {
+    char rank[16];
     char name[kHolderNameSize + 1];
-    CopyName(name, record.name);
-    uint8_t blink = rank == 1 ? 1 : 0;
+    char lastOn[64];
+    char solved[8];
+    char failed[8];
+    char champScores[8];
+    char ratio[16];
+    char points[16];
+};
 
-    std::snprintf(text, sizeof text, "  #%u", rank);
-    PutPadded(text, -1, 7, kWhite, kBlack, 0, 0, 0);
-    PutText(" ", 0, kKeep, kKeep, kKeep, kKeep, 0);
-    if (own) {
-        PutPadded(name, 20, 20, kWhite, kBlue, 1, blink, 0);
-    } else {
-        PutPadded(name, 20, 20, kMagenta, kBlack, 1, blink, 0);
-    }
-    FormatLastOn(text, sizeof text, " %m-%d-%Y", record.lastOn);
-    PutText(text, 0, kGreen, kBlack, 1, 0, 0);
-    PutText("  ", 0, kKeep, kKeep, kKeep, kKeep, 0);
-    std::snprintf(text, sizeof text, "%u", record.solved);
-    PutPadded(text, 7, 7, kBlue, kBlack, 1, 0, 0);
-    std::snprintf(text, sizeof text, "%u", record.failed);
-    PutPadded(text, 7, 7, kBlue, kBlack, 1, 0, 0);
-    std::snprintf(text, sizeof text, "%u", record.champScores);
-    PutPadded(text, 6, 6, kKeep, kKeep, kKeep, kKeep, 0);
+void FormatRow(RowTexts* t, const char* rankFormat, const char* dateFormat, unsigned rank,
+               int32_t score, const PlayerRecord& record) {
+    std::snprintf(t->rank, sizeof t->rank, rankFormat, rank);
+    CopyName(t->name, record.name);
+    FormatLastOn(t->lastOn, sizeof t->lastOn, dateFormat, record.lastOn);
+    std::snprintf(t->solved, sizeof t->solved, "%u", record.solved);
+    std::snprintf(t->failed, sizeof t->failed, "%u", record.failed);
+    std::snprintf(t->champScores, sizeof t->champScores, "%u", record.champScores);
     char digits[16];
     FormatRatio(digits, record.solved, record.failed);
-    std::snprintf(text, sizeof text, "%3s", digits);
-    PutText(text, 0, kMagenta, kBlack, 1, 0, 0);
-    PutText("% ", 0, kMagenta, kBlack, 0, 0, 0);
-    PutText("  ", 0, kKeep, kKeep, kKeep, kKeep, 0);
-    std::snprintf(text, sizeof text, "%ld", static_cast<long>(score));
-    PutPadded(text, -1, door.displayMode == 1 ? 8 : 0, score < 0 ? kCyan : kBrown, kBlack, 1, blink,
-              0);
+    std::snprintf(t->ratio, sizeof t->ratio, "%3s", digits);
+    std::snprintf(t->points, sizeof t->points, "%ld", static_cast<long>(score));
+}
+
+// A row on 80 columns; padding takes the colours of its part.
+void DrawWideRow(unsigned rank, int32_t score, const PlayerRecord& record, bool own) {
+    RowTexts t;
+    FormatRow(&t, "  #%u", " %m-%d-%Y", rank, score, record);
+    uint8_t blink = rank == 1 ? 1 : 0;
+    const FieldText row[] = {
+        {t.rank, -1, 7, kWhite, kBlack, 0, 0},
+        {" ", -1, 0, kKeep, kKeep, kKeep, kKeep},
+        {t.name, 20, 20, own ? kWhite : kMagenta, own ? kBlue : kBlack, 1, blink},
+        {t.lastOn, -1, 11, kGreen, kBlack, 1, 0},
+        {"  ", -1, 0, kKeep, kKeep, kKeep, kKeep},
+        {t.solved, 7, 7, kBlue, kBlack, 1, 0},
+        {t.failed, 7, 7, kBlue, kBlack, 1, 0},
+        {t.champScores, 6, 6, kKeep, kKeep, kKeep, kKeep},
+        {t.ratio, -1, 3, kMagenta, kBlack, 1, 0},
+        {"% ", -1, 2, kMagenta, kBlack, 0, 0},
+        {"  ", -1, 0, kKeep, kKeep, kKeep, kKeep},
+        {t.points, -1, door.displayMode == 1 ? 8 : 0, score < 0 ? kCyan : kBrown, kBlack, 1, blink},
+    };
+    PutFields(row);
     NewLine();
 }
 
+// A row on 40 columns, all in colour 7.
 void DrawNarrowRow(unsigned rank, int32_t score, const PlayerRecord& record) {
-    char text[64];
-    char name[kHolderNameSize + 1];
-    CopyName(name, record.name);
-    std::snprintf(text, sizeof text, " %u", rank);
-    PutPadded(text, -1, 5, kWhite, kBlack, 0, 0, 0);
-    PutText(" ", 0, kKeep, kKeep, kKeep, kKeep, 0);
-    PutPadded(name, 13, 14, kWhite, kBlack, 0, 0, 0);
-    FormatLastOn(text, sizeof text, "%m-%d ", record.lastOn);
-    PutText(text, 0, kWhite, kBlack, 1, 0, 0);
-    std::snprintf(text, sizeof text, "%u", record.solved);
-    PutPadded(text, 7, 7, kWhite, kBlack, 0, 0, 0);
-    std::snprintf(text, sizeof text, "%ld", static_cast<long>(score));
-    PutText(text, 0, kWhite, kBlack, 0, 0, 1);
+    RowTexts t;
+    FormatRow(&t, " %u", "%m-%d ", rank, score, record);
+    const FieldText row[] = {
+        {t.rank, -1, 5, kWhite, kBlack, 0, 0},  {" ", -1, 0, kKeep, kKeep, kKeep, kKeep},
+        {t.name, 13, 14, kWhite, kBlack, 0, 0}, {t.lastOn, -1, 6, kWhite, kBlack, 1, 0},
+        {t.solved, 7, 7, kWhite, kBlack, 0, 0}, {t.points, -1, 0, kWhite, kBlack, 0, 0},
+    };
+    PutFields(row);
+    NewLine();
 }
 
 void ShowClosingPrompt(int32_t shown) {

@@ -30,10 +30,11 @@ void PutPadded(const char* text, int cut, int width, uint8_t fg, uint8_t bg, uin
     PutText(field.c_str(), 0, fg, bg, bold, blink, newline);
 }
 
-void PutBlanks(int count) {
-    if (count <= 0) return;
-    std::string blanks(count, ' ');
-    PutText(blanks.c_str(), 0, kKeep, kKeep, kKeep, kKeep, 0);
+void PutFields(const FieldText* fields, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const FieldText& f = fields[i];
+        PutPadded(f.text, f.cut, f.width, f.fg, f.bg, f.bold, f.blink, 0);
+    }
 }
 
 int WaitForKeyOf(const char* keys) {

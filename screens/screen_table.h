@@ -43,7 +43,22 @@ void PutTextAt(int row, int column, const char* text, uint8_t fg, uint8_t bg, ui
 // blanks to at least `width`, all in the given colours, without centring.
 void PutPadded(const char* text, int cut, int width, uint8_t fg, uint8_t bg, uint8_t bold,
                uint8_t blink, int newline);
-// `count` blanks in the colours last sent (none for 0 or less).
-void PutBlanks(int count);
+// One field of a row written part after part: the text cut to `cut`
+// characters (cut < 0: whole) and padded to at least `width`.
+struct FieldText {
+    const char* text;
+    int cut;
+    int width;
+    uint8_t fg;
+    uint8_t bg;
+    uint8_t bold;
+    uint8_t blink;
+};
+
+void PutFields(const FieldText* fields, size_t count);
+template <size_t N>
+void PutFields(const FieldText (&fields)[N]) {
+    PutFields(fields, N);
+}
 // Reads keys until one of `keys` comes; gives it.
 int WaitForKeyOf(const char* keys);
