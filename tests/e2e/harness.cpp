@@ -144,12 +144,18 @@ std::string ReadRow(VTerm* vt, VTermScreen* screen, int row) {
 }
 
 // A BBS caller's terminal follows ANSI.SYS, where ESC[2J also homes the
-// cursor; libvterm follows the VT100, where it does not. Adds the ESC[H,
-// also across chunks (`matched` carries the state).
+// cursor, and clears on a form feed; libvterm follows the VT100, where
+// neither does. Adds the ESC[H, also across chunks (`matched` carries the
+// state), and turns a form feed into a clear.
 std::string HomeAfterClear(const char* bytes, size_t length, int* matched) {
     static const char kClear[] = "\x1b[2J";
     std::string out;
     for (size_t i = 0; i < length; ++i) {
+        if (bytes[i] == '\f') {  // a plain-text terminal clears on a form feed
+            out += "\x1b[2J\x1b[H";
+            *matched = 0;
+            continue;
+        }
         out.push_back(bytes[i]);
         if (bytes[i] == kClear[*matched]) {
             if (++*matched == 4) {

@@ -18,7 +18,7 @@
 // door.Start({...}, options) links `COM1` in the work dir to a pty slave;
 // the master is kCaller (SendKeys(kCaller, ...) types as the caller, the
 // kCaller screen is what his terminal shows: CP437 bytes, ANSI.SYS style,
-// so ESC[2J homes the cursor). HangUp() closes the master.
+// so ESC[2J homes the cursor and a form feed clears). HangUp() closes the master.
 //
 // Faster clock: options.faketime = "+0 x100" (LD_PRELOAD of libfaketime,
 // FAKETIME_NO_CACHE=1); fixed dates: options.faketime = "@2026-12-22 10:00:00".
