@@ -187,7 +187,7 @@ TEST_P(Game, EnterStepsThroughTheSlotsAndQLeavesThemAlone) {
     }
     EXPECT_EQ(SlotLines(3)[4], "4");
     EXPECT_EQ(door_.ReadFile("today.usr").find("SYSOP"), std::string::npos);
-    EXPECT_EQ(Record("SYSOP").failed, 0);
+    EXPECT_EQ(int{Record("SYSOP").failed}, 0);
     Leave();
 }
 
@@ -239,7 +239,7 @@ TEST_P(Game, ThreePlaysADayOfferTheSameSlotAgain) {
     Press("\r", "ENTER=Puzzle #3");
     Press("Q", "Enter Choice:");
     // Quitting counts against the caller and for the champion, not the slot.
-    EXPECT_EQ(Record("SYSOP").failed, 3);
+    EXPECT_EQ(int{Record("SYSOP").failed}, 3);
     EXPECT_EQ(SlotLines(2)[4], "0");
     Leave();
 }
@@ -348,12 +348,12 @@ TEST_P(Game, AWonPlayMakesTheCallerChampion) {
     Press("Q", "Enter Choice:");
     Leave();
     PlayerRecord me = Record("SYSOP");
-    EXPECT_EQ(me.solved, 3);
-    EXPECT_EQ(me.currentRun, 3);
-    EXPECT_EQ(me.mostInARow, 3);
-    EXPECT_EQ(me.lettersRight, 7);  // L, H, E, O, W, R, D
-    EXPECT_EQ(me.lettersWrong, 1);
-    EXPECT_EQ(Record("ALPHA").champScores, 0);
+    EXPECT_EQ(int{me.solved}, 3);
+    EXPECT_EQ(int{me.currentRun}, 3);
+    EXPECT_EQ(int{me.mostInARow}, 3);
+    EXPECT_EQ(int{me.lettersRight}, 7);  // L, H, E, O, W, R, D
+    EXPECT_EQ(int{me.lettersWrong}, 1);
+    EXPECT_EQ(int{Record("ALPHA").champScores}, 0);
 }
 
 TEST_P(Game, ClaimingAnEmptySlotScoresNothing) {
@@ -373,7 +373,7 @@ TEST_P(Game, ClaimingAnEmptySlotScoresNothing) {
         std::string::npos);
     Press("Q", "Enter Choice:");
     Leave();
-    EXPECT_EQ(Record("SYSOP").solved, 0);
+    EXPECT_EQ(int{Record("SYSOP").solved}, 0);
 }
 
 // Six misses: the caller's failure, the champion's credit, the slot's count
@@ -404,9 +404,9 @@ TEST_P(Game, SixMissesLoseAndSetTheRecord) {
     EXPECT_EQ(Lines(door_.ReadFile("record"))[3], "5");
     Press("Q", "Enter Choice:");
     Leave();
-    EXPECT_EQ(Record("SYSOP").failed, 1);
-    EXPECT_EQ(Record("SYSOP").lettersWrong, 6);
-    EXPECT_EQ(Record("ALPHA").champScores, 1);
+    EXPECT_EQ(int{Record("SYSOP").failed}, 1);
+    EXPECT_EQ(int{Record("SYSOP").lettersWrong}, 6);
+    EXPECT_EQ(int{Record("ALPHA").champScores}, 1);
     EXPECT_EQ(door_.Out().find("SECRET"), std::string::npos);
 }
 
@@ -472,8 +472,8 @@ TEST_P(Game, TheEditorsRules) {
     EXPECT_EQ(SlotLines(1)[6], "");
     Press("Q", "Enter Choice:");
     Leave();
-    EXPECT_EQ(Record("SYSOP").solved, 0);
-    EXPECT_EQ(Record("SYSOP").failed, 0);
+    EXPECT_EQ(int{Record("SYSOP").solved}, 0);
+    EXPECT_EQ(int{Record("SYSOP").failed}, 0);
 }
 
 // The spell checker refuses unknown words with its report, then accepts.

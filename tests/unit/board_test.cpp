@@ -44,13 +44,13 @@ TEST_F(Board, ALetterUncoversEveryPlaceAndCountsOnce) {
     PrepareBoard(puzzle);
     ApplyGuess(puzzle, 'L');
     EXPECT_STREQ(door.boardText, "--LL- ---L-");
-    EXPECT_EQ(door.callerRecord.lettersRight, 1);
-    EXPECT_EQ(door.callerRecord.lettersWrong, 0);
+    EXPECT_EQ(int{door.callerRecord.lettersRight}, 1);
+    EXPECT_EQ(int{door.callerRecord.lettersWrong}, 0);
     EXPECT_EQ(door.missCount, 0);
     EXPECT_EQ(door.remainingLetters['L' - 'A'], '-');
     ApplyGuess(puzzle, 'O');
     EXPECT_STREQ(door.boardText, "--LLO -O-L-");
-    EXPECT_EQ(door.callerRecord.lettersRight, 2);
+    EXPECT_EQ(int{door.callerRecord.lettersRight}, 2);
 }
 
 TEST_F(Board, MissesCountUpToTheHanging) {
@@ -58,11 +58,11 @@ TEST_F(Board, MissesCountUpToTheHanging) {
     PrepareBoard(puzzle);
     Guess(puzzle, "ZQXJK");
     EXPECT_EQ(door.missCount, 5);
-    EXPECT_EQ(door.callerRecord.lettersWrong, 5);
+    EXPECT_EQ(int{door.callerRecord.lettersWrong}, 5);
     EXPECT_STREQ(door.boardText, "----- -----");
     ApplyGuess(puzzle, 'V');
     EXPECT_EQ(door.missCount, 6);
-    EXPECT_EQ(door.callerRecord.lettersRight, 0);
+    EXPECT_EQ(int{door.callerRecord.lettersRight}, 0);
     for (char c : std::string("ZQXJKV")) EXPECT_EQ(door.remainingLetters[c - 'A'], '-');
 }
 
@@ -73,7 +73,7 @@ TEST_F(Board, SolvedWhenEveryLetterIsFound) {
     EXPECT_STRNE(door.boardText, puzzle);
     ApplyGuess(puzzle, 'E');
     EXPECT_STREQ(door.boardText, puzzle);
-    EXPECT_EQ(door.callerRecord.lettersRight, 3);
+    EXPECT_EQ(int{door.callerRecord.lettersRight}, 3);
     // A puzzle without letters is solved from the start.
     PrepareBoard("!?");
     EXPECT_STREQ(door.boardText, "!?");
