@@ -606,14 +606,16 @@ TEST_F(Core, PlainTextCallerChoosesFortyColumns) {
     size_t before = door_.Out().size();
     door_.SendKeys(e2e::kCaller, "x5b");  // ignored
     door_.SendKeys(e2e::kCaller, "4");
-    ASSERT_TRUE(door_.WaitForText(e2e::kCaller, question + "4")) << door_.ScreenText(e2e::kCaller);
+    // The echo is cleared at once by the form feed, so it is looked for in the bytes.
+    ASSERT_TRUE(door_.WaitForBytes(e2e::kCaller, question + "4")) << door_.ScreenText(e2e::kCaller);
     door_.WaitQuiet(e2e::kCaller);
     std::string raw = door_.RawOutput(e2e::kCaller);
     EXPECT_EQ(raw.find("\x1b[3"), std::string::npos) << "no colour sequence reaches a text caller";
     EXPECT_NE(raw.find(question + "4\x0c"), std::string::npos)
         << "the echo, then the form feed of the clear";
     std::string out = door_.Out().substr(before);
-    EXPECT_EQ(out.rfind("4\x1b[2J", 0), 0u) << "ignored keys are not echoed; the capture has the ANSI clear";
+    EXPECT_EQ(out.rfind("4\x1b[2J", 0), 0u)
+        << "ignored keys are not echoed; the capture has the ANSI clear";
     door_.HangUp();
     EXPECT_EQ(door_.WaitExit(), 1);
 }

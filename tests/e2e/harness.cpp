@@ -549,6 +549,11 @@ bool Door::WaitForText(Which which, const std::string& text, int timeoutMs) {
     });
 }
 
+bool Door::WaitForBytes(Which which, const std::string& bytes, int timeoutMs) {
+    Pty& pty = ptys_[which];
+    return WaitUntil(timeoutMs, [&] { return pty.raw.find(bytes) != std::string::npos; });
+}
+
 bool Door::WaitForTextGone(Which which, const std::string& text, int timeoutMs) {
     Pty& pty = ptys_[which];
     return WaitUntil(timeoutMs, [&] {

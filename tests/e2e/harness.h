@@ -162,6 +162,8 @@ class Door {
 
     // Waits until `text` (code page 437) is on the screen; false on time-out.
     bool WaitForText(Which which, const std::string& text, int timeoutMs = 5000);
+    // Waits until `bytes` have been received, wherever they went on the screen.
+    bool WaitForBytes(Which which, const std::string& bytes, int timeoutMs = 5000);
     // Waits until `text` is gone from the screen.
     bool WaitForTextGone(Which which, const std::string& text, int timeoutMs = 5000);
     // Waits until the row holds `text` starting at `column`.
