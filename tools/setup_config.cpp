@@ -23,44 +23,57 @@ struct ConfigField {
     size_t width;  // bytes in the record
     FieldKind kind;
     const char* meaning;
+    // The numbers the door makes sense of (numeric kinds only).
+    long low;
+    long high;
 };
 
 #define FIELD(member, kind, meaning) \
-    { #member, offsetof(DoorConfig, member), sizeof(DoorConfig::member), kind, meaning }
+    { #member, offsetof(DoorConfig, member), sizeof(DoorConfig::member), kind, meaning, 0, 0 }
+#define NUMBER(member, kind, low, high, meaning) \
+    { #member, offsetof(DoorConfig, member), sizeof(DoorConfig::member), kind, meaning, low, high }
+#define IRQ(n, fallback)                                              \
+    {                                                                 \
+        "comIrq" #n, offsetof(DoorConfig, comIrq) + (n)-1, 1, kUint8, \
+            "IRQ of COM" #n " (0 = the default " #fallback ")", 0, 9  \
+    }
 
 const ConfigField kFields[] = {
-    FIELD(bbsType, kInt16,
-          "drop file: 1 DORINFOx.DEF, 2 PCBOARD.SYS, 3 LASTUSxx.DAT, 4 DOOR.SYS, "
-          "5 SFDOORS.DAT, 6 CHAIN.TXT, 7 CALLINFO.BBS"),
+    NUMBER(bbsType, kInt16, 1, 7,
+           "drop file: 1 DORINFOx.DEF, 2 PCBOARD.SYS, 3 LASTUSxx.DAT, 4 DOOR.SYS, "
+           "5 SFDOORS.DAT, 6 CHAIN.TXT, 7 CALLINFO.BBS"),
     FIELD(dropFilePath, kText, "full path of the drop file"),
     FIELD(sysopName, kText, "the sysop's name"),
-    FIELD(puzzleCount, kUint16, "puzzle slots (1..25)"),
-    FIELD(minLetters, kUint16, "fewest letters in a new puzzle"),
-    FIELD(maxLetters, kUint16, "most letters in a new puzzle"),
-    FIELD(useFossil, kInt16, "1 = FOSSIL driver, else the door's own driver"),
-    FIELD(solvePoints, kUint16, "points for solving"),
-    FIELD(failPoints, kUint16, "points lost for failing"),
-    FIELD(champPoints, kUint16, "points a champion earns per failure"),
-    FIELD(lockedSpeed, kUint16,
-          "locked port speed in hundreds (1152 = 115200), 0 = the drop file's"),
-    FIELD(biosVideo, kInt16, "1 = local output through the video BIOS"),
+    NUMBER(puzzleCount, kUint16, 1, 25, "puzzle slots (1..25)"),
+    NUMBER(minLetters, kUint16, 0, 38, "fewest letters in a new puzzle (0 = 5)"),
+    NUMBER(maxLetters, kUint16, 0, 43,
+           "most letters in a new puzzle (not above minLetters = minLetters + 5)"),
+    NUMBER(useFossil, kInt16, 0, 1, "1 = FOSSIL driver, 0 = the door's own driver"),
+    NUMBER(solvePoints, kUint16, 0, 65535, "points for solving (0 = 20)"),
+    NUMBER(failPoints, kUint16, 0, 65535, "points lost for failing (0 = 10)"),
+    NUMBER(champPoints, kUint16, 0, 65535, "points a champion earns per failure (0 = 5)"),
+    NUMBER(lockedSpeed, kUint16, 0, 65535,
+           "locked port speed in hundreds (1152 = 115200), 0 = the drop file's"),
+    NUMBER(biosVideo, kInt16, 0, 1, "1 = local output through the video BIOS, 0 = direct"),
     FIELD(bulletinPath, kText, "plain top-ten bulletin, or NONE"),
     FIELD(ansiBulletinPath, kText, "ANSI top-ten bulletin, or NONE"),
     FIELD(logPath, kText, "activity log, or NONE"),
     FIELD(bbsName, kText, "the BBS's name"),
     FIELD(dictionaryPath, kText, "spell checker dictionary, or NONE"),
     FIELD(spellCheckSlots, kFlags, "one 0/1 per slot 1..25: spell check new puzzles"),
-    FIELD(spellCheckerOn, kUint8, "set by the door at start-up"),
+    NUMBER(spellCheckerOn, kUint8, 0, 1, "set by the door at start-up"),
     FIELD(extraWordsPath, kText, "extra word list, or NONE"),
-    {"comIrq1", offsetof(DoorConfig, comIrq) + 0, 1, kUint8, "IRQ of COM1 (0 = default 4)"},
-    {"comIrq2", offsetof(DoorConfig, comIrq) + 1, 1, kUint8, "IRQ of COM2 (0 = default 3)"},
-    {"comIrq3", offsetof(DoorConfig, comIrq) + 2, 1, kUint8, "IRQ of COM3 (0 = default 4)"},
-    {"comIrq4", offsetof(DoorConfig, comIrq) + 3, 1, kUint8, "IRQ of COM4 (0 = default 3)"},
+    IRQ(1, 4),
+    IRQ(2, 3),
+    IRQ(3, 4),
+    IRQ(4, 3),
     FIELD(failedWordsPath, kText, "collects words the spell checker refused, or NONE"),
     FIELD(puzzleLogPath, kText, "log of entered puzzles, or NONE"),
 };
 
 #undef FIELD
+#undef NUMBER
+#undef IRQ
 
 int Fail(const char* format, const char* a, const char* b = "") {
     std::fprintf(stderr, "gb53setup: ");
@@ -138,8 +151,8 @@ int ApplySetting(DoorConfig* config, const char* setting) {
             std::memcpy(at, value, length);
             return 0;
         default: {
-            long low = field->kind == kInt16 ? -32768 : 0;
-            long high = field->kind == kInt16 ? 32767 : field->kind == kUint16 ? 65535 : 255;
+            long low = field->low;
+            long high = field->high;
             char* end = nullptr;
             errno = 0;
             long number = std::strtol(value, &end, 10);

@@ -153,19 +153,24 @@ TEST_F(Core, ConfigurationFailuresAreReportedWithTheirHints) {
         const char* what;
         std::vector<std::string> fields;  // for gb53setup, or empty for no file
         std::string rawBytes;             // written instead when not empty
+        int bbsType;                      // patched into the record when not 0
         const char* message;
         const char* hint;
     } cases[] = {
-        {"missing", {}, "", "Configuration File 'gb53.cfg' Not Found.", "Run Setup Program"},
-        {"bbs type", {"bbsType=8"}, "", "BBS Type Not Supported!", "Run Setup Program"},
+        {"missing", {}, "", 0, "Configuration File 'gb53.cfg' Not Found.", "Run Setup Program"},
+        // gb53setup refuses these types: the record is patched by hand.
+        {"bbs type 8", {"bbsType=1"}, "", 8, "BBS Type Not Supported!", "Run Setup Program"},
+        {"bbs type -1", {"bbsType=1"}, "", -1, "BBS Type Not Supported!", "Run Setup Program"},
         {"dictionary",
          {"dictionaryPath=nosuch.dic"},
          "",
+         0,
          "Difficulties With Dictionary!",
          "Please Fix It"},
         {"garbage",
          {},
          std::string(542, 'x'),
+         0,
          "Invalid Config File.",
          "Incorrect Version Or Illegal Filename."},
     };
@@ -176,6 +181,12 @@ TEST_F(Core, ConfigurationFailuresAreReportedWithTheirHints) {
             door.WriteFile("gb53.cfg", c.rawBytes);
         else if (!c.fields.empty())
             door.CreateConfig(c.fields);
+        if (c.bbsType != 0) {
+            std::string record = door.ReadFile("gb53.cfg");
+            record[26] = static_cast<char>(c.bbsType & 0xFF);
+            record[27] = static_cast<char>((c.bbsType >> 8) & 0xFF);
+            door.WriteFile("gb53.cfg", record);
+        }
         door.Start({"gb53.cfg", "/LOCAL"});
         EXPECT_EQ(door.WaitExit(), 1);
         std::string screen = door.ScreenText(kConsole);
@@ -249,17 +260,40 @@ TEST_F(Core, SetupRefusesBadValuesAndLeavesTheFileAlone) {
     door_.CreateConfig();
     std::string before = door_.ReadFile("gb53.cfg");
     struct Case {
-        const char* setting;
-        const char* names;
+        std::string setting;
+        std::string field;  // the message names it
+        std::string range;  // and says what the field takes
     } cases[] = {
-        {"puzzleCount=65536", "puzzleCount"}, {"bbsType=-32769", "bbsType"},
-        {"comIrq1=256", "comIrq1"},           {"solvePoints=ten", "solvePoints"},
-        {"nosuchField=1", "nosuchField"},     {"spellCheckSlots=012", "spellCheckSlots"},
+        // Numbers outside what the door makes sense of, not only outside the type.
+        {"puzzleCount=65536", "puzzleCount", "from 1 to 25"},
+        {"puzzleCount=26", "puzzleCount", "from 1 to 25"},
+        {"puzzleCount=0", "puzzleCount", "from 1 to 25"},
+        {"bbsType=-32769", "bbsType", "from 1 to 7"},
+        {"bbsType=8", "bbsType", "from 1 to 7"},
+        {"bbsType=0", "bbsType", "from 1 to 7"},
+        {"minLetters=39", "minLetters", "from 0 to 38"},
+        {"maxLetters=44", "maxLetters", "from 0 to 43"},
+        {"useFossil=2", "useFossil", "from 0 to 1"},
+        {"biosVideo=-1", "biosVideo", "from 0 to 1"},
+        {"comIrq1=256", "comIrq1", "from 0 to 9"},
+        {"comIrq4=10", "comIrq4", "from 0 to 9"},
+        {"solvePoints=65536", "solvePoints", "from 0 to 65535"},
+        {"solvePoints=ten", "solvePoints", "from 0 to 65535"},
+        {"failPoints=", "failPoints", "from 0 to 65535"},
+        {"champPoints=5x", "champPoints", "from 0 to 65535"},
+        {"lockedSpeed=-1", "lockedSpeed", "from 0 to 65535"},
+        {"nosuchField=1", "nosuchField", ""},
+        {"bbsName", "bbsName", ""},
+        {"spellCheckSlots=012", "spellCheckSlots", ""},
+        {"spellCheckSlots=" + std::string(26, '1'), "spellCheckSlots", ""},
+        {"sysopName=" + std::string(26, 'S'), "sysopName", ""},
+        {"bbsName=" + std::string(40, 'B'), "bbsName", ""},
     };
     for (const Case& c : cases) {
         e2e::RunResult r = door_.Setup({"config", "set", "gb53.cfg", "bbsName=Changed", c.setting});
         EXPECT_EQ(r.status, 1) << c.setting;
-        EXPECT_NE(r.output.find(c.names), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.field), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.range), std::string::npos) << r.output;
         EXPECT_EQ(door_.ReadFile("gb53.cfg"), before) << c.setting;
     }
     std::string path49(49, 'a');
@@ -272,6 +306,129 @@ TEST_F(Core, SetupRefusesBadValuesAndLeavesTheFileAlone) {
     EXPECT_NE(shown.find("comIrq3=5\n"), std::string::npos);
     EXPECT_NE(shown.find("bbsType=1\n"), std::string::npos);
     EXPECT_EQ(door_.ReadFile("gb53.cfg").size(), 542u);
+}
+
+// The little-endian number of `width` bytes at `offset`.
+long NumberAt(const std::string& record, size_t offset, size_t width) {
+    long value = 0;
+    for (size_t i = width; i-- > 0;) value = value * 256 + static_cast<uint8_t>(record[offset + i]);
+    return value;
+}
+
+TEST_F(Core, SetupWritesEveryFieldAtItsOffsetInA542ByteRecord) {
+    door_.CreateConfig({"bbsType=4",
+                        "dropFilePath=/bbs/DOOR.SYS",
+                        "sysopName=Jane Doe",
+                        "puzzleCount=12",
+                        "minLetters=6",
+                        "maxLetters=30",
+                        "useFossil=1",
+                        "solvePoints=300",
+                        "failPoints=11",
+                        "champPoints=6",
+                        "lockedSpeed=1152",
+                        "biosVideo=1",
+                        "bulletinPath=b.txt",
+                        "ansiBulletinPath=b.ans",
+                        "logPath=calls.log",
+                        "bbsName=The Board",
+                        "dictionaryPath=w.dic",
+                        "spellCheckSlots=101",
+                        "extraWordsPath=extra.txt",
+                        "comIrq1=5",
+                        "comIrq4=7",
+                        "failedWordsPath=refused.txt",
+                        "puzzleLogPath=puzzles.txt"});
+    std::string record = door_.ReadFile("gb53.cfg");
+    ASSERT_EQ(record.size(), 542u);
+    EXPECT_EQ(record.substr(0, 26), std::string(kHeader53, 26));
+    struct Number {
+        size_t offset, width;
+        long value;
+    } numbers[] = {{26, 2, 4},    {104, 2, 12}, {106, 2, 6}, {108, 2, 30},   {110, 2, 1},
+                   {112, 2, 300}, {114, 2, 11}, {116, 2, 6}, {118, 2, 1152}, {120, 2, 1},
+                   {438, 1, 5},   {439, 1, 3},  {440, 1, 4}, {441, 1, 7}};
+    for (const Number& n : numbers)
+        EXPECT_EQ(NumberAt(record, n.offset, n.width), n.value) << "offset " << n.offset;
+    struct Text {
+        size_t offset, width;
+        std::string value;
+    } texts[] = {{28, 50, "/bbs/DOOR.SYS"},
+                 {78, 26, "Jane Doe"},
+                 {122, 50, "b.txt"},
+                 {172, 50, "b.ans"},
+                 {222, 50, "calls.log"},
+                 {272, 40, "The Board"},
+                 {312, 50, "w.dic"},
+                 {388, 50, "extra.txt"},
+                 {442, 50, "refused.txt"},
+                 {492, 50, "puzzles.txt"},
+                 {362, 25, "1010000000000000000000000"}};
+    for (const Text& t : texts) {
+        std::string field = record.substr(t.offset, t.width);
+        EXPECT_EQ(field.substr(0, t.value.size()), t.value) << "offset " << t.offset;
+        // Texts end in NULs; the slot flags fill their field.
+        if (t.value.size() < t.width) {
+            EXPECT_EQ(field.substr(t.value.size()), std::string(t.width - t.value.size(), '\0'))
+                << "offset " << t.offset;
+        }
+    }
+
+    // Shown by name, one field a line, in the record's order.
+    std::string shown = door_.Setup({"config", "show", "gb53.cfg"}).output;
+    size_t at = 0;
+    for (const char* line : {"bbsType=4",
+                             "dropFilePath=/bbs/DOOR.SYS",
+                             "sysopName=Jane Doe",
+                             "puzzleCount=12",
+                             "minLetters=6",
+                             "maxLetters=30",
+                             "useFossil=1",
+                             "solvePoints=300",
+                             "failPoints=11",
+                             "champPoints=6",
+                             "lockedSpeed=1152",
+                             "biosVideo=1",
+                             "bulletinPath=b.txt",
+                             "ansiBulletinPath=b.ans",
+                             "logPath=calls.log",
+                             "bbsName=The Board",
+                             "dictionaryPath=w.dic",
+                             "spellCheckSlots=1010000000000000000000000",
+                             "spellCheckerOn=0",
+                             "extraWordsPath=extra.txt",
+                             "comIrq1=5",
+                             "comIrq2=3",
+                             "comIrq3=4",
+                             "comIrq4=7",
+                             "failedWordsPath=refused.txt",
+                             "puzzleLogPath=puzzles.txt"}) {
+        at = shown.find(std::string("\n") + line + "\n", at);
+        ASSERT_NE(at, std::string::npos) << line << " in\n" << shown;
+    }
+}
+
+TEST_F(Core, SetupCreatesSensibleDefaultsAndNeverOverwrites) {
+    // A refused setting leaves no file behind.
+    e2e::RunResult refused = door_.Setup({"config", "create", "gb53.cfg", "puzzleCount=30"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("puzzleCount"), std::string::npos) << refused.output;
+    EXPECT_FALSE(door_.Exists("gb53.cfg"));
+
+    door_.CreateConfig();
+    std::string shown = door_.Setup({"config", "show", "gb53.cfg"}).output;
+    for (const char* line :
+         {"\nbbsType=1\n", "\npuzzleCount=10\n", "\nsolvePoints=20\n", "\nfailPoints=10\n",
+          "\nchampPoints=5\n", "\nlogPath=gb53.log\n", "\nbulletinPath=NONE\n",
+          "\nansiBulletinPath=NONE\n", "\ndictionaryPath=NONE\n", "\nextraWordsPath=NONE\n",
+          "\nfailedWordsPath=NONE\n", "\npuzzleLogPath=NONE\n"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << " in\n" << shown;
+
+    std::string before = door_.ReadFile("gb53.cfg");
+    e2e::RunResult again = door_.Setup({"config", "create", "gb53.cfg", "bbsType=2"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.output.find("already exists"), std::string::npos) << again.output;
+    EXPECT_EQ(door_.ReadFile("gb53.cfg"), before);
 }
 
 // ---------------------------------------------------------------- main menu
