@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,32 +276,95 @@ char* FileReadAll(const char* path, long* length) {
     return buffer;
 }
 
+namespace {
+
+// A replacement is written to ".<name>.<pid>.<n>.tmp" beside the file, held
+// under flock() from its creation until it is renamed. A kill in between
+// leaves it behind, no longer held.
+bool IsTemporaryOf(const char* entry, const char* name) {
+    size_t nameLength = std::strlen(name);
+    if (entry[0] != '.' || std::strncmp(entry + 1, name, nameLength) != 0 ||
+        entry[1 + nameLength] != '.')
+        return false;
+    const char* at = entry + 2 + nameLength;
+    for (int number = 0; number < 2; number++) {
+        if (*at < '0' || *at > '9') return false;
+        while (*at >= '0' && *at <= '9') at++;
+        if (*at++ != '.') return false;
+    }
+    return std::strcmp(at, "tmp") == 0;
+}
+
+// Whether `fd` is still the file named `path`.
+bool SameFile(int fd, const char* path) {
+    struct stat held;
+    struct stat named;
+    return fstat(fd, &held) == 0 && lstat(path, &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// Removes the temporaries of `name` in `folder` that no writer holds: those
+// of nodes killed while replacing the file.
+void ClearStrayTemporaries(const char* folder, size_t folderLength, const char* name) {
+    char path[kPathMax + 256];
+    std::snprintf(path, sizeof path, "%.*s", static_cast<int>(folderLength), folder);
+    DIR* dir = opendir(folderLength > 0 ? path : ".");
+    if (dir == nullptr) return;
+    while (struct dirent* entry = readdir(dir)) {
+        if (!IsTemporaryOf(entry->d_name, name)) continue;
+        std::snprintf(path, sizeof path, "%.*s%s", static_cast<int>(folderLength), folder,
+                      entry->d_name);
+        int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        // Held: a writer is at work. Renamed meanwhile: the name is no longer this file.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) unlink(path);
+        close(fd);
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
 bool FileReplace(const char* path, const void* data, size_t length) {
     char target[kPathMax];
     ResolvePath(path, target, sizeof target);
     // The new file lies beside the old one, so the rename stays on one file system.
     const char* slash = std::strrchr(target, '/');
     size_t folderLength = slash ? static_cast<size_t>(slash - target) + 1 : 0;
+    const char* name = target + folderLength;
+    ClearStrayTemporaries(target, folderLength, name);
     static unsigned counter = 0;
     char temporary[kPathMax + 64];
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
         std::snprintf(temporary, sizeof temporary, "%.*s.%s.%ld.%u.tmp",
-                      static_cast<int>(folderLength), target, target + folderLength,
-                      static_cast<long>(getpid()), counter++);
+                      static_cast<int>(folderLength), target, name, static_cast<long>(getpid()),
+                      counter++);
         fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST && errno != EINTR) return false;
+        if (fd < 0) continue;
+        // Held from here to the rename. Another node's clearing may have
+        // taken the new file for a stray before the hold: then try again.
+        int held;
+        do {
+            held = flock(fd, LOCK_EX);
+        } while (held != 0 && errno == EINTR);
+        if (held != 0 || !SameFile(fd, temporary)) {
+            close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0) return false;
     // The new file keeps the old one's permissions (nodes may run as several users).
     struct stat old;
     if (stat(target, &old) == 0) fchmod(fd, old.st_mode & 07777);
     bool written = WriteFully(fd, data, length) == static_cast<long>(length);
-    if (close(fd) != 0) written = false;
     if (!written || rename(temporary, target) != 0) {
         unlink(temporary);
+        close(fd);
         return false;
     }
+    close(fd);  // gives up the hold, after the rename
     return true;
 }
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 enum FileMode {
-    kFileRead,               // read only
-    kFileReadWrite,          // read and write, must exist
-    kFileReadWriteCreate,    // read and write, created when missing
-    kFileAppendCreate,       // write only, appending (one write is one O_APPEND write)
-    kFileWriteTruncCreate,   // write only, emptied, created when missing
+    kFileRead,              // read only
+    kFileReadWrite,         // read and write, must exist
+    kFileReadWriteCreate,   // read and write, created when missing
+    kFileAppendCreate,      // write only, appending (one write is one O_APPEND write)
+    kFileWriteTruncCreate,  // write only, emptied, created when missing
 };
 
 // Returns a handle, or -1. `path` is resolved as ResolvePath does.
@@ -28,6 +28,7 @@ bool FileExists(const char* path);
 // nullptr when it cannot be opened.
 char* FileReadAll(const char* path, long* length);
 // Writes a whole file as a new file in the same folder renamed over the old.
+// New files left beside it by writers that were killed are removed first.
 bool FileReplace(const char* path, const void* data, size_t length);
 
 // The path as given when it exists; otherwise each component matched without
@@ -41,10 +42,10 @@ enum LockByte {
     kLockRecord = 2,
     kLockPuzzleLog = 3,
     kLockFailedWords = 4,
-    kLockSlotFile = 10,   // + slot number
-    kLockSlotInPlay = 100 // + slot number
+    kLockSlotFile = 10,    // + slot number
+    kLockSlotInPlay = 100  // + slot number
 };
-void LockFileByte(int byte);          // waits
-bool TryLockFileByte(int byte);       // false when another holds it
+void LockFileByte(int byte);     // waits
+bool TryLockFileByte(int byte);  // false when another holds it
 void UnlockFileByte(int byte);
-bool FileByteHeldElsewhere(int byte); // another process holds it
+bool FileByteHeldElsewhere(int byte);  // another process holds it

@@ -1,8 +1,10 @@
 // The puzzle store's files: slot files with their repair, tidying, rewrite and
 // lock between nodes; today.usr; the most-failed record; the file layer under them.
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -449,6 +451,57 @@ TEST_F(FilesTest, ReplaceLeavesOnlyTheNewFile) {
     EXPECT_EQ(length, 12);
     EXPECT_STREQ(text, "new contents");
     delete[] text;
+}
+
+// A writer killed during a replacement leaves its new file behind; the next
+// replacement of the same file removes it, unless a writer still holds it.
+TEST_F(FilesTest, ReplaceClearsTheNewFilesOfKilledWritersOnly) {
+    WriteBytes("champ1", "old");
+    const struct {
+        const char* name;
+        bool held;     // by a live writer
+        bool cleared;  // by the next replacement of champ1
+    } cases[] = {
+        {".champ1.4242.0.tmp", false, true},   {".champ1.77.12.tmp", true, false},
+        {".champ10.4242.0.tmp", false, false}, {".champ1.x.0.tmp", false, false},
+        {".champ1.4242.0.tmp~", false, false}, {"champ1.tmp", false, false},
+    };
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        for (const auto& c : cases) {
+            if (!c.held) continue;
+            int fd = open(c.name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+        }
+        char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(1);
+        if (read(release[0], &byte, 1) < 0) _exit(1);
+        _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    for (const auto& c : cases)
+        if (!c.held) WriteBytes(c.name, "torn");
+    ASSERT_TRUE(FileReplace("champ1", "new", 3));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Exists(c.name), !c.cleared);
+    }
+    EXPECT_EQ(ReadBytes("champ1"), "new");
+
+    // Once its writer is killed, the held one goes too.
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    ASSERT_TRUE(FileReplace("CHAMP1", "newer", 5));
+    EXPECT_FALSE(Exists(".champ1.77.12.tmp"));
+    EXPECT_TRUE(Exists(".champ10.4242.0.tmp"));
+    EXPECT_EQ(ReadBytes("champ1"), "newer");
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
 TEST_F(FilesTest, ByteLocksAreSeenByOtherProcessesOnly) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -279,6 +280,37 @@ TEST_F(StoreStressTest, NodesSharingOneDirectoryLoseNothing) {
     EXPECT_EQ(ReadBytes("champ2").find("\r\nLOCK\r\n"), std::string::npos);
     EXPECT_NE(ReadBytes("gb53.log").find("\t\t\tCleared stale lock on puzzle #2\r\n"),
               std::string::npos);
+
+    // Nodes killed during a rewrite leave its new file beside the old one;
+    // the next rewrite of the same file clears it.
+    auto strays = [] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            std::string name = entry.path().filename().string();
+            if (name[0] == '.' && name.size() > 4 && name.substr(name.size() - 4) == ".tmp")
+                count++;
+        }
+        return count;
+    };
+    int left = strays();
+    std::strcpy(door.callerName, "SWEEPER");
+    for (int n = 1; n <= kSlots; n++) {
+        ASSERT_EQ(LockPuzzleSlot(n, &slot), kSlotPlayable);
+        UnlockPuzzleSlot(&slot);
+        FreePuzzleSlot(&slot);
+    }
+    ASSERT_EQ(ReadFailRecord(&record), 1);
+    char most[] = "999999";
+    PuzzleSlot failed{};
+    failed.text = record.text;
+    failed.champion = record.enteredBy;
+    failed.puzzle = record.puzzle;
+    failed.enteredAt = record.since;
+    failed.timesFailed = most;
+    EXPECT_EQ(UpdateFailRecord(&failed), 1);
+    FreeFailRecord(&record);
+    std::printf("%d new files of killed rewrites stood before the last rewrites\n", left);
+    EXPECT_EQ(strays(), 0);
 }
 
 }  // namespace
