@@ -1,5 +1,6 @@
 // Starting the sysop's shell with fork and exec and waiting for it; the door's
-// signals are kept from it and the keyboard's interrupt keys kept from the door.
+// signals are kept from it and the keyboard's interrupt keys kept from the door;
+// it inherits only the console, never the caller's line.
 #include "platform/process.h"
 
 #include <errno.h>
@@ -75,6 +76,9 @@ int RunProgram(const char* command, const char* banner) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        // The shell gets the console and nothing else of the door: not the
+        // caller's line (an inherited descriptor), not the open data files.
+        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         execvp(command, argv);
         int error = errno;
         ssize_t ignored = write(report[1], &error, sizeof error);

@@ -19,9 +19,8 @@ void SendSequences(const Tune& tune) {
         GotoXY(23, 1);
         PutText(tune.sequences[i], 0, 0, 0, 0, 0, 0);
     }
+    // The caller is left black on black, so the next text sends its colours.
     GotoXY(row + 1, column + 1);
-    // The caller was left black on black; the next text sends all its colours.
-    ResetSentColours();
 }
 
 void PlayNotes(const Tune& tune) {

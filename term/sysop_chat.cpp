@@ -59,17 +59,18 @@ void PutBackspace() {
     PutOne(8, kKeep, kKeep, kKeep, kKeep);
 }
 
-// A problem shown to both sides: on the caller's last line (ANSI) or below
-// the text, and wiped again after two seconds on an ANSI screen. Within the
-// chat the message simply joins the chat's lines.
-void ShowProblem(const char* message, bool inChat) {
+// A problem shown to both sides: on the caller's last line (ANSI), or below
+// the text after a new line when `lineFirst`, and wiped again after two
+// seconds on an ANSI screen. Within the chat the message simply joins the
+// chat's lines.
+void ShowProblem(const char* message, bool inChat, bool lineFirst) {
     if (inChat) {
         PutText(message, 1, 4, 0, 1, 1, 1);
         return;
     }
     if (Ansi()) {
         GotoXY(23, 1);
-    } else {
+    } else if (lineFirst) {
         NewLine();
     }
     PutText(message, 1, 4, 0, 1, 1, 1);
@@ -102,7 +103,7 @@ void RunShell(char* word) {
 
     uint8_t* screen = new (std::nothrow) uint8_t[kSavedWindowBytes];
     if (screen == nullptr) {
-        ShowProblem("Dynamic Memory Allocation Error!", inChat);
+        ShowProblem("Dynamic Memory Allocation Error!", inChat, true);
         return;
     }
     SaveRect(0, 79, 0, 22, screen);
@@ -154,7 +155,7 @@ void RunShell(char* word) {
         RestartIdleClock();
         if (Ansi()) GotoXY(savedRow + 1, savedColumn + 1);
     }
-    if (error == kNoMemoryError) ShowProblem("Not enough memory to shell to DOS", inChat);
+    if (error == kNoMemoryError) ShowProblem("Not enough memory to shell to DOS", inChat, false);
 }
 
 // The sysop's time keys, as GetKey has them, without touching the warnings.
@@ -305,8 +306,6 @@ void SysopChat() {
         DrawCreditLine();
         door.helpShownAt = 0;
     }
-    // The last second of the chat is the caller's too.
-    door.startTime += now - lastTick;
     door.sysopCredit += seconds;
     door.puzzleStartTime += seconds;
     NewLine();

@@ -626,11 +626,13 @@ TEST_F(Endings, AnsiTitleTunePutsTheCursorBackAndSendsTheColoursAgain) {
     StartRemote();
     std::string raw = door_->RawOutput(kCaller);
     // The title tune black on black at row 23, the cursor back after the
-    // noose, then the picture's first piece with every colour it needs.
+    // noose, then the picture's first piece with what differs from black on
+    // black: the dark grey shading needs only bold.
     size_t tune = raw.find("\x1b[23;1H\x1b[30m\x1b[MS");
     ASSERT_NE(tune, std::string::npos);
-    EXPECT_EQ(raw.find("\x0e\x1b[13;58H\x1b[3;8H\x1b[30;40;1m\xB0", tune), raw.find('\x0e', tune));
-    EXPECT_NE(raw.find("\x0e\x1b[13;58H\x1b[3;8H\x1b[30;40;1m\xB0", tune), std::string::npos);
+    const std::string next = "\x0e\x1b[13;58H\x1b[3;8H\x1b[1m\xB0";
+    EXPECT_NE(raw.find(next, tune), std::string::npos);
+    EXPECT_EQ(raw.find(next, tune), raw.find('\x0e', tune));
     EXPECT_NE(raw.find("\x1b[22;8H"), std::string::npos);  // the picture's last row
 }
 

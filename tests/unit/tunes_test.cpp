@@ -225,10 +225,11 @@ TEST(TunePlaying, RemoteTuneGoesBlackOnBlackToRow23AndTheCursorComesBack) {
         EXPECT_EQ(ch, static_cast<uint8_t>(sequence[i])) << i;
         EXPECT_EQ(attr, 0) << i;
     }
-    // Whatever comes next sends all its colours again.
-    EXPECT_EQ(door.sentFg, 255);
-    EXPECT_EQ(door.sentBg, 255);
-    EXPECT_EQ(door.sentBold, 255);
+    // Black on black is what the caller was sent last, so whatever comes
+    // next sends its colours again.
+    EXPECT_EQ(door.sentFg, 0);
+    EXPECT_EQ(door.sentBg, 0);
+    EXPECT_EQ(door.sentBold, 0);
 }
 
 TEST(TunePlaying, TextCallersHearAndSeeNothing) {
