@@ -211,6 +211,47 @@ TEST_F(Stores, GameVisitsMeetTheDailyLimitAndClearAStaleLock) {
     Leave();
 }
 
+TEST_F(Stores, UsedUpScreenAsText) {
+    door_.WriteFile("today.usr", Today() + "\r\n1\r\nSYSOP\r\n");
+    door_.WriteFile("champ1", Slot("FIRST ONE", "ANN", "0", "", "1"));
+    StartAtMenu();
+    Press("5", "Use (A)nsi or (T)ext");
+    door_.SendKeys(kConsole, "T8");
+    ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Use (A)nsi or (T)ext"));
+    AtMenu();
+    Press("6", "ENTER=Puzzle #1");
+    Press("\r", "Play again tomorrow.");
+    // A cleared screen, four line ends, then the lines centred on 80 columns.
+    const struct {
+        int row;
+        const char* text;
+    } lines[] = {
+        {4, "You have used up all of your turns in"},
+        {6, "puzzle #1 -*- Play again tomorrow."},
+        {9, "Press RETURN:"},
+    };
+    for (int row = 0; row < 23; row++) {  // above the status line
+        bool expected = false;
+        for (const auto& line : lines) expected = expected || line.row == row;
+        if (expected) continue;
+        EXPECT_EQ(door_.RowText(kConsole, row).find_first_not_of(' '), std::string::npos)
+            << "row " << row << ": " << door_.RowText(kConsole, row);
+    }
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.text);
+        int column = 40 - static_cast<int>((std::strlen(line.text) + 1) / 2);
+        EXPECT_EQ(At(line.row, column, std::strlen(line.text)), line.text)
+            << door_.ScreenText(kConsole);
+    }
+    door_.SendKeys(kConsole, "\r");
+    ASSERT_TRUE(door_.WaitForTextGone(kConsole, "You have used up all"));
+    ASSERT_TRUE(door_.WaitForText(kConsole, "ENTER=Puzzle #"));
+    door_.WaitQuiet(kConsole);
+    door_.SendKeys(kConsole, "Q");
+    AtMenu();
+    Leave();
+}
+
 TEST_F(Stores, SetupSetsASlotsRulesAndRefusesBadValues) {
     e2e::RunResult set =
         Setup({"slot", "set", "3", "topic=Old Films", "timeAllowed=120", "playsPerDay=2",
