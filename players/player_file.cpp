@@ -27,14 +27,6 @@ constexpr int32_t kBlockRecords = 1024;  // about 114 KB a read
 // Byte 0 of Gibb.LCK, taken once however the operations nest.
 int playerFileDepth = 0;
 
-void LockPlayerFile() {
-    if (playerFileDepth++ == 0) LockFileByte(kLockPlayerFile);
-}
-
-void UnlockPlayerFile() {
-    if (playerFileDepth > 0 && --playerFileDepth == 0) UnlockFileByte(kLockPlayerFile);
-}
-
 void UpperCaseName(char* name) {
     for (char* c = name; *c; c++)
         if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
@@ -301,6 +293,14 @@ PlayerRecord MergeCallerRecord(const PlayerRecord& file) {
 }
 
 }  // namespace
+
+void LockPlayerFile() {
+    if (playerFileDepth++ == 0) LockFileByte(kLockPlayerFile);
+}
+
+void UnlockPlayerFile() {
+    if (playerFileDepth > 0 && --playerFileDepth == 0) UnlockFileByte(kLockPlayerFile);
+}
 
 int32_t RecordsStart(const PlayerFileHeader& header, long fileLength) {
     if (fileLength < kHeaderSize) return kHeaderSize;

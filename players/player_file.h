@@ -5,6 +5,10 @@
 #include "state/types.h"
 
 int32_t PlayerScore(const PlayerRecord& record);
+// Byte 0 of Gibb.LCK around work on the player file; the hold nests. Every
+// read that must not see a record half written by another node takes it.
+void LockPlayerFile();
+void UnlockPlayerFile();
 void OpenPlayerFile();
 void WriteCallerRecord();
 void SaveCallerRecord();
