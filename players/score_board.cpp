@@ -44,9 +44,40 @@ bool RecordsOffsetFits(const PlayerFileHeader& header, long length) {
     return header.recordsOffset >= kHeaderSize && header.recordsOffset <= length;
 }
 
+// Under byte 0, so a record another node is writing is never read half
+// old, half new.
 bool ReadRecordAt(int handle, int32_t offset, PlayerRecord* record) {
-    return FileSeek(handle, offset) == offset &&
-           FileRead(handle, record, kRecordSize) == kRecordSize;
+    LockPlayerFile();
+    bool whole =
+        FileSeek(handle, offset) == offset && FileRead(handle, record, kRecordSize) == kRecordSize;
+    UnlockPlayerFile();
+    return whole;
+}
+
+// The scores of the active records, read while no other node writes.
+int32_t ReadActiveScores(int handle, RankEntry* ranking, int32_t capacity) {
+    PlayerFileHeader header;
+    if (!ReadHeader(handle, &header)) return 0;
+    door.playerHeader = header;
+    if (!RecordsOffsetFits(header, FileLength(handle))) return 0;
+    int32_t count = 0;
+    long offset = door.playerHeader.recordsOffset;
+    PlayerRecord* block = new (std::nothrow) PlayerRecord[kRecordsPerRead];
+    if (block == nullptr) return 0;
+    FileSeek(handle, offset);
+    while (count < capacity) {
+        long got = FileRead(handle, block, kRecordsPerRead * kRecordSize);
+        long records = got > 0 ? got / kRecordSize : 0;
+        for (long r = 0; r < records && count < capacity; ++r, offset += kRecordSize) {
+            if (block[r].active != 1) continue;
+            ranking[count].score = PlayerScore(block[r]);
+            ranking[count].offset = static_cast<int32_t>(offset);
+            ++count;
+        }
+        if (got < kRecordsPerRead * kRecordSize) break;
+    }
+    delete[] block;
+    return count;
 }
 
 void CopyName(char* out, const char* name) {
@@ -74,7 +105,7 @@ int ShowHighPage(int handle) {
     NewLine();
     NewLine();
     char line[100];
-    std::snprintf(line, sizeof line, "Last Month's High (%ld) By:",
+    std::snprintf(line, sizeof line, "Last Month's High (%ld) By:\n",
                   static_cast<long>(door.playerHeader.lastMonthHigh));
     PutText(line, 1, kCyan, kBlack, 1, 0, 1);
     NewLine();
@@ -84,8 +115,10 @@ int ShowHighPage(int handle) {
     long holders = end > kHeaderSize ? (end - kHeaderSize) / kHolderNameSize : 0;
     if (holders > 0) {
         std::vector<char> names(holders * kHolderNameSize);
+        LockPlayerFile();
         FileSeek(handle, kHeaderSize);
         long got = FileRead(handle, names.data(), names.size());
+        UnlockPlayerFile();
         holders = got > 0 ? got / kHolderNameSize : 0;
         for (long i = 0; i < holders; ++i) {
             char name[kHolderNameSize + 1];
@@ -255,35 +288,21 @@ int OpenRankingFile() {
 
 int32_t RankingCapacity(int handle) {
     PlayerFileHeader header;
+    LockPlayerFile();
     long length = FileLength(handle);
     int32_t capacity = 0;
     if (ReadHeader(handle, &header) && RecordsOffsetFits(header, length)) {
         capacity = static_cast<int32_t>((length - header.recordsOffset) / kRecordSize);
     }
     FileSeek(handle, 0);
+    UnlockPlayerFile();
     return capacity;
 }
 
 int32_t LoadRanking(int handle, RankEntry* ranking, int32_t capacity) {
-    PlayerFileHeader header;
-    if (!ReadHeader(handle, &header)) return 0;
-    door.playerHeader = header;
-    if (!RecordsOffsetFits(header, FileLength(handle))) return 0;
-    int32_t count = 0;
-    long offset = door.playerHeader.recordsOffset;
-    std::vector<PlayerRecord> block(kRecordsPerRead);
-    FileSeek(handle, offset);
-    while (count < capacity) {
-        long got = FileRead(handle, block.data(), block.size() * kRecordSize);
-        long records = got > 0 ? got / kRecordSize : 0;
-        for (long r = 0; r < records && count < capacity; ++r, offset += kRecordSize) {
-            if (block[r].active != 1) continue;
-            ranking[count].score = PlayerScore(block[r]);
-            ranking[count].offset = static_cast<int32_t>(offset);
-            ++count;
-        }
-        if (got < static_cast<long>(block.size() * kRecordSize)) break;
-    }
+    LockPlayerFile();
+    int32_t count = ReadActiveScores(handle, ranking, capacity);
+    UnlockPlayerFile();
     std::stable_sort(ranking, ranking + count,
                      [](const RankEntry& a, const RankEntry& b) { return a.score > b.score; });
     return count;

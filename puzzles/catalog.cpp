@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/files.h"
+#include "puzzles/puzzle_slot.h"
 #include "screens/main_menu.h"
 #include "screens/screen_table.h"
 #include "state/door_state.h"
@@ -37,14 +38,14 @@ struct CatalogSlot {
 bool ReadCatalogSlot(int n, CatalogSlot* slot) {
     char name[16];
     std::snprintf(name, sizeof name, "champ%d", n);
-    LockFileByte(kLockSlotFile + n);
+    LockSlotFile(n);
     int handle = FileOpen(name, kFileReadWriteCreate);
     long length = handle >= 0 ? FileLength(handle) : 0;
     if (length < 0) length = 0;
     slot->text = new (std::nothrow) char[(length > 0 ? length : sizeof kNewSlotText) + 1];
     if (slot->text == nullptr) {
         if (handle >= 0) FileClose(handle);
-        UnlockFileByte(kLockSlotFile + n);
+        UnlockSlotFile(n);
         return false;
     }
     if (length > 0) {
@@ -57,7 +58,7 @@ bool ReadCatalogSlot(int n, CatalogSlot* slot) {
         std::memcpy(slot->text, kNewSlotText, length);
         FileReplace(name, kNewSlotText, length);
     }
-    UnlockFileByte(kLockSlotFile + n);
+    UnlockSlotFile(n);
 
     slot->text[length] = '\0';
     for (const char*& line : slot->lines) line = "";

@@ -202,8 +202,12 @@ TEST_F(Records, StatisticsAsTextOnEightyAndFortyColumns) {
 TEST_F(Records, ScoreBoardOfElevenPagesInAnsi) {
     StartAtMenu(ElevenPlayers());
     Press("3", "-Press Any Key-");
-    EXPECT_GE(RowOf("Last Month's High (0) By:"), 0);
-    EXPECT_GE(RowOf("No One!"), 0);
+    // The heading's own line feed, its line end and two more: the holders
+    // start four rows down.
+    int high = RowOf("Last Month's High (0) By:");
+    ASSERT_GE(high, 0);
+    EXPECT_EQ(RowOf("No One!"), high + 4);
+    EXPECT_NE(door_.Out().find("Last Month's High (0) By:\r\n\r\n\r\n\r\n\x1b["), std::string::npos);
     Press(" ", "-Press Any Key - (Q) to quit-");
     EXPECT_EQ(RowOf("H I G H   S C O R E S"), 4);
     EXPECT_TRUE(Cell(4, 29).blink);
@@ -386,6 +390,34 @@ TEST_F(Records, RecordsOffsetOutsideTheFileNeverCrashesAScreen) {
     door_.SendKeys(kConsole, "\r");
     AtMenu();
     Leave();
+}
+
+// Another node rewrites Gibb.USR in place, shorter, while the score board
+// waits at its high page: the rows whose records are gone are left out, the
+// screen ends as usual, and the next screens read the file as it is now.
+TEST_F(Records, PlayerFileShrunkBetweenTwoReadsNeverCrashesAScreen) {
+    StartAtMenu(ElevenPlayers());
+    Press("3", "Last Month's High");
+    door_.WriteFile("Gibb.USR", PlayerFile({{"ALPHA", 9}, {"BRAVO", 9}, {"CHARLIE", 7}}));
+    door_.SendKeys(kConsole, " ");
+    ASSERT_TRUE(door_.WaitForText(kConsole, "H I G H")) << door_.ScreenText(kConsole);
+    ASSERT_TRUE(door_.WaitForText(kConsole, "-Press Any Key-"));
+    door_.WaitQuiet(kConsole);
+    EXPECT_EQ(At(8, 0, 13), "  #1    ALPHA");
+    EXPECT_EQ(At(9, 0, 13), "  #1    BRAVO");
+    EXPECT_EQ(At(10, 0, 15), "  #2    CHARLIE");
+    for (const char* gone : {"DELTA", "ECHO", "JULIET"}) EXPECT_EQ(RowOf(gone), -1) << gone;
+    EXPECT_EQ(RowOf("(Q) to quit"), -1) << door_.ScreenText(kConsole);
+    EXPECT_EQ(At(19, 32, 15), "-Press Any Key-");
+    door_.SendKeys(kConsole, " ");
+    AtMenu();
+    // The caller's record was gone as well: it is written back, and ranked.
+    Press("2", "Press RETURN:");
+    EXPECT_EQ(At(5, 58, 4), "3rd_");
+    door_.SendKeys(kConsole, "\r");
+    AtMenu();
+    Leave();
+    EXPECT_NE(door_.ReadFile("Gibb.USR").find("SYSOP"), std::string::npos);
 }
 
 TEST_F(Records, InstructionsQuitOnTheFirstPageKeepsTheMenuPicture) {

@@ -1,12 +1,16 @@
 // The rank among the month's active players, its text, the ratios and the
 // ranking read from Gibb.USR, on small player files in a temporary directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -163,7 +167,7 @@ TEST_F(RankTest, LoadRankingSortsHighestFirstAndKeepsFileOrderOfTies) {
     EXPECT_EQ(door.playerHeader.recordsOffset, 60);
 }
 
-TEST_F(RankTest, LoadRankingStopsWhenTheRankingIsFull) {
+TEST_F(RankTest, LoadRankingFillsOnlyWhatTheRoomAndTheFileHold) {
     // The file grew after the ranking was reserved: only its room is filled.
     std::vector<Player> players(3000, {"SAME", 1});
     WritePlayerFile(players);
@@ -172,7 +176,43 @@ TEST_F(RankTest, LoadRankingStopsWhenTheRankingIsFull) {
     std::vector<RankEntry> ranking(2500);
     EXPECT_EQ(LoadRanking(handle, ranking.data(), 2500), 2500);
     EXPECT_EQ(LoadRanking(handle, ranking.data(), 0), 0);
+    // It shrank in place after the room was reserved: only what is left is read.
+    WritePlayerFile({{"A", 1}, {"B", 2}});
+    EXPECT_EQ(LoadRanking(handle, ranking.data(), 2500), 2);
     FileClose(handle);
+}
+
+// Another node holds byte 0 of Gibb.LCK while it rewrites the player file:
+// the ranking waits for it and never sees the half-written file.
+TEST_F(RankTest, LoadRankingWaitsForAWriterOnAnotherNode) {
+    WritePlayerFile({{"A", 1}});
+    int lock = open("Gibb.LCK", O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(lock, 0);
+    struct flock byte0 {};
+    byte0.l_type = F_WRLCK;
+    byte0.l_whence = SEEK_SET;
+    byte0.l_start = 0;
+    byte0.l_len = 1;
+    ASSERT_EQ(fcntl(lock, F_OFD_SETLK, &byte0), 0);
+
+    int handle = OpenRankingFile();
+    ASSERT_GE(handle, 0);
+    std::vector<RankEntry> ranking(10);
+    std::atomic<int32_t> count{-1};
+    std::thread reader([&] { count = LoadRanking(handle, ranking.data(), 10); });
+    // The writer is half way: the header and part of a record.
+    WritePlayerFile({}, 60, std::string(50, 'X'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(count.load(), -1) << "read while another node held the player file";
+    WritePlayerFile({{"A", 1}, {"B", 3}, {"C", 2}});
+    byte0.l_type = F_UNLCK;
+    ASSERT_EQ(fcntl(lock, F_OFD_SETLK, &byte0), 0);
+    reader.join();
+    FileClose(handle);
+    close(lock);
+    ASSERT_EQ(count.load(), 3);
+    EXPECT_EQ(ranking[0].score, 30);
+    EXPECT_EQ(ranking[2].score, 10);
 }
 
 TEST(Ratio, PercentWithAtLeastTwoDigits) {
