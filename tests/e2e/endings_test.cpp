@@ -320,6 +320,103 @@ TEST_F(Endings, ClosingScreenVariants) {
     }
 }
 
+// The bulletins the real door writes from twelve active players, the
+// caller the last of them.
+TEST_F(Endings, BulletinsOfTwelvePlayersAsTheBbsGetsThem) {
+    Configure({"solvePoints=10", "failPoints=5", "champPoints=2"});
+    struct Player {
+        const char* name;
+        uint16_t solved, failed, champ;
+    };
+    const Player players[] = {
+        {"KEN", 0, 20, 0},  {"EVE", 10, 3, 0},       {"ALICE LIDDELL", 30, 0, 0},
+        {"IVAN", 0, 3, 0},  {"BOB SMITH", 0, 40, 0}, {"CAROL", 20, 1, 0},
+        {"JUDY", 0, 12, 1}, {"GRACE", 1, 2, 0},      {"MAXIMILIAN VAN DER BERG", 26, 2, 5},
+        {"FRANK", 5, 1, 0}, {"HEIDI", 1, 12, 0},     {"DAVE", 15, 5, 10},
+    };
+    std::vector<PlayerRecord> records;
+    for (const Player& p : players) {
+        PlayerRecord r = MakeRecord(p.name, p.solved, p.failed);
+        r.champScores = p.champ;
+        r.lastOn[3] = 5;  // March 5th, 2026
+        r.lastOn[4] = 2;
+        r.lastOn[5] = 126;
+        records.push_back(r);
+    }
+    door_->WriteFile("Gibb.USR", PlayerFile(records));
+    door_->WriteFile("record", "IVAN\r\nSECRET WORD\r\n03/01/26 at 10:00:00\r\n7\r\n");
+    door_->WriteFile("champ1", SlotFile("OTHER PUZZLE", "EVE", "0"));
+    door_->WriteFile("champ2", SlotFile("SECRET WORD", "IVAN", "7"));
+    const time_t before = time(nullptr);
+    StartRemote();
+    Press("7", "Return To BBS [Y],N?");
+    door_->SendKeys(kCaller, "Y");
+    EXPECT_EQ(door_->WaitExit(), 8);
+    std::vector<std::string> dates;
+    for (time_t t = before; t <= time(nullptr); t++) {
+        struct tm local;
+        localtime_r(&t, &local);
+        char d[64];
+        strftime(d, sizeof d, "%A; %B %d, %Y at %I:%M %p", &local);
+        dates.push_back(d);
+    }
+    auto pad = [](int n) { return std::string(n, ' '); };
+
+    std::vector<std::string> plain = Lines(door_->ReadFile("bull.txt"));
+    const std::string rule = "+" + std::string(77, '-') + "+";
+    const std::vector<std::string> expected = {
+        "",
+        "                   G I B B E T R O N   M A N   T O P   T E N",
+        "",
+        "",  // the date, below
+        rule,
+        "I RANK   NAME                 LAST ON   SOLVED FAILED CHAMP  RATIO  POINTS    I",
+        rule,
+        "  #1    ALICE LIDDELL       03-05-2026   30     0      0     100%    300",
+        "  #2    MAXIMILIAN VAN DER B03-05-2026   26     2      5      92%    260",
+        "  #3    CAROL               03-05-2026   20     1      0      95%    195",
+        "  #4    DAVE                03-05-2026   15     5      10     75%    145",
+        "  #5    EVE                 03-05-2026   10     3      0      76%    85",
+        "  #6    FRANK               03-05-2026   5      1      0      83%    45",
+        "  #7    GRACE               03-05-2026   1      2      0      33%    0",
+        "  #8    IVAN                03-05-2026   0      3      0      00%   -15",
+        "  #9    HEIDI               03-05-2026   1      12     0      07%   -50",
+        "  #10   JUDY                03-05-2026   0      12     1      00%   -58",
+        "",
+        pad(27) + "Last Month's High (0) By:",
+        pad(36) + "No One!",
+        "",
+        pad(23) + "Record Puzzle Was Failed 7 Times:",
+        pad(32) + "Entered By: IVAN",
+        pad(26) + "<It is currently puzzle #2>",
+        "",
+    };
+    ASSERT_EQ(plain.size(), expected.size()) << door_->ReadFile("bull.txt");
+    bool dated = false;
+    for (const std::string& d : dates) {
+        dated = dated || plain[3] == pad(36 - static_cast<int>(d.size()) / 2) + "As of: " + d;
+    }
+    EXPECT_TRUE(dated) << plain[3];
+    plain[3] = "";
+    for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(plain[i], expected[i]) << "line " << i;
+
+    // The ANSI file: rank 1 blinks its name and points, negative points are
+    // cyan and the others yellow.
+    std::vector<std::string> ansi = Lines(door_->ReadFile("bull.ans"));
+    ASSERT_EQ(ansi.size(), expected.size() + 1) << door_->ReadFile("bull.ans");
+    EXPECT_EQ(ansi[8],
+              "  #1    \x1b[35;1m\x1b[5mALICE LIDDELL\x1b[0m\x1b[32;1m       03-05-2026   "
+              "\x1b[34m30     0      0     \x1b[35;1m100\x1b[0m\x1b[35m%    "
+              "\x1b[33;1m\x1b[5m300\x1b[0m");
+    EXPECT_EQ(ansi[9],
+              "  #2    \x1b[35;1mMAXIMILIAN VAN DER B\x1b[0m\x1b[32;1m03-05-2026   \x1b[34m26     "
+              "2      5      \x1b[35;1m92\x1b[0m\x1b[35m%    \x1b[33;1m260\x1b[0m");
+    EXPECT_EQ(ansi[17],
+              "  #10   \x1b[35;1mJUDY\x1b[0m\x1b[32;1m                03-05-2026   \x1b[34m0      "
+              "12     1      \x1b[35;1m0\x1b[35;1m0\x1b[0m\x1b[35m%   \x1b[36;1m-58\x1b[0m");
+    EXPECT_EQ(ansi[24], pad(26) + "\x1b[34;40;1m<It is currently puzzle #2>");
+}
+
 // ---------------------------------------------------------------- exit statuses
 
 TEST_F(Endings, SysopAndTimeEndingsExitWithZeroAfterSaving) {
@@ -352,6 +449,8 @@ TEST_F(Endings, SysopAndTimeEndingsExitWithZeroAfterSaving) {
         }
         EXPECT_EQ(door_->WaitExit(20000), 0);
         EXPECT_NE(CallerScreen().find(c.farewell), std::string::npos) << CallerScreen();
+        const std::string raw = door_->RawOutput(kCaller);
+        EXPECT_EQ(raw.substr(raw.size() - 4), "\x1b[0m") << "the caller's colours reset last";
         ExpectRecordAndBulletinsSaved();
         EXPECT_EQ(renames.Count("bull.txt"), 1);
     }
@@ -360,8 +459,11 @@ TEST_F(Endings, SysopAndTimeEndingsExitWithZeroAfterSaving) {
 TEST_F(Endings, CarrierLostAtTheMenuExitsWithOne) {
     Configure();
     StartRemote();
+    const std::string sent = door_->Out();
     door_->HangUp();
     EXPECT_EQ(door_->WaitExit(), 1);
+    // Nothing more went to the line: the capture gets only its colour reset.
+    EXPECT_EQ(door_->Out(), sent + "\x1b[0m");
     std::string console = ConsoleScreen();
     EXPECT_NE(console.find("Error: Carrier Lost!"), std::string::npos) << console;
     EXPECT_NE(console.find("Returning To BBS"), std::string::npos) << console;
@@ -596,6 +698,50 @@ TEST_F(Endings, ShellGivesTheScreenAndTheTimeBackAndDropsKeysTypedMeanwhile) {
     Press("7", "Return To BBS [Y],N?");
     door_->SendKeys(kCaller, "Y");
     EXPECT_EQ(door_->WaitExit(), 8);
+}
+
+// The shell run from within the chat is timed with the chat: the caller
+// gets the time back once, and PCBoard's credit counts it once.
+TEST_F(Endings, ShellFromTheChatIsCountedOnceWithTheChat) {
+    Configure({"bbsType=2", "dropFilePath=PCBOARD.SYS"});
+    door_->WriteFile("PCBOARD.SYS", Pcboard(5));
+    door_->WriteFile("DORINFO1.DEF", "");  // StartRemote writes none
+    ASSERT_EQ(mkfifo(door_->PathOf("go.fifo").c_str(), 0600), 0);
+    door_->WriteFile("shell.sh", "#!/bin/sh\necho SHELL RUNNING\nread x < go.fifo\n");
+    chmod(door_->PathOf("shell.sh").c_str(), 0755);
+    FrozenClock clock(door_->PathOf("clock"));
+    e2e::StartOptions options;
+    clock.Options(&options);
+    options.env["COMSPEC"] = door_->PathOf("shell.sh");
+    StartRemote(true, 60, options);
+    door_->WaitQuiet(kConsole);
+    const std::string timeBefore = door_->RowText(kConsole, 23).substr(60);
+
+    door_->SendKey(kConsole, Key::F10);
+    ASSERT_TRUE(door_->WaitForText(kCaller, ">Chat Mode Engaged...")) << CallerScreen();
+    door_->SendKey(kConsole, Key::F5);
+    ASSERT_TRUE(door_->WaitForText(kConsole, "SHELL RUNNING")) << ConsoleScreen();
+    clock.Advance(120);
+    usleep(300000);
+    int fifo = open(door_->PathOf("go.fifo").c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    ASSERT_EQ(write(fifo, "\n", 1), 1);
+    close(fifo);
+    ASSERT_TRUE(door_->WaitForTextGone(kConsole, "SHELL RUNNING")) << ConsoleScreen();
+    clock.Advance(30);
+    usleep(300000);
+    door_->SendKey(kConsole, Key::Esc);
+    ASSERT_TRUE(door_->WaitForText(kCaller, ">...Chat Mode Was Active 2 Minutes, 30 Seconds."))
+        << CallerScreen();
+    door_->WaitQuiet(kConsole, 600);
+    EXPECT_EQ(door_->RowText(kConsole, 23).substr(60), timeBefore);
+
+    door_->SendKey(kConsole, Key::F8);
+    EXPECT_EQ(door_->WaitExit(), 0);
+    EXPECT_NE(door_->ReadFile("gb53.log").find("\t\t\tPCBoard time credit: 2 minutes\r\n"),
+              std::string::npos)
+        << door_->ReadFile("gb53.log");
+    EXPECT_EQ(CreditIn(door_->ReadFile("PCBOARD.SYS")), 7);
 }
 
 // ---------------------------------------------------------------- title screens
