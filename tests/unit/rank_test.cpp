@@ -32,6 +32,10 @@ class RankTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetDoorState();
+        char* was = getcwd(nullptr, 0);
+        ASSERT_NE(was, nullptr);
+        previous_ = was;
+        free(was);
         char dir[] = "/tmp/rank_testXXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         dir_ = dir;
@@ -40,7 +44,11 @@ class RankTest : public ::testing::Test {
         door.config.failPoints = 0;
         door.config.champPoints = 0;
     }
+    // Back where the test started, so later tests do not run in a removed folder.
     void TearDown() override {
+        if (!previous_.empty()) {
+            EXPECT_EQ(chdir(previous_.c_str()), 0);
+        }
         std::system(("rm -rf '" + dir_ + "'").c_str());
     }
 
@@ -85,6 +93,7 @@ class RankTest : public ::testing::Test {
         return text;
     }
 
+    std::string previous_;
     std::string dir_;
 };
 
