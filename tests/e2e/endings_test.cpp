@@ -700,6 +700,24 @@ TEST_F(Endings, ShellGivesTheScreenAndTheTimeBackAndDropsKeysTypedMeanwhile) {
     EXPECT_EQ(door_->WaitExit(), 8);
 }
 
+// A shell that cannot be started shows nothing of its own; the call goes on.
+TEST_F(Endings, ShellThatCannotStartShowsNothing) {
+    Configure();
+    e2e::StartOptions options;
+    options.env["COMSPEC"] = door_->PathOf("no-such-shell");
+    StartRemote(true, 60, options);
+    door_->SendKey(kConsole, Key::F5);
+    ASSERT_TRUE(door_->WaitForBytes(kCaller, "SysOp Using System, Please Wait")) << CallerScreen();
+    ASSERT_TRUE(door_->WaitForTextGone(kCaller, "SysOp Using System, Please Wait"))
+        << CallerScreen();
+    door_->WaitQuiet(kCaller, 500);
+    EXPECT_EQ(door_->RawOutput(kCaller).find("Not enough memory"), std::string::npos);
+    EXPECT_EQ(ConsoleScreen().find("Not enough memory"), std::string::npos) << ConsoleScreen();
+    Press("7", "Return To BBS [Y],N?");
+    door_->SendKeys(kCaller, "Y");
+    EXPECT_EQ(door_->WaitExit(), 8);
+}
+
 // The shell run from within the chat is timed with the chat: the caller
 // gets the time back once, and PCBoard's credit counts it once.
 TEST_F(Endings, ShellFromTheChatIsCountedOnceWithTheChat) {
