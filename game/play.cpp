@@ -15,6 +15,8 @@
 namespace {
 
 const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
+// The longest sleep of one pass of the wait for a guess.
+constexpr int kGuessPassMs = 50;
 const Look kFigure = {6, 0, 1, 0};
 const Look kPlatform = {6, 0, 0, 0};
 const Look kSlotLine = {7, 5, 1, 0};
@@ -307,6 +309,9 @@ int WaitForGuess(PlayClock* clock) {
         int key = UpperKey(GetKey(0));
         if (key >= 'A' && key <= 'Z' && door.remainingLetters[key - 'A'] == key) return key;
         if (key == 13 || key == 7 || (key >= '1' && key <= '7')) return key;
+        // Nothing typed: sleep until a key comes or a slice of a second has
+        // gone, short enough for the figure to change on time.
+        if (key == 0) WaitForInput(kGuessPassMs);
     }
 }
 

@@ -75,16 +75,13 @@ int CompareBytes(const char* a, long aLength, const char* b, long bLength) {
     return aLength < bLength ? -1 : aLength > bLength ? 1 : 0;
 }
 
-// True when the entry text `seen` (perhaps cut short by the piece's end) lies
-// after `rest` in the section's order, whatever the rest of it holds.
+// True when the section has gone past the word's place: the first stored
+// character of the last entry seen is above the first of `rest` (for a
+// one-letter word, the NUL that ends its empty rest).
 bool PassedWord(const char* seen, long seenLength, const char* rest, long restLength) {
-    long common = std::min(seenLength, restLength);
-    for (long i = 0; i < common; i++) {
-        unsigned char s = static_cast<unsigned char>(seen[i]);
-        unsigned char r = static_cast<unsigned char>(rest[i]);
-        if (s != r) return s > r;
-    }
-    return seenLength > restLength;
+    unsigned char s = seenLength > 0 ? static_cast<unsigned char>(seen[0]) : 0;
+    unsigned char r = restLength > 0 ? static_cast<unsigned char>(rest[0]) : 0;
+    return s > r;
 }
 
 // Narrows [from, to] to the checkpoints around `rest` when the file has them
@@ -223,7 +220,9 @@ bool InWordList(const char* path, const char* word, long wordLength, char* buffe
     return found;
 }
 
-bool OpenDictionary(Dictionary& dict) {
+// The dictionary opened, its index read and the buffer had; the puzzle is
+// upper-cased once the dictionary is known to be one.
+bool OpenDictionary(Dictionary& dict, char* puzzle) {
     UpperCase(door.config.dictionaryPath);
     if (std::strcmp(door.config.dictionaryPath, "NONE") == 0) return false;
     dict.handle = FileOpen(door.config.dictionaryPath, kFileRead);
@@ -236,6 +235,7 @@ bool OpenDictionary(Dictionary& dict) {
         FileClose(dict.handle);
         return false;
     }
+    UpperCase(puzzle);
     dict.length = FileLength(dict.handle);
     for (int i = 0; i < 26; i++) dict.start[i] = Int32At(head + kDictionaryIndexOffset + 4 * i);
     dict.hasCheckpoints = got == kCheckpointDirectoryEnd &&
@@ -278,8 +278,7 @@ const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
 int SpellCheckPuzzle(char* puzzle, int maxLen, char* wordListPath) {
     spellCheckFigures = {};
     Dictionary dict{};
-    if (!OpenDictionary(dict)) return 0;
-    UpperCase(puzzle);
+    if (!OpenDictionary(dict, puzzle)) return 0;
     int collecting = OpenCollectingFile();
     if (AnsiMode()) GotoXY(18, 40);
     SayAt(0, 0, "Please wait..", {2, 0, 0, 0}, 0);

@@ -3,12 +3,17 @@
 // puzzle with the editor's rules and the spell checker, in ANSI and text.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "state/types.h"
@@ -78,6 +83,44 @@ struct Slot {
         return out;
     }
 };
+
+// A clock frozen at the modification time of a file, moved by the test.
+class FrozenClock {
+  public:
+    explicit FrozenClock(const std::string& path) : path_(path) {
+        close(open(path_.c_str(), O_WRONLY | O_CREAT, 0644));
+        Set(now_);
+    }
+    void Advance(int seconds) {
+        Set(now_ + seconds);
+    }
+    void Options(e2e::StartOptions* options) const {
+        options->faketime = "%";
+        options->env["FAKETIME_FOLLOW_FILE"] = path_;
+        options->dontFakeMonotonic = true;
+    }
+
+  private:
+    void Set(time_t when) {
+        now_ = when;
+        struct timespec times[2] = {{when, 0}, {when, 0}};
+        utimensat(AT_FDCWD, path_.c_str(), times, 0);
+    }
+    std::string path_;
+    time_t now_ = time(nullptr);
+};
+
+// CPU time of every thread of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+    double total = 0;
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream file(task.path() / "schedstat");
+        unsigned long long onCpu = 0;
+        if (file >> onCpu) total += static_cast<double>(onCpu) / 1e9;
+    }
+    return total;
+}
 
 std::vector<std::string> Lines(const std::string& bytes) {
     std::vector<std::string> lines;
@@ -429,7 +472,7 @@ TEST_P(Game, TheEditorsRules) {
         EXPECT_TRUE(OnScreen("<Minimum of 8 letters>"));
     }
     // A blank first is dropped; seven letters are too few for RETURN.
-    Press(" ABC, DEFG", "ABC, DEFG");
+    Press(" AB8C, 9DE0FG", "ABC, DEFG");  // 8, 9 and 0 are no puzzle characters
     if (Ansi()) {
         EXPECT_TRUE(OnScreen("(ABC, DEFG\xF9"));
     }
@@ -509,6 +552,161 @@ TEST_P(Game, TheSpellCheckerOnScreen) {
     EXPECT_EQ(SlotLines(1)[2], "I SWINGS THE GALLOWS");
     std::string out = door_.Out();
     EXPECT_NE(out.find("Please wait.."), std::string::npos);
+    Press("\r", "ENTER=Puzzle #2");
+    Press("Q", "Enter Choice:");
+    Leave();
+}
+
+// While the door waits for a guess it sleeps between its passes, and every
+// key that is no new letter and no command is dropped without a sound.
+TEST_P(Game, TheWaitForAGuessIdlesAndDropsOtherKeys) {
+    Slot slot;
+    slot.puzzle = "HELLO WORLD";
+    slot.champion = "ALPHA";
+    WriteSlot(1, slot);
+    StartAtMenu();
+    ToPrompt(1);
+    Press("\r", "Press RETURN - Q To Quit");
+    Press("\r", "Guess Letter:");
+    Guess("L", "--LL- ---L-");
+
+    double cpuBefore = CpuSeconds(door_.Pid());
+    auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    double cpu = CpuSeconds(door_.Pid()) - cpuBefore;
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(cpu / wall, 0.05) << "CPU share while waiting for a guess";
+
+    size_t mark = door_.Out().size();
+    door_.SendKeys(kConsole, "Ll890 -.!?&*,'\x01\x1b");
+    door_.WaitQuiet(kConsole, 300);
+    Guess("Z", Ansi() ? "--LL- ---L-" : "1 of 6 misses used");
+    std::string after = door_.Out().substr(mark);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 0);
+    EXPECT_TRUE(OnScreen("\"--LL- ---L-\"")) << Screen();
+    Press("6", "Do you wish to quit [Y/N]?");
+    Press("Y", "Sorry, you missed that one!");
+    Press("\r", "ENTER=Puzzle #2");
+    Press("Q", "Enter Choice:");
+    Leave();
+    EXPECT_EQ(int{Record("SYSOP").lettersRight}, 1);
+    EXPECT_EQ(int{Record("SYSOP").lettersWrong}, 1);
+}
+
+// The play's clock, moved by the test: the figure in minutes, then seconds;
+// the platform shrinking after 16, 31 and 46 of 60 seconds with a bell each;
+// the play lost when 61 whole seconds have passed, not 60.
+TEST_P(Game, TheClockOfAPlay) {
+    Slot slot;
+    slot.puzzle = "TIME WILL TELL";
+    slot.champion = "ALPHA";
+    slot.timeAllowed = "60";
+    WriteSlot(1, slot);
+    FrozenClock clock(door_.PathOf("clock"));
+    e2e::StartOptions options;
+    clock.Options(&options);
+    StartAtMenu({}, options);
+    ToPrompt(1);
+    Press("\r", "Time Allowed: 60 Seconds");
+    size_t mark = door_.Out().size();
+    Press("\r", "(1   Min Left) Guess Letter:");
+    const std::string full = "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xB2\xB2\xB1\xB1\xB0\xB0";
+    struct Step {
+        int at;  // whole seconds since the play screen
+        const char* timer;
+        const char* platform;
+    } steps[] = {
+        {1, "(59  Sec Left)", full.c_str()},
+        {15, "(45  Sec Left)", full.c_str()},
+        {16, "(44  Sec Left)", "  \xB1\xB1\xB2\xB2\xDB\xB2\xB2\xB1\xB1  "},
+        {30, "(30  Sec Left)", "  \xB1\xB1\xB2\xB2\xDB\xB2\xB2\xB1\xB1  "},
+        {31, "(29  Sec Left)", "    \xB2\xB2\xDB\xB2\xB2    "},
+        {46, "(14  Sec Left)", "    \xB2\xB2 \xB2\xB2    "},
+        {60, "(0   Sec Left)", "    \xB2\xB2 \xB2\xB2    "},
+    };
+    int now = 0;
+    for (const Step& step : steps) {
+        if (HasFatalFailure()) return;
+        clock.Advance(step.at - now);
+        now = step.at;
+        ASSERT_TRUE(door_.WaitForText(kConsole, step.timer)) << step.at << "\n" << Screen();
+        door_.WaitQuiet(kConsole, 150);
+        if (Ansi()) {
+            EXPECT_EQ(door_.RowText(kConsole, 10).substr(7, 13), step.platform) << step.at;
+        }
+        EXPECT_FALSE(OnScreen("your time is up")) << step.at;
+    }
+    clock.Advance(1);
+    ASSERT_TRUE(door_.WaitForText(kConsole, "Sorry, but your time is up!")) << Screen();
+    door_.WaitQuiet(kConsole, 150);
+    std::string play = door_.Out().substr(mark);
+    EXPECT_EQ(std::count(play.begin(), play.end(), '\a'), Ansi() ? 3 : 0);
+    EXPECT_TRUE(OnScreen("You lost 10 and ALPHA"));
+    EXPECT_TRUE(OnScreen("just gained 5 points."));
+    EXPECT_EQ(door_.Out().find("TIME WILL TELL"), std::string::npos);
+    Press("\r", "ENTER=Puzzle #2");
+    EXPECT_EQ(SlotLines(1)[4], "1");
+    Press("Q", "Enter Choice:");
+    Leave();
+    EXPECT_EQ(int{Record("SYSOP").failed}, 1);
+    EXPECT_EQ(int{Record("ALPHA").champScores}, 1);
+}
+
+// Quitting a play is a loss for the caller and a credit for the champion and
+// may set the record with the count plus one, while the slot keeps its count.
+// The loss is counted once: a call ending at its "Press RETURN:" adds nothing.
+TEST_P(Game, AQuitPlayCountsOnceAndLeavesTheSlotsCount) {
+    door_.WriteFile("record", "ALPHA\r\nOLD ONE\r\n11/01/26 at 10:00:00\r\n4\r\n");
+    Slot slot;
+    slot.puzzle = "QUIT WHILE AHEAD";
+    slot.champion = "ALPHA";
+    slot.timesFailed = "4";
+    WriteSlot(1, slot);
+    StartAtMenu();
+    ToPrompt(1);
+    Press("\r", "Press RETURN - Q To Quit");
+    Press("\r", "Guess Letter:");
+    Press("7", "Do you wish to quit [Y/N]?");
+    EXPECT_TRUE(OnScreen("count as a failed attempt!"));
+    Press("Y", "Sorry, you missed that one!");
+    EXPECT_TRUE(OnScreen("You lost 10 and ALPHA"));
+    EXPECT_TRUE(OnScreen(" This puzzle holds the record "));
+    if (Ansi()) {
+        EXPECT_TRUE(OnScreen(" Failed: 5 Times"));
+    }
+    EXPECT_FALSE(OnScreen("QUIT WHILE AHEAD"));
+    EXPECT_EQ(Lines(door_.ReadFile("record"))[3], "5");
+    door_.SendKey(kConsole, e2e::Key::F8);
+    EXPECT_EQ(door_.WaitExit(), 0);
+    EXPECT_EQ(SlotLines(1)[4], "4");
+    EXPECT_EQ(SlotLines(1)[6], "");
+    EXPECT_EQ(int{Record("SYSOP").failed}, 1);
+    EXPECT_EQ(int{Record("ALPHA").champScores}, 1);
+}
+
+// A slot whose numbers are garbage: no time limit, at least 5 letters (the
+// minimum read as 0) and at most 10 characters (200 is -56 as a byte).
+TEST_P(Game, GarbageSlotNumbersAreClamped) {
+    Slot slot;
+    slot.puzzle = "AB";
+    slot.timeAllowed = "soon";
+    slot.minLetters = "junk";
+    slot.maxLetters = "200";
+    WriteSlot(1, slot);
+    StartAtMenu();
+    ToPrompt(1);
+    Press("\r", "No Time Limit");
+    Press("\r", "Guess Letter:");
+    Guess("AB", "Congratulations, you solved it!");
+    Press("\r", "Enter an acceptable puzzle now");
+    EXPECT_TRUE(OnScreen(Ansi() ? "(" + std::string(10, '\xF9') + ")" : "(----------)"))
+        << Screen();
+    Press("ABCD\r", Ansi() ? "ABCD" : "Puzzle must be at least: 5 characters");
+    if (!Ansi()) Press("\r", "Enter an acceptable puzzle now");
+    EXPECT_FALSE(OnScreen("Is this correct"));
+    Press("EFGHIJKL\r", "Is this correct [Y,N]?");
+    Press("Y", "Good Job!");
+    EXPECT_EQ(SlotLines(1)[2], "ABCDEFGHIJ");
     Press("\r", "ENTER=Puzzle #2");
     Press("Q", "Enter Choice:");
     Leave();
