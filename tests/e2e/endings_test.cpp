@@ -417,6 +417,48 @@ TEST_F(Endings, BulletinsOfTwelvePlayersAsTheBbsGetsThem) {
     EXPECT_EQ(ansi[24], pad(26) + "\x1b[34;40;1m<It is currently puzzle #2>");
 }
 
+// A 40-column plain-text caller: the name uncovered at an indent, and the
+// goodbye broken over two lines.
+TEST_F(Endings, ClosingScreenOnFortyColumns) {
+    Configure({"bbsName=ABC", "sysopName=Jane Doe"});
+    door_->WriteFile("DORINFO1.DEF", Dorinfo(false, 60));
+    e2e::StartOptions options;
+    options.callerLine = true;
+    door_->Start({"gb53.cfg", "/TEST"}, options);
+    ASSERT_TRUE(door_->WaitForText(kCaller, "(A)nsi:")) << CallerScreen();
+    door_->SendKeys(kCaller, "4");
+    Press("", "Press RETURN:");
+    Press("\r", "Name: BOB SMITH");
+    door_->SendKeys(kCaller, "\r");
+    AtMenu();
+    Press("7", "Return To BBS [Y],N?");
+    door_->SendKeys(kCaller, "Y");
+    EXPECT_EQ(door_->WaitExit(), 8);
+    std::vector<std::string> rows;
+    for (int row = 0; row < 14; row++) {
+        std::string text = door_->RowText(kCaller, row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(text);
+    }
+    const std::vector<std::string> expected = {
+        "",
+        "",
+        std::string(12, ' ') + "Gibbetron v5.3!",
+        "",
+        "",
+        std::string(18, ' ') + "AB-",
+        std::string(18, ' ') + "ABC",
+        "",
+        "",
+        std::string(7, ' ') + "Thank Your SysOp: Jane Doe",
+        "",
+        "",
+        std::string(10, ' ') + "Returning To BBS.",
+        "    Wait While I Untie Your Noose!",
+    };
+    EXPECT_EQ(rows, expected) << CallerScreen();
+}
+
 // ---------------------------------------------------------------- exit statuses
 
 TEST_F(Endings, SysopAndTimeEndingsExitWithZeroAfterSaving) {
@@ -783,6 +825,11 @@ TEST_F(Endings, TextTitleWaitsForEnterAlone) {
     EXPECT_EQ(CallerScreen(), screen);
     door_->SendKeys(kCaller, "\r");
     EXPECT_TRUE(door_->WaitForText(kCaller, "Name: BOB SMITH")) << CallerScreen();
+    // A plain-text caller's terminal gets the colour reset on leaving too.
+    door_->SendKey(kConsole, Key::F8);
+    EXPECT_EQ(door_->WaitExit(), 0);
+    const std::string raw = door_->RawOutput(kCaller);
+    EXPECT_EQ(raw.substr(raw.size() - 4), "\x1b[0m");
 }
 
 TEST_F(Endings, AnsiTitleTunePutsTheCursorBackAndSendsTheColoursAgain) {
