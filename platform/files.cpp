@@ -343,13 +343,12 @@ bool FileReplace(const char* path, const void* data, size_t length) {
         fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST && errno != EINTR) return false;
         if (fd < 0) continue;
-        // Held from here to the rename. Another node's clearing may have
-        // taken the new file for a stray before the hold: then try again.
-        int held;
-        do {
-            held = flock(fd, LOCK_EX);
-        } while (held != 0 && errno == EINTR);
-        if (held != 0 || !SameFile(fd, temporary)) {
+        // Held from here to the rename (where the file system has no
+        // flock(), unheld: no one can then clear it). Another node's clearing
+        // may have taken the new file for a stray before the hold: then try again.
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        if (!SameFile(fd, temporary)) {
             close(fd);
             fd = -1;
         }
