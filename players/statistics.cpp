@@ -14,7 +14,6 @@
 #include "players/score_board.h"
 #include "screens/screen_table.h"
 #include "state/door_state.h"
-#include "term/input.h"
 #include "term/output.h"
 
 namespace {
@@ -28,13 +27,6 @@ void CopyField(char* out, const char* field, size_t width) {
     size_t length = strnlen(field, width);
     std::memcpy(out, field, length);
     out[length] = '\0';
-}
-
-void WaitForReturn() {
-    for (;;) {
-        int key = GetKey(1);
-        if (key == 13 || key == 7) return;
-    }
 }
 
 // The card's frame, dark grey: 66 × "═" between its corners.
@@ -275,6 +267,6 @@ void ShowPersonalStats() {
     } else {
         ShowTextStats(figures);
     }
-    WaitForReturn();
+    WaitForKeyOf("\r\a");  // RETURN, or the end of the sysop's chat
     ClearScreen();
 }
