@@ -126,6 +126,51 @@ TEST_F(PlayerFileTest, MissingEmptyOrForeignFileBecomesTheNewFileWithTheCaller) 
     }
 }
 
+// The file's bytes at the offsets of its format, written without the
+// door's structures, read back field by field.
+TEST_F(PlayerFileTest, FieldsStandAtTheOffsetsOfTheFileFormat) {
+    std::string file(60 + 114, '\0');
+    std::memcpy(file.data(), kSignature, 25);
+    file[25] = static_cast<char>(ThisMonth());
+    auto put = [&file](size_t offset, int bytes, int64_t value) {
+        for (int i = 0; i < bytes; i++) file[offset + i] = static_cast<char>(value >> (8 * i));
+    };
+    put(26, 4, -123456);  // lastMonthHigh
+    put(30, 4, 60);       // recordsOffset
+    std::memcpy(file.data() + 34, "No One!", 7);
+    std::memcpy(file.data() + 60, "ANN", 3);
+    file[60 + 26] = 1;
+    std::memcpy(file.data() + 60 + 27, "BEST ONE", 8);
+    const struct {
+        size_t offset;
+        int bytes;
+        int64_t value;
+        int64_t (*field)(const PlayerRecord&);
+    } fields[] = {
+        {72, 2, 59, [](const PlayerRecord& r) -> int64_t { return r.lastOn[0]; }},
+        {88, 2, -1, [](const PlayerRecord& r) -> int64_t { return r.lastOn[8]; }},
+        {90, 2, 65535, [](const PlayerRecord& r) -> int64_t { return r.solved; }},
+        {92, 2, 2, [](const PlayerRecord& r) -> int64_t { return r.failed; }},
+        {94, 2, 3, [](const PlayerRecord& r) -> int64_t { return r.bestPuzzleFails; }},
+        {96, 2, 4, [](const PlayerRecord& r) -> int64_t { return r.mostInARow; }},
+        {98, 2, 5, [](const PlayerRecord& r) -> int64_t { return r.currentRun; }},
+        {100, 2, 6, [](const PlayerRecord& r) -> int64_t { return r.champScores; }},
+        {102, 4, -7, [](const PlayerRecord& r) -> int64_t { return r.highScore; }},
+        {106, 4, 80000, [](const PlayerRecord& r) -> int64_t { return r.lettersRight; }},
+        {110, 4, -9, [](const PlayerRecord& r) -> int64_t { return r.lettersWrong; }},
+    };
+    for (const auto& f : fields) put(60 + f.offset, f.bytes, f.value);
+    WriteBytes("Gibb.USR", file);
+    SetCaller("ann");
+    OpenPlayerFile();
+    ASSERT_EQ(door.callerRecordPos, 60);
+    EXPECT_EQ(+door.playerHeader.lastMonthHigh, -123456);
+    EXPECT_EQ(+door.callerRecord.active, 1);
+    EXPECT_STREQ(door.callerRecord.bestPuzzle, "BEST ONE");
+    for (const auto& f : fields) EXPECT_EQ(f.field(door.callerRecord), f.value) << f.offset;
+    EXPECT_EQ(ReadBytes("Gibb.USR"), file);  // an active caller's record is not rewritten
+}
+
 TEST_F(PlayerFileTest, OlderVersionsAreRelabelledKeepingEveryRecord) {
     for (const char* version :
          {"Gibbetron v5.0! Users", "Gibbetron v5.1! Users", "Gibbetron v5.2! Users"}) {
