@@ -438,6 +438,9 @@ TEST_P(Game, SixMissesLoseAndSetTheRecord) {
     EXPECT_TRUE(OnScreen("just gained 5 points."));
     EXPECT_TRUE(OnScreen(" This puzzle holds the record "));
     EXPECT_TRUE(OnScreen("  for most failed attempts!!  "));
+    if (Ansi()) {  // the letters line moved up to row 14, freeing row 15
+        EXPECT_EQ(door_.RowText(kConsole, 13).substr(27, 9), "Letters: ");
+    }
     EXPECT_FALSE(OnScreen("SECRET")) << Screen();
     Press("\r", "ENTER=Puzzle #2");
     EXPECT_FALSE(OnScreen("SECRET"));
@@ -716,6 +719,50 @@ INSTANTIATE_TEST_SUITE_P(Modes, Game, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Ansi" : "Text";
                          });
+
+// The sysop's chat ending at the confirmation counts as 'N' and brings the
+// entry screen back over the main menu the chat's end has drawn.
+TEST(GameChat, ChatAtTheConfirmationBringsTheEntryBack) {
+    e2e::Door door;
+    door.CreateConfig({"puzzleCount=5"});
+    Slot slot;
+    slot.puzzle = "AB";
+    door.WriteFile("champ1", slot.Bytes());
+    door.WriteFile("Gibb.USR", PlayerFile({{"ALPHA"}, {"SYSOP"}}));
+    door.Start({"gb53.cfg", "/LOCAL", "/TEST", "/S"});
+    auto press = [&](const std::string& keys, const std::string& expected) {
+        door.SendKeys(kConsole, keys);
+        ASSERT_TRUE(door.WaitForText(kConsole, expected)) << keys << "\n"
+                                                          << door.ScreenText(kConsole);
+        door.WaitQuiet(kConsole, 150);
+    };
+    ASSERT_TRUE(door.WaitForText(kConsole, "Press RETURN:"));
+    press("\r", "User Name:");
+    press("\r", "Enter Choice:");
+    press("6", "ENTER=Puzzle #1");
+    press("\r", "Press RETURN - Q To Quit");
+    press("\r", "Guess Letter:");
+    press("A", "Guess Letter:");
+    press("B", "Congratulations, you solved it!");
+    press("\r", "Enter an acceptable puzzle now");
+    press("A GOOD PUZZLE\r", "Is this correct [Y,N]?");
+    door.SendKey(kConsole, e2e::Key::F10);
+    ASSERT_TRUE(door.WaitForText(kConsole, ">Chat Mode Engaged...")) << door.ScreenText(kConsole);
+    door.WaitQuiet(kConsole, 300);
+    door.SendKey(kConsole, e2e::Key::Esc);
+    // The chat's end clears the screen for the main menu.
+    ASSERT_TRUE(door.WaitForTextGone(kConsole, "Chat Mode")) << door.ScreenText(kConsole);
+    door.WaitQuiet(kConsole, 300);
+    EXPECT_NE(door.ScreenText(kConsole).find("Enter an acceptable puzzle now"), std::string::npos)
+        << door.ScreenText(kConsole);
+    EXPECT_NE(door.ScreenText(kConsole).find("(A GOOD PUZZLE\xF9"), std::string::npos)
+        << door.ScreenText(kConsole);
+    press("\r", "Is this correct [Y,N]?");
+    press("Y", "Good Job!");
+    EXPECT_EQ(Lines(door.ReadFile("champ1"))[2], "A GOOD PUZZLE");
+    door.SendKey(kConsole, e2e::Key::F8);
+    EXPECT_EQ(door.WaitExit(), 0);
+}
 
 // The clock sped up five times: the platform shrinks at the quarter, half and
 // three-quarter marks with a bell each, and the play is lost by time.
