@@ -157,7 +157,7 @@ void SavePuzzle() {
     char oldChampion[80];
     std::snprintf(oldPuzzle, sizeof oldPuzzle, "%s", slot->puzzle);
     std::snprintf(oldChampion, sizeof oldChampion, "%s", slot->champion);
-    long oldTimesFailed = std::atol(slot->timesFailed);
+    long oldTimesFailed = static_cast<int32_t>(std::strtol(slot->timesFailed, nullptr, 10));
 
     std::snprintf(savedLastPuzzle, sizeof savedLastPuzzle, "%s", slot->puzzle);
     FormatLocalTime(savedEnteredAt, sizeof savedEnteredAt, "%m/%d/%y at %H:%M:%S", NowSeconds());

@@ -68,7 +68,9 @@ void LostPlay(PuzzleSlot* slot) {
     SayCentredOn(16, 47, line, {2, 0, 1, 0});
     std::snprintf(line, sizeof line, "just gained %d points.", door.config.champPoints);
     SayCentredOn(17, 47, line, {2, 0, 1, 0});
-    long newFailCount = std::atol(slot->timesFailed) + 1;
+    // 32-bit, as the count is kept: wraps rather than overflows on garbage.
+    long newFailCount = static_cast<int32_t>(
+        static_cast<uint32_t>(std::strtol(slot->timesFailed, nullptr, 10)) + 1u);
     if (ansi) {
         char failed[64];
         std::snprintf(failed, sizeof failed, " Failed: %ld Times", newFailCount);
