@@ -307,3 +307,16 @@ TEST_F(BulletinsTest, NoPlayerFileLeavesOldBulletins) {
     EXPECT_EQ(ReadFile("bull.txt"), "old");
     EXPECT_FALSE(fs::exists("bull.ans"));
 }
+
+TEST_F(BulletinsTest, DefaultRecordNamesNoSlot) {
+    // A fresh record ("<none>", failed 0 times) and fresh slots, which hold
+    // "<none>" too: the bulletin shows the record as it is, not "puzzle #1".
+    WritePlayers(kTwelve, 0, {"No One!"});
+    WriteSlot(1, "<none>");
+    std::strcpy(door.config.ansiBulletinPath, "NONE");
+    WriteBulletins();
+    std::vector<std::string> plain = DosLines(ReadFile("bull.txt"));
+    ASSERT_GE(plain.size(), 4u);
+    EXPECT_EQ(plain.end()[-4], Pad(23) + "Record Puzzle Was Failed 0 Times:");
+    EXPECT_EQ(plain.end()[-2], Pad(36) + "<none>");
+}
