@@ -18,6 +18,7 @@
 
 namespace {
 
+using store_test::Exists;
 using store_test::ReadBytes;
 using store_test::WriteBytes;
 
@@ -108,6 +109,23 @@ TEST_F(SpellChecker, BuilderWritesSortedSectionsWithEmptyEntries) {
     EXPECT_EQ(Section(dict, 16), "");     // the 44-letter word is dropped
     EXPECT_EQ(Section(dict, 23), "");     // X-RAY is dropped
     EXPECT_EQ(Section(dict, 25), "_Z_");  // closed by the file's final '_'
+}
+
+TEST_F(SpellChecker, BuilderMergesListsAndNamesOneItCannotRead) {
+    WriteBytes("one.txt", "able\nzoo\n");
+    WriteBytes("two.txt", "ABLE\nace\nZoo\n");
+    char one[] = "one.txt", two[] = "two.txt", missing[] = "missing.txt";
+    char* lists[] = {one, two, missing};
+    DictionaryBuild build = BuildDictionary("words.dic", 2, lists);
+    ASSERT_EQ(build.status, kBuildDone);
+    EXPECT_EQ(build.words, 3u);
+    std::string dict = ReadBytes("words.dic");
+    EXPECT_EQ(Section(dict, 0), "_BLE_CE");
+    EXPECT_EQ(Section(dict, 25), "_OO_");
+    build = BuildDictionary("other.dic", 3, lists);
+    EXPECT_EQ(build.status, kBuildUnreadableList);
+    EXPECT_EQ(build.badList, 2);
+    EXPECT_FALSE(Exists("other.dic"));
 }
 
 TEST_F(SpellChecker, DictionaryWordsPassAndPleaseWaitIsErased) {
