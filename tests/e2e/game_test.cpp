@@ -487,6 +487,10 @@ TEST_P(Game, TheEditorsRules) {
         Press("\r", "Puzzle must be at least: 8 characters");
         Press("\r", "Enter an acceptable puzzle now");
     }
+    // A command's screen comes and goes; the entry stays as it was.
+    Press("4", "The puzzle failed most was:");
+    Press("\r", "Enter an acceptable puzzle now");
+    EXPECT_TRUE(OnScreen("ABC, DEFG")) << Screen();
     size_t mark = door_.Out().size();
     // Fourteen characters fill the field: the last one rings, so does the next.
     Press("HI!JK", "ABC, DEFGHI!JK");
