@@ -475,7 +475,9 @@ TEST_P(Game, TheEditorsRules) {
         EXPECT_TRUE(OnScreen("<Minimum of 8 letters>"));
     }
     // A blank first is dropped; seven letters are too few for RETURN.
-    Press(" AB8C, 9DE0FG", "ABC, DEFG");  // 8, 9 and 0 are no puzzle characters
+    // 8, 9, 0, "#", "-", a control key and an accented letter are no puzzle
+    // characters.
+    Press(" AB8C,# 9DE0-F\x01\xC3\xA9G", "ABC, DEFG");
     if (Ansi()) {
         EXPECT_TRUE(OnScreen("(ABC, DEFG\xF9"));
     }
