@@ -142,7 +142,8 @@ int GetKey(int wait) {
         CheckTimeLimit(left);
         CheckIdle(&idleLevel);
         int result = 0;
-        if (KeyWaiting()) {
+        bool keyTaken = KeyWaiting();
+        if (keyTaken) {
             // A local key wins the pass; the caller's character waits for the next.
             result = LocalKey(ReadKeyCode(), left);
             if (result == 7 || Counts(result)) {
@@ -152,6 +153,7 @@ int GetKey(int wait) {
             }
         } else if (door.comPort != 0) {
             int c = ReceiveChar();
+            keyTaken = c != 0;
             if (Counts(c)) {
                 result = c;
                 lastKey = NowSeconds();
@@ -161,7 +163,8 @@ int GetKey(int wait) {
             ConsoleRefreshIfDue();
             return result;
         }
-        WaitForInput(kPassMs);
+        // A dropped key or byte may have more behind it: look again at once.
+        if (!keyTaken) WaitForInput(kPassMs);
     }
 }
 

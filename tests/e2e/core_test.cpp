@@ -567,10 +567,23 @@ TEST_F(Core, EnterRedrawsAndSevenAsksBeforeLeaving) {
     StartAtMenu();
     std::string out = door_.Out();
     size_t clears = Count(out, "\x1b[2J");
+    // Every key but 1 to 7 and Enter is ignored silently: letters, controls
+    // (Ctrl-G included), extended keys, a glyph code page 437 lacks.
     door_.SendKeys(kConsole,
                    "x\x01"
-                   "9");  // ignored silently
-    door_.SendKeys(kConsole, "\r");
+                   "9\x07\t0 \xE2\x82\xAC\xC3\xA9");
+    for (Key key : {Key::Up, Key::Down, Key::Esc, Key::Backspace}) door_.SendKey(kConsole, key);
+    door_.SendKeys(kConsole, "\x1bOQ\x1b[24~");  // F2 and F12
+    door_.WaitQuiet(kConsole, 300);
+    EXPECT_EQ(door_.Out(), out) << "nothing echoed or drawn";
+    // Dropped keys cost no wait: Enter behind thirty of them redraws at once.
+    std::string upKeys;
+    for (int i = 0; i < 30; ++i) upKeys += "\x1bOA";
+    door_.SendKeys(kConsole, upKeys + "\r");
+    auto sent = std::chrono::steady_clock::now();
+    for (int waited = 0; waited < 3000 && Count(door_.Out(), "\x1b[2J") == clears; waited += 5)
+        usleep(5000);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count(), 1.0);
     door_.WaitQuiet(kConsole, 300);
     out = door_.Out();
     EXPECT_EQ(Count(out, "\x1b[2J"), clears + 1) << "Enter redraws the whole menu";
@@ -599,7 +612,8 @@ TEST_F(Core, SevenThenYesEndsTheCallWithStatusEight) {
     ASSERT_TRUE(door_.WaitForText(kConsole, "Return To BBS [Y],N? ")) << Screen();
     door_.SendKeys(kConsole, "Y");
     EXPECT_EQ(door_.WaitExit(), 8);
-    EXPECT_NE(door_.Out().find("Return To BBS [Y],N? \x1b[0;37;40mY"), std::string::npos);
+    // From 7 on 0 (the echo of '7'): a colour and bold on, then both off again.
+    EXPECT_NE(door_.Out().find("\x1b[34;1mReturn To BBS [Y],N? \x1b[0;37;40mY"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- time limits
@@ -622,6 +636,32 @@ TEST_F(Core, TimeRunsOutAfterTwoBellsWithStatusZero) {
     EXPECT_NE(out.find("Sorry, but your time for today is up."), std::string::npos);
     EXPECT_NE(out.find("Returning to BBS, Please wait."), std::string::npos);
     EXPECT_NE(door_.ReadFile("gb53.log").find("\t\t\tUser ran out of time\r\n"), std::string::npos);
+}
+
+TEST_F(Core, AddedTimeRingsTheWarningsAgainAndLeftIsRefusedAtAMinute) {
+    door_.CreateConfig();
+    e2e::StartOptions fast;
+    fast.faketime = "+0 x20";
+    StartAtMenu({"gb53.cfg", "/LOCAL", "/TEST"}, fast);
+    // Down to 8.x minutes, then 1.x: seven Lefts, each taken while more than
+    // a minute is left.
+    PressWhileItActs(Key::CtrlLeft);
+    for (int i = 0; i < 7; ++i) {
+        door_.SendKey(kConsole, Key::Left);
+        usleep(20000);
+    }
+    // The first bell comes at a minute left.
+    for (int waited = 0; waited < 8000 && door_.BellCount(kConsole) == 0; waited += 10)
+        usleep(10000);
+    ASSERT_EQ(door_.BellCount(kConsole), 1);
+    // Left is refused now (taken, it would end the call at once); Right gives
+    // a minute and clears the warnings, so both bells ring again.
+    door_.SendKey(kConsole, Key::Left);
+    usleep(100000);
+    door_.SendKey(kConsole, Key::Right);
+    EXPECT_EQ(door_.WaitExit(20000), 0);
+    EXPECT_EQ(Count(door_.Out(), "\x07"), 3u);
+    EXPECT_EQ(door_.BellCount(kConsole), 3);
 }
 
 TEST_F(Core, IdleForFiveMinutesEndsTheCallAfterTwoBells) {
@@ -712,6 +752,9 @@ TEST_F(Core, CaptureHoldsWhatAnAnsiTerminalReceives) {
     door_.WaitQuiet(kConsole);
     std::string out = door_.Out();
     EXPECT_NE(out.find("\x1b[6;14H"), std::string::npos) << "pieces are placed with GotoXY";
+    // The first credit line, after a statistics screen that ends with bold off.
+    EXPECT_NE(out.find("\x1b[2J\r\n\x1b[24C\x1b[31;1mGibbetron * Multi-Player Hangman\r\n"),
+              std::string::npos);
     // The echo after the bold prompt: bold going off resets and sends every colour.
     EXPECT_NE(out.find("Enter Choice:  \x1b[1D\x1b[0;37;40m7"), std::string::npos);
     EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*m\r\n")))
