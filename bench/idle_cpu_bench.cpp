@@ -1,5 +1,8 @@
 // CPU time of a /LOCAL door waiting at the main menu for 10 seconds, as a
-// share of one core (the door's user + system time over the wall time).
+// share of one core (the door's user + system time over the wall time), set
+// against a busy-polling wait of the kind a DOS door runs, measured alike.
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +17,7 @@
 namespace {
 
 constexpr int kWaitSeconds = 10;
+constexpr int kBusySeconds = 2;
 constexpr double kBudget = 0.002;  // 0.2% of one core
 
 // CPU time of every thread of a process, in seconds, from the scheduler's
@@ -27,6 +31,30 @@ double CpuSeconds(pid_t pid) {
         if (file >> onCpu) total += static_cast<double>(onCpu) / 1e9;
     }
     return total;
+}
+
+// A child that polls a quiet pipe without waiting, as a busy loop does, for
+// kBusySeconds: its share of one core.
+double BusyLoopShare() {
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    pid_t child = fork();
+    if (child == 0) {
+        struct pollfd quiet = {fds[0], POLLIN, 0};
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kBusySeconds + 1);
+        while (std::chrono::steady_clock::now() < end) poll(&quiet, 1, 0);
+        _exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    double cpuBefore = CpuSeconds(child);
+    auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(kBusySeconds));
+    double cpu = CpuSeconds(child) - cpuBefore;
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    waitpid(child, nullptr, 0);
+    close(fds[0]);
+    close(fds[1]);
+    return cpu / wall;
 }
 
 }  // namespace
@@ -52,10 +80,12 @@ int main() {
     int status = door.WaitExit();
 
     double share = cpu / wall;
+    double busy = BusyLoopShare();
     std::printf(
-        "idle door at the main menu: %.3f s CPU in %.1f s = %.3f%% of one core (budget %.1f%%; "
-        "a busy-polling loop uses 100%%)\n",
-        cpu, wall, share * 100, kBudget * 100);
+        "idle door at the main menu: %.4f s CPU in %.1f s = %.3f%% of one core (budget %.1f%%)\n"
+        "busy-polling loop:          %.1f%% of one core\n"
+        "idle door / busy loop:      1 : %.0f\n",
+        cpu, wall, share * 100, kBudget * 100, busy * 100, share > 0 ? busy / share : 0.0);
     if (status != 0) {
         std::printf("the door ended with status %d instead of 0 after F8\n", status);
         return 1;
