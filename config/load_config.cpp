@@ -79,7 +79,9 @@ void LoadConfig(const char* path) {
         ConfigFailure(door.scratchText, "Run Setup Program");
     }
 
-    if (n > 0 && (HeaderIs(config, '1') || HeaderIs(config, '2'))) {
+    // A short 5.1 or 5.2 record is refused as it stands: writing the whole
+    // record back would pad it out into one the next start accepts.
+    if (n == static_cast<long>(kConfigSize) && (HeaderIs(config, '1') || HeaderIs(config, '2'))) {
         config.header[kVersionDigit] = '3';
         FileSeek(handle, 0);
         FileWrite(handle, &config, kConfigSize);

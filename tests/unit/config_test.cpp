@@ -3,6 +3,7 @@
 #include "config/config.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -105,6 +106,12 @@ TEST_F(ConfigTest, RefusedRecordsEndWithStatusOne) {
              s[20] = '0';
              return s;
          }()},
+        {"5.2 header on a short record",
+         [&] {
+             std::string s = good.substr(0, 300);
+             s[20] = '2';
+             return s;
+         }()},
         {"version 5.4",
          [&] {
              std::string s = good;
@@ -142,6 +149,42 @@ TEST_F(ConfigTest, AnyBytesAfterAValidHeaderLoadWithTerminatedTexts) {
     EXPECT_EQ(std::strlen(door.config.logPath), 49u);
     EXPECT_EQ(std::strlen(door.config.sysopName), 25u);
     EXPECT_EQ(std::strlen(door.config.puzzleLogPath), 49u);
+}
+
+// Records of random bytes behind a valid header, and of random bytes
+// throughout: each is refused with status 1, or loads with every number
+// clamped and every text ended inside its field.
+TEST_F(ConfigTest, RecordsOfAnyBytesAreRefusedOrClamped) {
+    std::srand(53);
+    for (int round = 0; round < 40; ++round) {
+        std::string bytes(round % 8 == 7 ? 438 + std::rand() % 200 : kConfigSize, '\0');
+        for (char& b : bytes) b = static_cast<char>(std::rand());
+        if (round % 4 != 3) std::memcpy(bytes.data(), kConfigHeader, sizeof kConfigHeader);
+        if (round % 2 == 0) {  // a BBS type that passes
+            bytes[26] = static_cast<char>(1 + round % 7);
+            bytes[27] = 0;
+        }
+        if (round % 3 == 0) std::memcpy(bytes.data() + 312, "none", 5);
+        Write("any.cfg", bytes.data(), bytes.size());
+        SCOPED_TRACE(round);
+        EXPECT_EXIT(
+            {
+                LoadConfig("any.cfg");
+                CheckConfig();
+                const DoorConfig& c = door.config;
+                bool ok = c.puzzleCount >= 1 && c.puzzleCount <= 25 && c.minLetters >= 1 &&
+                          c.minLetters <= 38 && c.maxLetters > c.minLetters && c.maxLetters <= 43 &&
+                          c.solvePoints && c.failPoints && c.champPoints && c.bbsType >= 1 &&
+                          c.bbsType <= 7 && std::strlen(c.dropFilePath) < sizeof c.dropFilePath &&
+                          std::strlen(c.bbsName) < sizeof c.bbsName &&
+                          std::strlen(c.puzzleLogPath) < sizeof c.puzzleLogPath;
+                std::exit(ok ? 0 : 2);
+            },
+            [](int status) {
+                return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+            },
+            "");
+    }
 }
 
 TEST_F(ConfigTest, BbsTypeOutsideOneToSevenIsRefused) {
