@@ -20,7 +20,7 @@ using e2e::Key;
 class Term : public ::testing::Test {
   protected:
     void StartAtMenu(const e2e::StartOptions& options = e2e::StartOptions()) {
-        door_.CreateConfig({"logPath=gb53.log"});
+        if (!door_.Exists("gb53.cfg")) door_.CreateConfig({"logPath=gb53.log"});
         door_.Start({"gb53.cfg", "/LOCAL", "/TEST"}, options);
         ASSERT_TRUE(door_.WaitForText(kConsole, "Press RETURN:")) << Screen();
         door_.SendKeys(kConsole, "\r");
@@ -132,14 +132,23 @@ TEST_F(Term, SmallTerminalShowsTheTopLeftAndResizingRepaints) {
     EXPECT_EQ(small.WaitExit(), 0);
 }
 
-TEST_F(Term, CtrlCIsAKeyAndTermEndsTheCallAsALostCarrier) {
-    StartAtMenu();
-    door_.SendKeys(kConsole, "\x03");
-    usleep(300000);
-    EXPECT_TRUE(door_.Running()) << "Ctrl-C is an ordinary key on the raw console";
-    door_.Signal(SIGTERM);
-    EXPECT_EQ(door_.WaitExit(), 1);
-    EXPECT_NE(door_.ReadFile("gb53.log").find("\t\t\tCarrier Lost!\r\n"), std::string::npos);
+TEST_F(Term, CtrlCIsAKeyAndHangUpTermAndIntEndTheCallAsALostCarrier) {
+    int calls = 0;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        StartAtMenu();
+        door_.SendKeys(kConsole, "\x03");
+        usleep(300000);
+        EXPECT_TRUE(door_.Running()) << "Ctrl-C is an ordinary key on the raw console";
+        door_.Signal(signal);
+        EXPECT_EQ(door_.WaitExit(), 1);
+        std::string log = door_.ReadFile("gb53.log");
+        size_t lost = 0;
+        for (size_t at = log.find("\t\t\tCarrier Lost!\r\n"); at != std::string::npos;
+             at = log.find("\t\t\tCarrier Lost!\r\n", at + 1))
+            ++lost;
+        EXPECT_EQ(lost, static_cast<size_t>(++calls)) << log;
+    }
 }
 
 TEST_F(Term, TypedUtf8ArrivesAsCodePage437) {
