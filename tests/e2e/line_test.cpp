@@ -149,7 +149,8 @@ TEST_F(Line, CtrlSHoldsOutputUntilAnyOtherByteWhichIsNotKept) {
     StartCaller("GR");
     PassStartScreens();
     door_.SendKeys(kCaller, "\x13");
-    door_.WaitQuiet(kCaller, 200);
+    // Nothing shows when the XOFF is taken: give a loaded machine time.
+    door_.WaitQuiet(kCaller, 500);
     door_.SendKey(kConsole, e2e::Key::F10);  // the sysop's chat writes to the caller
     EXPECT_FALSE(door_.WaitForText(kCaller, "Chat Mode Engaged", 600)) << CallerScreen();
     EXPECT_FALSE(door_.WaitForText(kConsole, "Chat Mode Engaged", 10));
@@ -210,6 +211,8 @@ TEST_F(Line, CallerHoldingXoffWhenTimeRunsOutEndsByTheTimeLimit) {
     door_.Start({"gb53.cfg"}, options);
     PassStartScreens();
     door_.SendKeys(kCaller, "\x13");
+    // Whatever was on its way before the XOFF arrived is let in first.
+    door_.WaitQuiet(kCaller, 300);
     std::string before = door_.RawOutput(kCaller);
     EXPECT_EQ(door_.WaitExit(15000), 0);
     EXPECT_NE(door_.ReadFile("gb53.log").find("User ran out of time"), std::string::npos);
