@@ -162,11 +162,11 @@ void WriteRows(Bulletins* out, int handle, const RankEntry* ranking, int32_t cou
     for (int32_t i = 0; i < count && i < kTopRows; i++) {
         if (i > 0 && ranking[i].score != ranking[i - 1].score) rank++;
         PlayerRecord record;
-        if (FileSeek(handle, ranking[i].offset) != ranking[i].offset ||
-            FileRead(handle, &record, kRecordSize) != kRecordSize) {
-            continue;
-        }
-        WriteRow(out, rank, ranking[i].score, record);
+        LockPlayerFile();  // not torn by another node's write of the record
+        bool read = FileSeek(handle, ranking[i].offset) == ranking[i].offset &&
+                    FileRead(handle, &record, kRecordSize) == kRecordSize;
+        UnlockPlayerFile();
+        if (read) WriteRow(out, rank, ranking[i].score, record);
     }
 }
 
@@ -186,8 +186,11 @@ void WriteHolders(Bulletins* out, int handle) {
     if (names == 0) return;
     char* block = new (std::nothrow) char[names * kHolderNameSize];
     if (block == nullptr) return;
-    if (FileSeek(handle, kHeaderSize) == kHeaderSize &&
-        FileRead(handle, block, names * kHolderNameSize) == names * kHolderNameSize) {
+    LockPlayerFile();
+    bool read = FileSeek(handle, kHeaderSize) == kHeaderSize &&
+                FileRead(handle, block, names * kHolderNameSize) == names * kHolderNameSize;
+    UnlockPlayerFile();
+    if (read) {
         for (long n = 0; n < names; n++) {
             const char* field = block + n * kHolderNameSize;
             std::string name(field, strnlen(field, kHolderNameSize));
@@ -247,13 +250,12 @@ void WriteBulletins() {
 
     int handle = OpenRankingFile();
     if (handle < 0) return;
-    int32_t capacity = RankingCapacity(handle);
-    RankEntry* ranking = new (std::nothrow) RankEntry[capacity > 0 ? capacity : 1];
+    int32_t count = 0;
+    RankEntry* ranking = NewRanking(handle, &count);
     if (ranking == nullptr) {
         FileClose(handle);
         return;
     }
-    int32_t count = LoadRanking(handle, ranking, capacity);
     int32_t now = NowSeconds();
 
     WriteHead(&out, now);

@@ -308,6 +308,13 @@ int32_t LoadRanking(int handle, RankEntry* ranking, int32_t capacity) {
     return count;
 }
 
+RankEntry* NewRanking(int handle, int32_t* count) {
+    int32_t capacity = RankingCapacity(handle);
+    RankEntry* ranking = new (std::nothrow) RankEntry[capacity > 0 ? capacity : 1];
+    *count = ranking == nullptr ? 0 : LoadRanking(handle, ranking, capacity);
+    return ranking;
+}
+
 void ShowScoreBoard() {
     ClearScreen();
     NewLine();
@@ -315,13 +322,12 @@ void ShowScoreBoard() {
     WriteCallerRecord();
     int handle = OpenRankingFile();
     if (handle < 0) return;
-    int32_t capacity = RankingCapacity(handle);
-    RankEntry* ranking = new (std::nothrow) RankEntry[capacity > 0 ? capacity : 1];
+    int32_t count = 0;
+    RankEntry* ranking = NewRanking(handle, &count);
     if (ranking == nullptr) {
         FileClose(handle);
         return;
     }
-    int32_t count = LoadRanking(handle, ranking, capacity);
     bool quit = IsQuitKey(ShowHighPage(handle));
     int32_t shown = 0;
     if (!quit) quit = !ShowRankingPages(handle, ranking, count, &shown);

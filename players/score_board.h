@@ -18,3 +18,6 @@ int32_t RankingCapacity(int handle);
 // filled; keeps the score and offset of each active record and sorts them
 // highest first (equal scores in file order). Gives the count.
 int32_t LoadRanking(int handle, RankEntry* ranking, int32_t capacity);
+// RankingCapacity, the room for it and LoadRanking in one: the ranking
+// (released with delete[]) and its count, or nullptr without memory.
+RankEntry* NewRanking(int handle, int32_t* count);

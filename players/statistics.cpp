@@ -244,13 +244,12 @@ void RankText(char* buffer) {
     std::strcpy(buffer, "??");
     int handle = OpenRankingFile();
     if (handle < 0) return;
-    int32_t capacity = RankingCapacity(handle);
-    RankEntry* ranking = new (std::nothrow) RankEntry[capacity > 0 ? capacity : 1];
+    int32_t count = 0;
+    RankEntry* ranking = NewRanking(handle, &count);
     if (ranking == nullptr) {
         FileClose(handle);
         return;
     }
-    int32_t count = LoadRanking(handle, ranking, capacity);
     FileClose(handle);
     bool tied = false;
     unsigned rank = DenseRank(ranking, count, PlayerScore(door.callerRecord), &tied);
