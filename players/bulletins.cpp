@@ -214,8 +214,7 @@ void WriteFailRecord(Bulletins* out) {
     std::string entered = std::string("Entered By: ") + record.enteredBy + "\n";
     out->Both(Spaces(Indent(40, entered)) + entered);
 
-    // "<none>" is no puzzle at all, though every empty slot holds that text.
-    int slot = std::strcmp(record.puzzle, "<none>") == 0 ? 0 : FindSlotByPuzzle(record.puzzle);
+    int slot = SlotOfRecordPuzzle(record);
     std::string puzzle = slot > 0 ? "<It is currently puzzle #" + std::to_string(slot) + ">\n\n"
                                   : std::string(record.puzzle) + "\n\n";
     k = Indent(40, puzzle);

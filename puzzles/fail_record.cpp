@@ -120,6 +120,11 @@ int UpdateFailRecord(PuzzleSlot* slot) {
     return replaced;
 }
 
+int SlotOfRecordPuzzle(const FailRecord& record) {
+    if (AsInt32(record.failCount) <= 0 || std::strcmp(record.puzzle, "<none>") == 0) return 0;
+    return FindSlotByPuzzle(record.puzzle);
+}
+
 void ShowFailRecord() {
     FailRecord record;
     if (!ReadFailRecord(&record)) return;
@@ -138,11 +143,9 @@ void ShowFailRecord() {
     }
     SayAt(0, 0, "The puzzle failed most was:", heading);
 
-    // A puzzle still standing in a slot is not given away. A record of no
-    // failure (the default "<none>") names no failed puzzle: no slot is
-    // searched for it, or every fresh slot would match.
+    // A puzzle still standing in a slot is not given away.
     char line[100];
-    int n = AsInt32(record.failCount) <= 0 ? 0 : FindSlotByPuzzle(record.puzzle);
+    int n = SlotOfRecordPuzzle(record);
     if (n > 0) std::snprintf(line, sizeof line, "<It is currently puzzle #%u>", n);
     SayAt(11, 28, n > 0 ? line : record.puzzle, value);
 

@@ -406,6 +406,31 @@ TEST_F(FailRecordTest, ReplacedOnlyByAStrictlyHigherCount) {
 
 using FilesTest = store_test::StoreTest;
 
+// Fresh slots hold "<none>" (slot 1 here, unwritten): the record's "<none>"
+// must not be taken for it, whatever its count.
+TEST_F(FailRecordTest, OnlyARealFailedPuzzleIsLookedForInTheSlots) {
+    door.config.puzzleCount = 3;
+    WriteBytes("champ3", Slot("STILL HERE", "ANN", "0"));
+    const struct {
+        const char* record;
+        int slot;
+    } cases[] = {
+        {kDefaultRecord, 0},
+        {"ANN\r\n<none>\r\nSINCE\r\n4\r\n", 0},
+        {"ANN\r\nSTILL HERE\r\nSINCE\r\n4\r\n", 3},
+        {"ANN\r\nSTILL HERE\r\nSINCE\r\n0\r\n", 0},
+        {"ANN\r\nGONE\r\nSINCE\r\n4\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        WriteBytes("record", c.record);
+        FailRecord record;
+        ASSERT_EQ(ReadFailRecord(&record), 1);
+        EXPECT_EQ(SlotOfRecordPuzzle(record), c.slot);
+        FreeFailRecord(&record);
+    }
+}
+
 TEST_F(FilesTest, PathsAreMatchedWithoutRegardToCase) {
     std::filesystem::create_directories("Door/Data");
     WriteBytes("Door/Data/door.sys", "x");
