@@ -128,31 +128,7 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// A clock frozen at the modification time of a file, moved by the test.
-class FrozenClock {
-  public:
-    explicit FrozenClock(const std::string& path) : path_(path) {
-        close(open(path_.c_str(), O_WRONLY | O_CREAT, 0644));
-        Set(now_);
-    }
-    void Advance(int seconds) {
-        Set(now_ + seconds);
-    }
-    void Options(e2e::StartOptions* options) const {
-        options->faketime = "%";
-        options->env["FAKETIME_FOLLOW_FILE"] = path_;
-        options->dontFakeMonotonic = true;
-    }
-
-  private:
-    void Set(time_t when) {
-        now_ = when;
-        struct timespec times[2] = {{when, 0}, {when, 0}};
-        utimensat(AT_FDCWD, path_.c_str(), times, 0);
-    }
-    std::string path_;
-    time_t now_ = time(nullptr);
-};
+using e2e::FrozenClock;
 
 // Counts the files renamed into a folder (a bulletin replaced is one).
 class RenameCounter {

@@ -727,4 +727,25 @@ int Door::WaitExit(int timeoutMs) {
     return exitStatus_;
 }
 
+FrozenClock::FrozenClock(const std::string& path) : path_(path), now_(time(nullptr)) {
+    close(open(path_.c_str(), O_WRONLY | O_CREAT, 0644));
+    Set(now_);
+}
+
+void FrozenClock::Advance(int seconds) {
+    Set(now_ + seconds);
+}
+
+void FrozenClock::Options(StartOptions* options) const {
+    options->faketime = "%";
+    options->env["FAKETIME_FOLLOW_FILE"] = path_;
+    options->dontFakeMonotonic = true;
+}
+
+void FrozenClock::Set(time_t when) {
+    now_ = when;
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, path_.c_str(), times, 0);
+}
+
 }  // namespace e2e

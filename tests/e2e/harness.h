@@ -228,4 +228,18 @@ class Door {
     bool stopping_ = false;
 };
 
+// A clock frozen at the modification time of a file, moved by the test:
+// clock.Options(&options) before Start, clock.Advance(n) while it runs.
+class FrozenClock {
+  public:
+    explicit FrozenClock(const std::string& path);
+    void Advance(int seconds);
+    void Options(StartOptions* options) const;
+
+  private:
+    void Set(time_t when);
+    std::string path_;
+    time_t now_;
+};
+
 }  // namespace e2e
