@@ -12,24 +12,12 @@
 #include "platform/console.h"
 #include "state/door_state.h"
 #include "term/local_screen.h"
+#include "tests/unit/video_cells.h"
 
 namespace {
 
-std::string RowText(int row, int from = 0, int to = kScreenCols - 1) {
-    std::string text;
-    for (int c = from; c <= to; ++c) {
-        uint8_t ch, attr;
-        VideoReadCell(row, c, &ch, &attr);
-        text += static_cast<char>(ch);
-    }
-    return text;
-}
-
-uint8_t AttrAt(int row, int column) {
-    uint8_t ch, attr;
-    VideoReadCell(row, column, &ch, &attr);
-    return attr;
-}
+using video_test::AttrAt;
+using video_test::RowText;
 
 class StatusLineTest : public ::testing::Test {
   protected:
