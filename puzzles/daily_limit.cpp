@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/game_screen.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/output.h"
 

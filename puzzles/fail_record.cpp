@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "game/game_screen.h"
 #include "platform/files.h"
 #include "puzzles/puzzle_slot.h"
+#include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/output.h"
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "screens/main_menu.h"
+#include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
 
@@ -42,4 +44,54 @@ int WaitForKeyOf(const char* keys) {
         int key = GetKey(1);
         if (key > 0 && key < 256 && std::strchr(keys, key) != nullptr) return key;
     }
+}
+
+bool AnsiMode() {
+    return door.displayMode == 1;
+}
+
+void Lines(int n) {
+    for (int i = 0; i < n; i++) NewLine();
+}
+
+void Blanks(int n, Look look) {
+    if (n <= 0) return;
+    char spaces[100];
+    if (n > 99) n = 99;
+    MakeSpaces(n, spaces);
+    spaces[n] = '\0';
+    Put(spaces, look);
+}
+
+void Put(const char* text, Look look) {
+    PutText(text, 0, look.fg, look.bg, look.bold, look.blink, 0);
+}
+
+void SayAt(int row, int column, const char* text, Look look, int textNewline) {
+    if (AnsiMode()) {
+        if (row > 0) GotoXY(row, column);
+        PutText(text, 0, look.fg, look.bg, look.bold, look.blink, 0);
+    } else {
+        PutText(text, 1, look.fg, look.bg, look.bold, look.blink, textNewline);
+    }
+}
+
+void SayCentredOn(int row, int centreColumn, const char* text, Look look, int textNewline) {
+    int length = static_cast<int>(std::strlen(text));
+    SayAt(row, centreColumn - length / 2, text, look, textNewline);
+}
+
+void WaitForReturn() {
+    for (;;) {
+        int key = GetKey(1);
+        if (key == 13) return;
+        if (key == 7) {
+            if (AnsiMode()) DrawMainMenu();
+            return;
+        }
+    }
+}
+
+int UpperKey(int key) {
+    return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
 }

@@ -62,3 +62,31 @@ void PutFields(const FieldText (&fields)[N]) {
 }
 // Reads keys until one of `keys` comes; gives it.
 int WaitForKeyOf(const char* keys);
+
+// Texts placed in ANSI mode and centred on their own line in the text modes,
+// as the game's and the puzzle store's screens show them.
+// Foreground, background, bold, blink as PutText takes them.
+struct Look {
+    uint8_t fg;
+    uint8_t bg;
+    uint8_t bold;
+    uint8_t blink;
+};
+
+bool AnsiMode();
+// n line ends.
+void Lines(int n);
+// n blanks in the given look (nothing for n <= 0).
+void Blanks(int n, Look look);
+// Writes text at the cursor, not centred, no line end.
+void Put(const char* text, Look look);
+// ANSI: at row, column (row 0: at the cursor); text modes: centred, with a
+// line end unless `textNewline` is 0.
+void SayAt(int row, int column, const char* text, Look look, int textNewline = 1);
+// As SayAt, the ANSI column being centreColumn - len / 2.
+void SayCentredOn(int row, int centreColumn, const char* text, Look look, int textNewline = 1);
+// GetKey until RETURN; 7 (the sysop's chat ended) ends it too, after the
+// main menu is drawn again in ANSI mode.
+void WaitForReturn();
+// A to Z for a to z, any other key as it is.
+int UpperKey(int key);

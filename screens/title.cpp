@@ -39,7 +39,7 @@ const char* const kBanner[2][5] = {
 };
 
 // Reads keys until Enter; the chat's redraw code counts as Enter.
-void WaitForReturn() {
+void FlushThenWaitForReturn() {
     FlushInput();
     for (;;) {
         int key = GetKey(1);
@@ -155,7 +155,7 @@ void ShowTextTitle() {
     Centred(kDashes);
     NewLine();
     PutText("Press RETURN:", 1, kWhite, kBlack, 0, 0, 0);
-    WaitForReturn();
+    FlushThenWaitForReturn();
 }
 
 void ShowAnsiTitle() {
@@ -173,5 +173,5 @@ void ShowAnsiTitle() {
     door.outputSkip = 0;
 
     DrawScreenTexts(kAnsiCredits);
-    WaitForReturn();
+    FlushThenWaitForReturn();
 }
