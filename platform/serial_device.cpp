@@ -91,6 +91,41 @@ speed_t SpeedConstant(long speed) {
     return B115200;
 }
 
+bool IsStandardSpeed(long speed) {
+    static const long kStandard[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    for (long bps : kStandard) {
+        if (bps == speed) return true;
+    }
+    return false;
+}
+
+// The kernel's termios2, which takes a speed in bit/s (BOTHER), for modem
+// speeds without a B constant (14400, 28800); termios.h cannot be mixed with
+// the kernel's own header, so the layout of the generic ABI is given here.
+struct KernelTermios2 {
+    tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+    speed_t c_ispeed, c_ospeed;
+};
+
+void SetExactSpeed(int fd, long speed) {
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || \
+    defined(__riscv)
+    constexpr tcflag_t kOtherSpeed = 0010000;  // BOTHER
+    KernelTermios2 settings{};
+    if (ioctl(fd, _IOR('T', 0x2A, KernelTermios2), &settings) != 0) return;
+    settings.c_cflag = (settings.c_cflag & ~static_cast<tcflag_t>(CBAUD)) | kOtherSpeed;
+    settings.c_cflag &= ~static_cast<tcflag_t>(CBAUD << 16);  // CIBAUD: input follows output
+    settings.c_ispeed = static_cast<speed_t>(speed);
+    settings.c_ospeed = static_cast<speed_t>(speed);
+    ioctl(fd, _IOW('T', 0x2B, KernelTermios2), &settings);  // else the next standard speed
+#else
+    (void)fd;
+    (void)speed;
+#endif
+}
+
 uint8_t WithEvenParity(uint8_t c) {
     c &= 0x7F;
     return __builtin_parity(c) ? static_cast<uint8_t>(c | 0x80) : c;
@@ -221,6 +256,7 @@ void SerialConfigure(long speed, bool sevenEven, bool xonOutput, bool xonInput) 
         cfsetospeed(&settings, SpeedConstant(speed));
     }
     tcsetattr(line.fd, TCSANOW, &settings);
+    if (speed > 0 && !IsStandardSpeed(speed)) SetExactSpeed(line.fd, speed);
     termios taken{};
     sevenEvenByHand = sevenEven && tcgetattr(line.fd, &taken) == 0 &&
                       ((taken.c_cflag & CSIZE) != CS7 || !(taken.c_cflag & PARENB));

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -214,6 +215,30 @@ TEST_F(SerialTest, LineSettingsAndRingSizeFollowTheCall) {
         // Closing puts back what was found, HUPCL off, DTR left up.
         EXPECT_NE(LineSettings().c_lflag & ICANON, 0u);
         EXPECT_EQ(LineSettings().c_cflag & HUPCL, 0u);
+    }
+}
+
+// The kernel's view of the line with its speed in bit/s (termios2), which
+// also holds speeds that have no B constant.
+struct KernelLine {
+    tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+    speed_t c_ispeed, c_ospeed;
+};
+
+// Modem speeds between the standard ones (14400, 28800) run the line at
+// that speed, as the UART's divisor does, not at the next standard one.
+TEST_F(SerialTest, LineRunsAtTheCallsOwnSpeed) {
+    for (uint16_t speed : {uint16_t{14400}, uint16_t{28800}, uint16_t{9600}}) {
+        SCOPED_TRACE(speed);
+        door.portSpeed = speed;
+        OpenPort();
+        KernelLine kernel{};
+        ASSERT_EQ(ioctl(slave_, _IOR('T', 0x2A, KernelLine), &kernel), 0);
+        EXPECT_EQ(kernel.c_ospeed, speed);
+        EXPECT_EQ(kernel.c_ispeed, speed);
+        ClosePort();
     }
 }
 
