@@ -277,4 +277,32 @@ TEST_F(Line, PortThatCannotBeOpenedEndsWithStatusThree) {
     }
 }
 
+// A drop file that is missing or names a bad port stops the door at start-up:
+// the two-line error on the local screen, exit status 1, and not a byte to
+// the caller's line.
+TEST_F(Line, DropFileErrorsSendNothingToTheCaller) {
+    struct {
+        const char* what;
+        const char* dropFile;  // nullptr: none
+        const char* message;
+        const char* hint;
+    } cases[] = {
+        {"missing", nullptr, "Unable To Find Door Info File!", "Please Check Setup"},
+        {"bad port", "COM7:\r\n", "Error In DOOR.SYS!", "Only Com Ports 1,2,3,4 Supported"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::Door door;
+        door.CreateConfig({"bbsType=4", "dropFilePath=DOOR.SYS"});
+        if (c.dropFile) door.WriteFile("DOOR.SYS", c.dropFile);
+        e2e::StartOptions options;
+        options.callerLine = true;
+        door.Start({"gb53.cfg"}, options);
+        EXPECT_EQ(door.WaitExit(), 1);
+        EXPECT_TRUE(door.WaitForText(kConsole, c.message)) << door.ScreenText(kConsole);
+        EXPECT_TRUE(door.WaitForText(kConsole, c.hint)) << door.ScreenText(kConsole);
+        EXPECT_EQ(door.RawOutput(kCaller), "");
+    }
+}
+
 }  // namespace
