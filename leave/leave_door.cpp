@@ -96,10 +96,10 @@ void ShowReason(int reason) {
         FatalError(kReasonTexts[reason].message, kReasonTexts[reason].hint);
 }
 
-int WholeMinutes(double seconds) {
-    double minutes = seconds / 60;
-    if (!(minutes > -1e6 && minutes < 1e6)) return 0;  // also NaN
-    return static_cast<int>(minutes);
+// The sysop's minutes; a figure beyond any sensible credit (or NaN) is 0.
+double CreditMinutes() {
+    double minutes = door.sysopCredit / 60;
+    return minutes > -1e6 && minutes < 1e6 ? minutes : 0;
 }
 
 // PCBoard takes back, through PCBOARD.SYS, the minutes the sysop used.
@@ -110,14 +110,15 @@ void GivePcboardCredit(int) {
     uint8_t buffer[kPcboardBytes];
     long n = FileRead(handle, buffer, sizeof buffer);
     FileSeek(handle, 0);
-    int minutes = WholeMinutes(door.sysopCredit);
+    double minutes = CreditMinutes();
     std::snprintf(door.scratchText, sizeof door.scratchText,
-                  "\t\t\tPCBoard time credit: %d minutes\n", minutes);
+                  "\t\t\tPCBoard time credit: %d minutes\n", static_cast<int>(minutes));
     LogWrite(door.scratchText);
     if (n >= kPcboardCreditOffset + 2) {
         int old = static_cast<int16_t>(buffer[kPcboardCreditOffset] |
                                        buffer[kPcboardCreditOffset + 1] << 8);
-        uint16_t credit = static_cast<uint16_t>(old + minutes);
+        // The sum is cut, not the minutes alone (-5 + 2.5 gives -2).
+        uint16_t credit = static_cast<uint16_t>(static_cast<int>(old + minutes));
         buffer[kPcboardCreditOffset] = static_cast<uint8_t>(credit & 0xFF);
         buffer[kPcboardCreditOffset + 1] = static_cast<uint8_t>(credit >> 8);
     }

@@ -101,6 +101,8 @@ TEST_F(LeaveDoorTest, PcboardGetsTheSysopsMinutesBackAtOffset78) {
         {"exactly 80 bytes", 80, 61.0, 7, 8, "\t\t\tPCBoard time credit: 1 minutes\r\n"},
         {"wraps as a 16-bit value", 128, 120.0, 32767, -32767,
          "\t\t\tPCBoard time credit: 2 minutes\r\n"},
+        {"the sum is cut, not the minutes alone", 128, 150.0, -5, -2,
+         "\t\t\tPCBoard time credit: 2 minutes\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
