@@ -204,11 +204,14 @@ bool SameFile(const char* path, int fd) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The BBS may give the caller's line on standard input (a COMn link to it).
+// The BBS may give the caller's line on standard input: a COMn link to it, or
+// the /dev/ttyS port that the line's driver opens where COMn is missing.
 bool StdioIsTheLine() {
-    char name[8];
+    char name[16];
     for (int n = 1; n <= 4; ++n) {
         std::snprintf(name, sizeof name, "COM%d", n);
+        struct stat link {};
+        if (lstat(name, &link) != 0) std::snprintf(name, sizeof name, "/dev/ttyS%d", n - 1);
         if (SameFile(name, STDIN_FILENO) || SameFile(name, STDOUT_FILENO)) return true;
     }
     return false;

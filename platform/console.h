@@ -4,8 +4,9 @@
 #include <cstdint>
 
 // Starts ncurses when stdin and stdout are a terminal that is not the line (no
-// COM1..COM4 in the working directory leads to them). Installs the signal
-// handlers first and stops the console at exit.
+// COM1..COM4 in the working directory, nor /dev/ttyS0..3 where that COMn is
+// missing, leads to them). Installs the signal handlers first and stops the
+// console at exit.
 void ConsoleStart();
 void ConsoleStop();
 bool ConsolePresent();

@@ -3,8 +3,13 @@
 // in both the direct and the BIOS write paths.
 #include "term/local_screen.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -180,6 +185,36 @@ TEST(LocalScreenColours, AttributeAndBlinkBit) {
     door.localBlink = 1;
     ComposeAttribute();
     EXPECT_EQ(door.textAttr, 0x9E);
+}
+
+// With no COM1 in the working directory the line is /dev/ttyS0: a door whose
+// standard input and output are that port must not take it for the console.
+// The port is opened read-only, so nothing can ever be written to it.
+TEST(LocalConsole, StandardInputOnTheFallbackPortIsNoConsole) {
+    int port = open("/dev/ttyS0", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (port < 0 || !isatty(port)) {
+        if (port >= 0) close(port);
+        GTEST_SKIP() << "/dev/ttyS0 cannot be opened as a terminal here";
+    }
+    termios saved{};
+    bool haveSaved = tcgetattr(port, &saved) == 0;
+    char folder[] = "/tmp/gb53-console-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(folder) != 0 || dup2(port, 0) < 0 || dup2(port, 1) < 0) _exit(2);
+        setenv("TERM", "xterm", 1);
+        ConsoleStart();
+        _exit(ConsolePresent() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (haveSaved) tcsetattr(port, TCSANOW, &saved);
+    close(port);
+    rmdir(folder);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the caller's line was taken for the console";
 }
 
 }  // namespace
