@@ -352,7 +352,7 @@ int32_t PlayerScore(const PlayerRecord& record) {
 void OpenPlayerFile() {
     LockPlayerFile();
     int month = CurrentMonth();
-    PlayerFileHeader header;
+    PlayerFileHeader header{};
     int handle = FileOpen(kPlayerFile, kFileReadWriteCreate);
     bool whole = handle >= 0 && ReadHeader(handle, &header);
     static const char* const kOlder[] = {"Gibbetron v5.0! Users", "Gibbetron v5.1! Users",
@@ -364,7 +364,9 @@ void OpenPlayerFile() {
             FileWrite(handle, &header, sizeof header);
         }
     }
-    if (!whole || !ValidSignature(header)) {
+    // A file that cannot be opened for writing (another user's, say) is left
+    // as it stands, never started afresh: the call goes on without a record.
+    if (handle >= 0 && (!whole || !ValidSignature(header))) {
         FileClose(handle);
         CreatePlayerFile(month);
         handle = FileOpen(kPlayerFile, kFileReadWrite);
@@ -380,9 +382,9 @@ void OpenPlayerFile() {
     UpperCaseName(door.callerName);
     PlayerRecord record;
     int32_t offset = 0;
-    int found = FindRecordIn(handle, header, door.callerName, &record, &offset);
+    int found = handle >= 0 ? FindRecordIn(handle, header, door.callerName, &record, &offset) : -1;
     if (found < 0) {
-        // No memory to look the caller up: the call goes on without a record.
+        // No file or no memory to look the caller up: the call goes on without a record.
         record = PlayerRecord{};
         SetText(record.name, sizeof record.name, door.callerName);
         offset = 0;

@@ -40,6 +40,13 @@ int ReadFailRecord(FailRecord* record) {
     *record = FailRecord{};
     LockRecord();
     int handle = FileOpen(kRecordFile, kFileReadWriteCreate);
+    // Another user's file is read as it is (its rewrite goes by rename); one
+    // that cannot be read at all is not replaced by the default.
+    if (handle < 0) handle = FileOpen(kRecordFile, kFileRead);
+    if (handle < 0 && FileExists(kRecordFile)) {
+        UnlockRecord();
+        return 0;
+    }
     long length = handle >= 0 ? FileLength(handle) : 0;
     char* text = nullptr;
     if (length > 0) {

@@ -63,6 +63,10 @@ int ReadSlotFile(int n, PuzzleSlot* slot) {
     char name[16];
     SlotFileName(n, name, sizeof name);
     int handle = FileOpen(name, kFileReadWriteCreate);
+    // Another user's file is read as it is (rewrites go by rename); one that
+    // cannot be read at all leaves the slot unusable rather than started afresh.
+    if (handle < 0) handle = FileOpen(name, kFileRead);
+    if (handle < 0 && FileExists(name)) return 0;
     long length = handle >= 0 ? FileLength(handle) : 0;
     char* text = nullptr;
     if (length > 0) {

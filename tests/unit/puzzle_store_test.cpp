@@ -1,6 +1,7 @@
 // The puzzle store's files: slot files with their repair, tidying, rewrite and
 // lock between nodes; today.usr; the most-failed record; the file layer under them.
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <ctime>
 
 #include "platform/files.h"
+#include "players/player_file.h"
 #include "puzzles/daily_limit.h"
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
@@ -546,6 +548,60 @@ TEST_F(FilesTest, ByteLocksAreSeenByOtherProcessesOnly) {
     EXPECT_FALSE(TryLockFileByte(3));
     other.Release();
     EXPECT_TRUE(TryLockFileByte(3));
+}
+
+// A node running as another user may read the shared files but not open them
+// for writing (the folder itself writable by both): it must never replace
+// them by new defaults.
+TEST_F(FilesTest, FilesThisNodeMayNotWriteAreNeverStartedAfresh) {
+    char signature[25] = "Gibbetron v5.3! Users\r\n\x1a";
+    PlayerFileHeader header{};
+    std::memcpy(header.signature, signature, sizeof signature);
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    header.statsMonth = static_cast<uint8_t>((local.tm_mon + 1) % 12 + 1);  // a reset is due
+    header.recordsOffset = 34;
+    PlayerRecord ann{};
+    std::strcpy(ann.name, "ANN");
+    ann.active = 1;
+    ann.solved = 3;
+    const std::string players = std::string(reinterpret_cast<const char*>(&header), sizeof header) +
+                                std::string(reinterpret_cast<const char*>(&ann), sizeof ann);
+    const std::string slot = Slot("KEEP ME", "ANN", "4");
+    const std::string record = "ANN\r\nKEEP ME\r\nSINCE\r\n7\r\n";
+    WriteBytes("Gibb.USR", players);
+    WriteBytes("champ2", slot);
+    WriteBytes("record", record);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    for (const char* file : {"Gibb.USR", "champ2", "record"}) ASSERT_EQ(chmod(file, 0444), 0);
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Root opens anything: the other node is another user.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        std::strcpy(door.callerName, "bob");
+        OpenPlayerFile();
+        PuzzleSlot theirs;
+        if (ReadPuzzleSlot(2, &theirs) != 1 || std::strcmp(theirs.puzzle, "KEEP ME") != 0) _exit(3);
+        door.currentSlot = 2;
+        door.missCount = 6;
+        // A failure of 4 + 1 does not beat the record's 7.
+        if (UpdateFailRecord(&theirs) != 0) _exit(4);
+        FreePuzzleSlot(&theirs);
+        FailRecord mine;
+        if (ReadFailRecord(&mine) != 1 || std::strcmp(mine.failCount, "7") != 0) _exit(5);
+        FreeFailRecord(&mine);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes("Gibb.USR"), players);
+    EXPECT_EQ(ReadBytes("champ2"), slot);
+    EXPECT_EQ(ReadBytes("record"), record);
 }
 
 }  // namespace
