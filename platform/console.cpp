@@ -338,6 +338,72 @@ void CollectKeys() {
     }
 }
 
+// One glyph in UTF-8.
+void AppendUtf8(std::string* out, char32_t glyph) {
+    if (glyph < 0x80) {
+        out->push_back(static_cast<char>(glyph));
+    } else if (glyph < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (glyph >> 6)));
+        out->push_back(static_cast<char>(0x80 | (glyph & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xE0 | (glyph >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((glyph >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (glyph & 0x3F)));
+    }
+}
+
+// An attribute as an ANSI colour sequence (PC and ANSI order their colours
+// differently).
+std::string AnsiColours(uint8_t attribute) {
+    static const char kAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+    std::string sgr = "\x1b[0;3";
+    sgr += kAnsi[attribute & 7];
+    sgr += ";4";
+    sgr += kAnsi[(attribute >> 4) & 7];
+    if (attribute & 0x08) sgr += ";1";
+    if (attribute & 0x80) sgr += ";5";
+    return sgr + "m";
+}
+
+// The rows from the first to the last that hold anything, in their colours
+// when the terminal has them.
+void WriteScreenText() {
+    bool colours = scheme != kNoColours;
+    std::string out;
+    int first = -1;
+    int last = -1;
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kCols; ++c) {
+            uint8_t ch = cells[(r * kCols + c) * 2];
+            if (ch != 0 && ch != ' ') {
+                if (first < 0) first = r;
+                last = r;
+            }
+        }
+    }
+    for (int r = first; r >= 0 && r <= last; ++r) {
+        int end = kCols;
+        while (end > 0 &&
+               (cells[(r * kCols + end - 1) * 2] == 0 || cells[(r * kCols + end - 1) * 2] == ' ')) {
+            --end;
+        }
+        int shownAttribute = -1;
+        for (int c = 0; c < end; ++c) {
+            uint8_t ch = cells[(r * kCols + c) * 2];
+            uint8_t attribute = cells[(r * kCols + c) * 2 + 1];
+            if (colours && attribute != shownAttribute) {
+                out += AnsiColours(attribute);
+                shownAttribute = attribute;
+            }
+            AppendUtf8(&out, ch == 0 ? U' ' : Cp437Glyph(ch));
+        }
+        if (colours && shownAttribute >= 0) out += "\x1b[0m";
+        out += "\n";
+    }
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 void ConsoleStart() {
@@ -369,21 +435,19 @@ void ConsoleStop() {
     if (!present) return;
     SpeakerOff();
     Paint();
+    const char* leaveFullScreen = tigetstr("rmcup");
+    bool screenLost = leaveFullScreen != nullptr &&
+                      leaveFullScreen != reinterpret_cast<char*>(-1) && *leaveFullScreen != '\0';
     endwin();
     delscreen(terminalScreen);
     terminalScreen = nullptr;
     present = false;
     inputFd = -1;
+    if (screenLost) WriteScreenText();
 }
 
 bool ConsolePresent() {
     return present;
-}
-
-bool ConsoleOwnsFd(int fd) {
-    if (!present) return false;
-    std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return SameFile(self.c_str(), STDIN_FILENO) || SameFile(self.c_str(), STDOUT_FILENO);
 }
 
 void ConsoleInputGone() {

@@ -8,10 +8,12 @@
 // missing, leads to them). Installs the signal handlers first and stops the
 // console at exit.
 void ConsoleStart();
+// Gives the terminal back. A terminal with a full-screen mode of its own
+// loses the door's screen then, so its text is written again below the
+// shell's, in its colours: the last message (an error, the reason the call
+// ended) stays readable as it does on a PC.
 void ConsoleStop();
 bool ConsolePresent();
-// True when `fd` is the console's terminal (the line's driver must not use it).
-bool ConsoleOwnsFd(int fd);
 // The wait found no input on the terminal: the next KeyWaiting need not look.
 void ConsoleSawQuiet();
 // The terminal hung up: from now on there is no console.

@@ -388,6 +388,8 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
     std::string callerSlave;
     if (options.console) {
         OpenPty(ptys_[kConsole], options.rows, options.cols);
+        // As an xterm: the full-screen mode has a screen of its own.
+        vterm_screen_enable_altscreen(ptys_[kConsole].screen, 1);
         consoleSlave = ptsname(ptys_[kConsole].master);
     } else {
         // A screen that stays blank, so the readers need no special case.
