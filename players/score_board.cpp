@@ -283,7 +283,7 @@ bool ShowRankingPages(int handle, const RankEntry* ranking, int32_t count, int32
 }  // namespace
 
 int OpenRankingFile() {
-    return FileOpen("Gibb.USR", kFileReadWrite);
+    return FileOpen("Gibb.USR", kFileRead);
 }
 
 int32_t RankingCapacity(int handle) {

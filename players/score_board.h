@@ -7,7 +7,7 @@
 
 void ShowScoreBoard();
 
-// Opens Gibb.USR for reading and writing without creating it; -1 when missing.
+// Opens Gibb.USR for reading (it is only read) without creating it; -1 when missing.
 int OpenRankingFile();
 // Room a ranking needs for the open player file: (file length −
 // recordsOffset) ÷ 114 entries, 0 for a header that does not fit the file.
