@@ -162,6 +162,11 @@ void ResolvePath(const char* path, char* resolved, size_t size) {
     std::snprintf(resolved, size, "%s", out);
 }
 
+void FileTakeMode(int handle, int like) {
+    struct stat st;
+    if (fstat(like, &st) == 0) fchmod(handle, st.st_mode & 07777);
+}
+
 int FileOpen(const char* path, FileMode mode) {
     char resolved[kPathMax];
     ResolvePath(path, resolved, sizeof resolved);

@@ -21,6 +21,8 @@ long FileWriteText(int handle, const char* text);
 long FileSeek(int handle, long offset);
 long FileLength(int handle);
 void FileClose(int handle);
+// Gives the file of `handle` the permissions of the file of `like`.
+void FileTakeMode(int handle, int like);
 bool FileDelete(const char* path);
 bool FileRename(const char* from, const char* to);
 bool FileExists(const char* path);

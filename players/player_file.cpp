@@ -178,6 +178,7 @@ bool MonthlyReset(int handle, const PlayerFileHeader& header, int month) {
 
     int out = FileOpen(kResetFile, kFileWriteTruncCreate);
     if (out < 0) return false;
+    FileTakeMode(out, handle);  // nodes of other users keep their access
     BlockWriter writer{out, new (std::nothrow) char[kBlockRecords * kRecordSize], 0, false};
     if (writer.buffer == nullptr) {
         FileClose(out);

@@ -261,8 +261,14 @@ TEST_F(PlayerFileTest, MonthlyResetListsTiedLeadersAndKeepsAllTimeFields) {
 TEST_F(PlayerFileTest, ResetWithNoActivePlayerLeavesNoHolders) {
     WriteBytes("Gibb.USR", Header(kSignature, OtherMonth(), 7, 60) + Holder("No One!") +
                                Bytes(Record("ANN", 0, 0, 0, 0, 5)));
+    chmod("Gibb.USR", 0664);  // shared by the nodes' users, whatever the umask
+    mode_t mask = umask(022);
     SetCaller("ANN");
     OpenPlayerFile();
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat("Gibb.USR", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u) << "the new month's file keeps the old one's permissions";
     std::string file = ReadBytes("Gibb.USR");
     EXPECT_EQ(+HeaderOf(file).recordsOffset, 34);
     EXPECT_EQ(+HeaderOf(file).lastMonthHigh, 0);
