@@ -20,18 +20,7 @@ constexpr int kWaitSeconds = 10;
 constexpr int kBusySeconds = 2;
 constexpr double kBudget = 0.002;  // 0.2% of one core
 
-// CPU time of every thread of a process, in seconds, from the scheduler's
-// nanosecond counts (finer than the 10 ms ticks of /proc/<pid>/stat).
-double CpuSeconds(pid_t pid) {
-    double total = 0;
-    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-        std::ifstream file(task.path() / "schedstat");
-        unsigned long long onCpu = 0;
-        if (file >> onCpu) total += static_cast<double>(onCpu) / 1e9;
-    }
-    return total;
-}
+using e2e::CpuSeconds;
 
 // A child that polls a quiet pipe without waiting, as a busy loop does, for
 // kBusySeconds: its share of one core.

@@ -86,17 +86,7 @@ struct Slot {
 
 using e2e::FrozenClock;
 
-// CPU time of every thread of a process, in seconds.
-double CpuSeconds(pid_t pid) {
-    double total = 0;
-    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-        std::ifstream file(task.path() / "schedstat");
-        unsigned long long onCpu = 0;
-        if (file >> onCpu) total += static_cast<double>(onCpu) / 1e9;
-    }
-    return total;
-}
+using e2e::CpuSeconds;
 
 std::vector<std::string> Lines(const std::string& bytes) {
     std::vector<std::string> lines;

@@ -750,4 +750,15 @@ void FrozenClock::Set(time_t when) {
     utimensat(AT_FDCWD, path_.c_str(), times, 0);
 }
 
+double CpuSeconds(pid_t pid) {
+    double total = 0;
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream file(task.path() / "schedstat");
+        unsigned long long onCpu = 0;
+        if (file >> onCpu) total += static_cast<double>(onCpu) / 1e9;
+    }
+    return total;
+}
+
 }  // namespace e2e

@@ -242,4 +242,8 @@ class FrozenClock {
     time_t now_;
 };
 
+// CPU time of every thread of a process, in seconds, from the scheduler's
+// nanosecond counts (finer than the 10 ms ticks of /proc/<pid>/stat).
+double CpuSeconds(pid_t pid);
+
 }  // namespace e2e
