@@ -268,7 +268,7 @@ char* FileReadAll(const char* path, long* length) {
     if (fd < 0) return nullptr;
     long size = FileLength(fd);
     if (size < 0) size = 0;
-    char* buffer = new (std::nothrow) char[static_cast<size_t>(size) + 1];
+    char* buffer = new (std::nothrow) char[static_cast<size_t>(size) + 2];
     if (buffer == nullptr) {
         close(fd);
         return nullptr;
@@ -277,6 +277,7 @@ char* FileReadAll(const char* path, long* length) {
     close(fd);
     if (got < 0) got = 0;
     buffer[got] = '\0';
+    buffer[got + 1] = '\0';
     if (length) *length = got;
     return buffer;
 }

@@ -26,8 +26,9 @@ void FileTakeMode(int handle, int like);
 bool FileDelete(const char* path);
 bool FileRename(const char* from, const char* to);
 bool FileExists(const char* path);
-// Reads a whole file into a new[]'d buffer (NUL added); length in *length.
-// nullptr when it cannot be opened.
+// Reads a whole file into a new[]'d buffer with two NULs added (a last line
+// split at its CR still has a next line); length in *length. nullptr when it
+// cannot be opened or there is no memory.
 char* FileReadAll(const char* path, long* length);
 // Writes a whole file as a new file in the same folder renamed over the old.
 // New files left beside it by writers that were killed are removed first.

@@ -39,27 +39,15 @@ int32_t AsInt32(const char* text) {
 int ReadFailRecord(FailRecord* record) {
     *record = FailRecord{};
     LockRecord();
-    int handle = FileOpen(kRecordFile, kFileReadWriteCreate);
-    // Another user's file is read as it is (its rewrite goes by rename); one
-    // that cannot be read at all is not replaced by the default.
-    if (handle < 0) handle = FileOpen(kRecordFile, kFileRead);
-    if (handle < 0 && FileExists(kRecordFile)) {
+    // Read only: the rewrite goes by rename, so another user's file is read as
+    // it is; one that cannot be read (or no memory) is not replaced by the
+    // default.
+    long length = 0;
+    char* text = FileReadAll(kRecordFile, &length);
+    if (text == nullptr && FileExists(kRecordFile)) {
         UnlockRecord();
         return 0;
     }
-    long length = handle >= 0 ? FileLength(handle) : 0;
-    char* text = nullptr;
-    if (length > 0) {
-        text = new (std::nothrow) char[static_cast<size_t>(length) + 2];
-        if (text == nullptr) {
-            FileClose(handle);
-            UnlockRecord();
-            return 0;
-        }
-        long got = FileRead(handle, text, static_cast<size_t>(length));
-        length = got > 0 ? got : 0;
-    }
-    FileClose(handle);
     for (int pass = 0;; pass++) {
         int crs = 0;
         if (text != nullptr)

@@ -62,23 +62,12 @@ int ReadSlotFile(int n, PuzzleSlot* slot) {
     *slot = PuzzleSlot{};
     char name[16];
     SlotFileName(n, name, sizeof name);
-    int handle = FileOpen(name, kFileReadWriteCreate);
-    // Another user's file is read as it is (rewrites go by rename); one that
-    // cannot be read at all leaves the slot unusable rather than started afresh.
-    if (handle < 0) handle = FileOpen(name, kFileRead);
-    if (handle < 0 && FileExists(name)) return 0;
-    long length = handle >= 0 ? FileLength(handle) : 0;
-    char* text = nullptr;
-    if (length > 0) {
-        text = new (std::nothrow) char[static_cast<size_t>(length) + 2];
-        if (text == nullptr) {
-            FileClose(handle);
-            return 0;
-        }
-        long got = FileRead(handle, text, static_cast<size_t>(length));
-        length = got > 0 ? got : 0;
-    }
-    FileClose(handle);
+    // Read only: rewrites go by rename, so another user's file is read as it
+    // is; one that cannot be read (or no memory) leaves the slot unusable
+    // rather than started afresh.
+    long length = 0;
+    char* text = FileReadAll(name, &length);
+    if (text == nullptr && FileExists(name)) return 0;
     for (int pass = 0;; pass++) {
         if (length == 0 || text == nullptr) {
             // Missing or empty: the defaults, on disk and in memory.
