@@ -227,13 +227,7 @@ void ShowReigningChampion(int n, PuzzleSlot* slot) {
     if (!ansi) NewLine();
     DrawSlotLines(slot, {7, 5, 1, 0});
     int length = static_cast<int>(std::strlen(slot->puzzle));
-    if (ansi) {
-        GotoXY(12, 46 - length / 2);
-    } else {
-        NewLine();
-        Blanks(door.halfWidth - length / 2 - 2, {7, 0, 1, 0});
-    }
-    Put("\"", {4, 0, 1, 0});
+    OpenPuzzleQuote(length);
     Put(slot->puzzle, {6, 0, 1, 0});
     Put("\"", {4, 0, 1, 0});
     if (ansi) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "state/door_state.h"
 #include "term/output.h"
 
 static void TitleText(int n, char* out, size_t size) {
@@ -34,4 +35,14 @@ void ShowQuitEntry() {
 void ShowPlayEntry() {
     GotoXY(18, 5);
     Put(" 6) Play Gibbetron ", {7, 1, 1, 0});
+}
+
+void OpenPuzzleQuote(int length) {
+    if (AnsiMode()) {
+        GotoXY(12, 46 - length / 2);
+    } else {
+        NewLine();
+        Blanks(door.halfWidth - length / 2 - 2, {7, 0, 1, 0});
+    }
+    Put("\"", {4, 0, 1, 0});
 }

@@ -12,3 +12,6 @@ void RestoreTitleEdge(int n);
 // The main menu's entry 6 while a play is on, and back again.
 void ShowQuitEntry();
 void ShowPlayEntry();
+// Where a quoted puzzle of `length` characters starts (ANSI: row 12, centred
+// on column 47; text modes: a line of its own), and its opening quote.
+void OpenPuzzleQuote(int length);

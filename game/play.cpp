@@ -167,13 +167,7 @@ void DrawBoard() {
     bool ansi = AnsiMode();
     if (ansi && door.missCount == 7) return;
     int length = BoardLength();
-    if (ansi) {
-        GotoXY(12, 46 - length / 2);
-    } else {
-        NewLine();
-        Blanks(door.halfWidth - length / 2 - 2, {7, 0, 1, 0});
-    }
-    Put("\"", {4, 0, 1, 0});
+    OpenPuzzleQuote(length);
     // Runs of hidden and shown places, each in its colour.
     for (int i = 0; i < length;) {
         bool hidden = door.boardText[i] == '-';
