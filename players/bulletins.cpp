@@ -247,14 +247,10 @@ void WriteBulletins() {
         PathWanted(door.config.bulletinPath), PathWanted(door.config.ansiBulletinPath), {}, {}};
     if (!out.plainWanted && !out.ansiWanted) return;
 
-    int handle = OpenRankingFile();
-    if (handle < 0) return;
-    int32_t count = 0;
-    RankEntry* ranking = NewRanking(handle, &count);
-    if (ranking == nullptr) {
-        FileClose(handle);
-        return;
-    }
+    int handle;
+    int32_t count;
+    RankEntry* ranking = OpenRanking(&handle, &count);
+    if (ranking == nullptr) return;
     int32_t now = NowSeconds();
 
     WriteHead(&out, now);

@@ -308,10 +308,18 @@ int32_t LoadRanking(int handle, RankEntry* ranking, int32_t capacity) {
     return count;
 }
 
-RankEntry* NewRanking(int handle, int32_t* count) {
-    int32_t capacity = RankingCapacity(handle);
+RankEntry* OpenRanking(int* handle, int32_t* count) {
+    *count = 0;
+    *handle = OpenRankingFile();
+    if (*handle < 0) return nullptr;
+    int32_t capacity = RankingCapacity(*handle);
     RankEntry* ranking = new (std::nothrow) RankEntry[capacity > 0 ? capacity : 1];
-    *count = ranking == nullptr ? 0 : LoadRanking(handle, ranking, capacity);
+    if (ranking == nullptr) {
+        FileClose(*handle);
+        *handle = -1;
+        return nullptr;
+    }
+    *count = LoadRanking(*handle, ranking, capacity);
     return ranking;
 }
 
@@ -320,14 +328,10 @@ void ShowScoreBoard() {
     NewLine();
     PutText("Please Wait", 1, kRed, kBlack, 1, 1, 0);
     WriteCallerRecord();
-    int handle = OpenRankingFile();
-    if (handle < 0) return;
-    int32_t count = 0;
-    RankEntry* ranking = NewRanking(handle, &count);
-    if (ranking == nullptr) {
-        FileClose(handle);
-        return;
-    }
+    int handle;
+    int32_t count;
+    RankEntry* ranking = OpenRanking(&handle, &count);
+    if (ranking == nullptr) return;
     bool quit = IsQuitKey(ShowHighPage(handle));
     int32_t shown = 0;
     if (!quit) quit = !ShowRankingPages(handle, ranking, count, &shown);

@@ -18,6 +18,7 @@ int32_t RankingCapacity(int handle);
 // filled; keeps the score and offset of each active record and sorts them
 // highest first (equal scores in file order). Gives the count.
 int32_t LoadRanking(int handle, RankEntry* ranking, int32_t capacity);
-// RankingCapacity, the room for it and LoadRanking in one: the ranking
-// (released with delete[]) and its count, or nullptr without memory.
-RankEntry* NewRanking(int handle, int32_t* count);
+// OpenRankingFile, RankingCapacity, the room for it and LoadRanking in one:
+// the ranking (released with delete[]), its count and the open file in
+// *handle; nullptr (and the file closed) when it is missing or memory short.
+RankEntry* OpenRanking(int* handle, int32_t* count);

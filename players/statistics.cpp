@@ -242,14 +242,10 @@ void FormatLastOn(char* buffer, size_t size, const char* pattern, const int16_t*
 void RankText(char* buffer) {
     WriteCallerRecord();
     std::strcpy(buffer, "??");
-    int handle = OpenRankingFile();
-    if (handle < 0) return;
-    int32_t count = 0;
-    RankEntry* ranking = NewRanking(handle, &count);
-    if (ranking == nullptr) {
-        FileClose(handle);
-        return;
-    }
+    int handle;
+    int32_t count;
+    RankEntry* ranking = OpenRanking(&handle, &count);
+    if (ranking == nullptr) return;
     FileClose(handle);
     bool tied = false;
     unsigned rank = DenseRank(ranking, count, PlayerScore(door.callerRecord), &tied);
