@@ -32,16 +32,7 @@ double MillisSince(std::chrono::steady_clock::time_point start) {
 // This month's Gibb.USR with `players` active records and the caller JANE
 // DOE in the middle.
 std::string LargePlayerFile(int players) {
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    std::string bytes(60, '\0');
-    PlayerFileHeader h{};
-    std::memcpy(h.signature, "Gibbetron v5.3! Users\r\n\x1a", 24);
-    h.statsMonth = static_cast<uint8_t>(local.tm_mon + 1);
-    h.recordsOffset = 60;
-    std::memcpy(&bytes[0], &h, sizeof h);
-    std::memcpy(&bytes[34], "No One!", 7);
+    std::string bytes = e2e::PlayerFileHead();
     bytes.reserve(60 + players * sizeof(PlayerRecord));
     for (int i = 0; i < players; ++i) {
         PlayerRecord r{};

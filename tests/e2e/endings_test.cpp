@@ -25,13 +25,6 @@ using e2e::kCaller;
 using e2e::kConsole;
 using e2e::Key;
 
-int CurrentMonth() {
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    return local.tm_mon + 1;
-}
-
 // DORINFO1.DEF of BOB SMITH on COM1 at 9600 baud.
 std::string Dorinfo(bool ansi, int minutes) {
     const std::vector<std::string> lines = {"TEST BBS",
@@ -74,13 +67,7 @@ int16_t CreditIn(const std::string& bytes) {
 
 // Gibb.USR of this month with the holder "No One!" and these records.
 std::string PlayerFile(const std::vector<PlayerRecord>& records) {
-    std::string bytes(60, '\0');
-    PlayerFileHeader h{};
-    std::memcpy(h.signature, "Gibbetron v5.3! Users\r\n\x1a", 24);
-    h.statsMonth = static_cast<uint8_t>(CurrentMonth());
-    h.recordsOffset = 60;
-    std::memcpy(&bytes[0], &h, sizeof h);
-    std::memcpy(&bytes[34], "No One!", 7);
+    std::string bytes = e2e::PlayerFileHead();
     for (const PlayerRecord& r : records) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
     return bytes;
 }

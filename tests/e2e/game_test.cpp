@@ -31,21 +31,8 @@ struct Player {
     int mostInARow = 0;
 };
 
-int CurrentMonth() {
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    return local.tm_mon + 1;
-}
-
 std::string PlayerFile(const std::vector<Player>& players) {
-    std::string bytes(60, '\0');
-    PlayerFileHeader h{};
-    std::memcpy(h.signature, "Gibbetron v5.3! Users\r\n\x1a", 24);
-    h.statsMonth = static_cast<uint8_t>(CurrentMonth());
-    h.recordsOffset = 60;
-    std::memcpy(&bytes[0], &h, sizeof h);
-    std::memcpy(&bytes[34], "No One!", 7);
+    std::string bytes = e2e::PlayerFileHead();
     for (const Player& p : players) {
         PlayerRecord r{};
         std::strncpy(r.name, p.name.c_str(), sizeof r.name - 1);
@@ -112,12 +99,7 @@ class Game : public ::testing::TestWithParam<bool> {
         if (!door_.Exists("Gibb.USR"))
             door_.WriteFile("Gibb.USR", PlayerFile({{"ALPHA"}, {"SYSOP"}}));
         door_.Start({"gb53.cfg", "/LOCAL", "/TEST", "/S"}, options);
-        ASSERT_TRUE(door_.WaitForText(kConsole, "Press RETURN:"));
-        door_.SendKeys(kConsole, "\r");
-        ASSERT_TRUE(door_.WaitForText(kConsole, "User Name:"));
-        door_.WaitQuiet(kConsole);
-        door_.SendKeys(kConsole, "\r");
-        AtMenu();
+        ASSERT_TRUE(door_.PassStartScreens(kConsole)) << door_.ScreenText(kConsole);
         if (!Ansi()) {
             Press("5", "Use (A)nsi or (T)ext");
             door_.SendKeys(kConsole, "T8");
@@ -266,14 +248,8 @@ TEST_P(Game, LockedSlots) {
     WriteSlot(3, lower);
     door_.WriteFile("Gibb.LCK", "");
     // This test stands for the node playing slot 1.
-    int fd = ::open(door_.PathOf("Gibb.LCK").c_str(), O_RDWR);
+    int fd = e2e::HoldLockByte(door_.PathOf("Gibb.LCK"), 101);
     ASSERT_GE(fd, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 101;
-    lock.l_len = 1;
-    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
     StartAtMenu();
     ToPrompt(1);
     Press("1\r", "Sorry, that puzzle is LOCKED");

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -556,6 +557,17 @@ bool Door::WaitForBytes(Which which, const std::string& bytes, int timeoutMs) {
     return WaitUntil(timeoutMs, [&] { return pty.raw.find(bytes) != std::string::npos; });
 }
 
+bool Door::PassStartScreens(Which which, const std::string& statsMark) {
+    if (!WaitForText(which, "Press RETURN:")) return false;
+    SendKeys(which, "\r");
+    if (!WaitForText(which, statsMark)) return false;
+    WaitQuiet(which);
+    SendKeys(which, "\r");
+    if (!WaitForText(which, "Enter Choice:")) return false;
+    WaitQuiet(which);
+    return true;
+}
+
 bool Door::WaitForTextGone(Which which, const std::string& text, int timeoutMs) {
     Pty& pty = ptys_[which];
     return WaitUntil(timeoutMs, [&] {
@@ -759,6 +771,36 @@ double CpuSeconds(pid_t pid) {
         if (file >> onCpu) total += static_cast<double>(onCpu) / 1e9;
     }
     return total;
+}
+
+std::string PlayerFileHead(int32_t lastMonthHigh, int32_t recordsOffset) {
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    std::string bytes(60, '\0');
+    PlayerFileHeader h{};
+    std::memcpy(h.signature, "Gibbetron v5.3! Users\r\n\x1a", 24);
+    h.statsMonth = static_cast<uint8_t>(local.tm_mon + 1);
+    h.lastMonthHigh = lastMonthHigh;
+    h.recordsOffset = recordsOffset;
+    std::memcpy(&bytes[0], &h, sizeof h);
+    std::memcpy(&bytes[34], "No One!", 7);
+    return bytes;
+}
+
+int HoldLockByte(const std::string& path, int byte) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct flock hold {};
+    hold.l_type = F_WRLCK;
+    hold.l_whence = SEEK_SET;
+    hold.l_start = byte;
+    hold.l_len = 1;
+    if (fcntl(fd, F_OFD_SETLK, &hold) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace e2e

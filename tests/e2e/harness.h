@@ -40,6 +40,8 @@
 #include <thread>
 #include <vector>
 
+#include "state/types.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -169,6 +171,9 @@ class Door {
     // Waits until the row holds `text` starting at `column`.
     bool WaitForTextAt(Which which, int row, int column, const std::string& text,
                        int timeoutMs = 5000);
+    // Answers the title and the statistics card with RETURN and waits for the
+    // main menu, each screen whole; false when one does not come.
+    bool PassStartScreens(Which which, const std::string& statsMark = "User Name:");
     // Waits until the screen has been quiet (no output) for `quietMs`.
     void WaitQuiet(Which which, int quietMs = 200, int timeoutMs = 5000);
 
@@ -245,5 +250,14 @@ class FrozenClock {
 // CPU time of every thread of a process, in seconds, from the scheduler's
 // nanosecond counts (finer than the 10 ms ticks of /proc/<pid>/stat).
 double CpuSeconds(pid_t pid);
+
+// The first 60 bytes of this month's Gibb.USR: the header, with
+// `lastMonthHigh` and `recordsOffset`, and the holder "No One!". Records
+// follow as the bytes of PlayerRecord.
+std::string PlayerFileHead(int32_t lastMonthHigh = 0, int32_t recordsOffset = 60);
+
+// Holds byte `byte` of the lock file at `path` as another node would; the
+// descriptor to close to let it go, or -1.
+int HoldLockByte(const std::string& path, int byte);
 
 }  // namespace e2e

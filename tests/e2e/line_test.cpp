@@ -39,13 +39,7 @@ class Line : public ::testing::Test {
     }
     // The caller answers the title and statistics screens.
     void PassStartScreens(const std::string& statsMark = "User Name:") {
-        ASSERT_TRUE(door_.WaitForText(kCaller, "Press RETURN:")) << CallerScreen();
-        door_.SendKeys(kCaller, "\r");
-        ASSERT_TRUE(door_.WaitForText(kCaller, statsMark)) << CallerScreen();
-        door_.WaitQuiet(kCaller);
-        door_.SendKeys(kCaller, "\r");
-        ASSERT_TRUE(door_.WaitForText(kCaller, "Enter Choice:")) << CallerScreen();
-        door_.WaitQuiet(kCaller);
+        ASSERT_TRUE(door_.PassStartScreens(kCaller, statsMark)) << CallerScreen();
     }
     std::string CallerScreen() {
         return door_.ScreenText(kCaller);

@@ -22,24 +22,10 @@ struct Player {
     std::string bestPuzzle = "None";
 };
 
-int CurrentMonth() {
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    return local.tm_mon + 1;
-}
-
 // Gibb.USR of this month with the holder "No One!" and these players.
 std::string PlayerFile(const std::vector<Player>& players, int32_t lastMonthHigh = 0,
                        int32_t recordsOffset = 60) {
-    std::string bytes(60, '\0');
-    PlayerFileHeader h{};
-    std::memcpy(h.signature, "Gibbetron v5.3! Users\r\n\x1a", 24);
-    h.statsMonth = static_cast<uint8_t>(CurrentMonth());
-    h.lastMonthHigh = lastMonthHigh;
-    h.recordsOffset = recordsOffset;
-    std::memcpy(&bytes[0], &h, sizeof h);
-    std::memcpy(&bytes[34], "No One!", 7);
+    std::string bytes = e2e::PlayerFileHead(lastMonthHigh, recordsOffset);
     for (const Player& p : players) {
         PlayerRecord r{};
         std::strncpy(r.name, p.name.c_str(), sizeof r.name - 1);
@@ -76,12 +62,7 @@ class Records : public ::testing::Test {
         door_.CreateConfig(fields);
         door_.WriteFile("Gibb.USR", PlayerFile(players));
         door_.Start({"gb53.cfg", "/LOCAL", "/TEST"});
-        ASSERT_TRUE(door_.WaitForText(kConsole, "Press RETURN:"));
-        door_.SendKeys(kConsole, "\r");
-        ASSERT_TRUE(door_.WaitForText(kConsole, "User Name:"));
-        door_.WaitQuiet(kConsole);
-        door_.SendKeys(kConsole, "\r");
-        AtMenu();
+        ASSERT_TRUE(door_.PassStartScreens(kConsole)) << door_.ScreenText(kConsole);
     }
     void AtMenu() {
         ASSERT_TRUE(door_.WaitForText(kConsole, "Enter Choice:")) << door_.ScreenText(kConsole);

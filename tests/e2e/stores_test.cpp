@@ -44,12 +44,7 @@ class Stores : public ::testing::Test {
     void StartAtMenu() {
         door_.CreateConfig({"puzzleCount=10"});
         door_.Start({"gb53.cfg", "/LOCAL", "/TEST"});
-        ASSERT_TRUE(door_.WaitForText(kConsole, "Press RETURN:"));
-        door_.SendKeys(kConsole, "\r");
-        ASSERT_TRUE(door_.WaitForText(kConsole, "User Name:"));
-        door_.WaitQuiet(kConsole);
-        door_.SendKeys(kConsole, "\r");
-        AtMenu();
+        ASSERT_TRUE(door_.PassStartScreens(kConsole)) << door_.ScreenText(kConsole);
     }
     void AtMenu() {
         ASSERT_TRUE(door_.WaitForText(kConsole, "Enter Choice:")) << door_.ScreenText(kConsole);
@@ -297,14 +292,8 @@ TEST_F(Stores, SetupClearsAStaleLockAndListsPlayers) {
     door_.WriteFile("champ5", Slot("A PUZZLE", "ANN", "4", "LOCK"));
     {
         // While a node holds the slot (byte 105 of Gibb.LCK) nothing is changed.
-        int lockFile = open(door_.PathOf("Gibb.LCK").c_str(), O_RDWR | O_CREAT, 0666);
+        int lockFile = e2e::HoldLockByte(door_.PathOf("Gibb.LCK"), 105);
         ASSERT_GE(lockFile, 0);
-        struct flock hold {};
-        hold.l_type = F_WRLCK;
-        hold.l_whence = SEEK_SET;
-        hold.l_start = 105;
-        hold.l_len = 1;
-        ASSERT_EQ(fcntl(lockFile, F_OFD_SETLK, &hold), 0);
         for (const char* command : {"unlock", "set"}) {
             SCOPED_TRACE(command);
             std::vector<std::string> args = {"slot", command, "5"};

@@ -22,13 +22,7 @@ class Term : public ::testing::Test {
     void StartAtMenu(const e2e::StartOptions& options = e2e::StartOptions()) {
         if (!door_.Exists("gb53.cfg")) door_.CreateConfig({"logPath=gb53.log"});
         door_.Start({"gb53.cfg", "/LOCAL", "/TEST"}, options);
-        ASSERT_TRUE(door_.WaitForText(kConsole, "Press RETURN:")) << Screen();
-        door_.SendKeys(kConsole, "\r");
-        ASSERT_TRUE(door_.WaitForText(kConsole, "User Name:")) << Screen();
-        door_.WaitQuiet(kConsole);
-        door_.SendKeys(kConsole, "\r");
-        ASSERT_TRUE(door_.WaitForText(kConsole, "Enter Choice:")) << Screen();
-        door_.WaitQuiet(kConsole);
+        ASSERT_TRUE(door_.PassStartScreens(kConsole)) << Screen();
     }
     std::string Screen() {
         return door_.ScreenText(kConsole);
