@@ -176,6 +176,14 @@ class Endings : public ::testing::Test {
         door_->SendKeys(kCaller, "\r");
         AtMenu();
     }
+    // COMSPEC names a shell that says "SHELL RUNNING" and ends when a line is
+    // written to go.fifo.
+    void HeldShell(e2e::StartOptions* options) {
+        ASSERT_EQ(mkfifo(door_->PathOf("go.fifo").c_str(), 0600), 0);
+        door_->WriteFile("shell.sh", "#!/bin/sh\necho SHELL RUNNING\nread x < go.fifo\n");
+        chmod(door_->PathOf("shell.sh").c_str(), 0755);
+        options->env["COMSPEC"] = door_->PathOf("shell.sh");
+    }
     void AtMenu() {
         ASSERT_TRUE(door_->WaitForText(kCaller, "Enter Choice:")) << CallerScreen();
         door_->WaitQuiet(kCaller);
@@ -645,13 +653,10 @@ TEST_F(Endings, ChatCostsTheCallerNoTimeAndOnlyEscOnTheConsoleEndsIt) {
 
 TEST_F(Endings, ShellGivesTheScreenAndTheTimeBackAndDropsKeysTypedMeanwhile) {
     Configure();
-    ASSERT_EQ(mkfifo(door_->PathOf("go.fifo").c_str(), 0600), 0);
-    door_->WriteFile("shell.sh", "#!/bin/sh\necho SHELL RUNNING\nread x < go.fifo\n");
-    chmod(door_->PathOf("shell.sh").c_str(), 0755);
     FrozenClock clock(door_->PathOf("clock"));
     e2e::StartOptions options;
     clock.Options(&options);
-    options.env["COMSPEC"] = door_->PathOf("shell.sh");
+    HeldShell(&options);
     StartRemote(true, 60, options);
     door_->WaitQuiet(kConsole);
     std::vector<std::vector<e2e::Cell>> before(25);
@@ -729,13 +734,10 @@ TEST_F(Endings, ShellFromTheChatIsCountedOnceWithTheChat) {
     Configure({"bbsType=2", "dropFilePath=PCBOARD.SYS"});
     door_->WriteFile("PCBOARD.SYS", Pcboard(5));
     door_->WriteFile("DORINFO1.DEF", "");  // StartRemote writes none
-    ASSERT_EQ(mkfifo(door_->PathOf("go.fifo").c_str(), 0600), 0);
-    door_->WriteFile("shell.sh", "#!/bin/sh\necho SHELL RUNNING\nread x < go.fifo\n");
-    chmod(door_->PathOf("shell.sh").c_str(), 0755);
     FrozenClock clock(door_->PathOf("clock"));
     e2e::StartOptions options;
     clock.Options(&options);
-    options.env["COMSPEC"] = door_->PathOf("shell.sh");
+    HeldShell(&options);
     StartRemote(true, 60, options);
     door_->WaitQuiet(kConsole);
     const std::string timeBefore = door_->RowText(kConsole, 23).substr(60);
