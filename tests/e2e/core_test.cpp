@@ -35,22 +35,18 @@ class Core : public ::testing::Test {
         door_.Start(args, options);
         PassStartScreens(!options.faketime.empty() && options.faketime[0] != '@');
     }
-    // With a fast clock the status row never goes quiet: a short pause
-    // stands in for waiting until the screen is drawn.
+    // With a fast clock the status row never goes quiet: the statistics card
+    // is whole once its closing prompt is on screen, and the menu once its
+    // choice prompt is (it comes after the input is flushed).
     void PassStartScreens(bool fastClock = false) {
-        auto settle = [&] {
-            if (fastClock)
-                usleep(150000);
-            else
-                door_.WaitQuiet(kConsole);
-        };
         ASSERT_TRUE(door_.WaitForText(kConsole, "Press RETURN:")) << Screen();
         door_.SendKeys(kConsole, "\r");
         ASSERT_TRUE(door_.WaitForText(kConsole, "User Name:")) << Screen();
-        settle();
+        ASSERT_TRUE(door_.WaitForText(kConsole, "Press RETURN:")) << Screen();
+        if (!fastClock) door_.WaitQuiet(kConsole);
         door_.SendKeys(kConsole, "\r");
         ASSERT_TRUE(door_.WaitForText(kConsole, "Enter Choice:")) << Screen();
-        settle();
+        if (!fastClock) door_.WaitQuiet(kConsole);
     }
     std::string Screen() {
         return door_.ScreenText(kConsole);
@@ -68,6 +64,14 @@ class Core : public ::testing::Test {
             usleep(5000);
         }
         return false;
+    }
+    // Sends Left and waits until the minutes shown drop (or the call ends).
+    void TakeAMinute() {
+        int before = MinutesShown();
+        door_.SendKey(kConsole, Key::Left);
+        for (int waited = 0; waited < 2000 && door_.Running() && MinutesShown() >= before;
+             waited += 5)
+            usleep(5000);
     }
     // Presses a time key until the minutes shown stop changing (the keyboard
     // buffer holds only a few keys, so one at a time).
@@ -625,10 +629,7 @@ TEST_F(Core, TimeRunsOutAfterTwoBellsWithStatusZero) {
     StartAtMenu({"gb53.cfg", "/LOCAL", "/TEST"}, fast);
     // Down to 8.x minutes, then 7.x ... 0.x with Left (refused at 1 or less).
     PressWhileItActs(Key::CtrlLeft);
-    for (int i = 0; i < 8; ++i) {
-        door_.SendKey(kConsole, Key::Left);
-        usleep(20000);
-    }
+    for (int i = 0; i < 8; ++i) TakeAMinute();
     EXPECT_EQ(door_.WaitExit(20000), 0);
     std::string out = door_.Out();
     EXPECT_EQ(Count(out, "\x07"), 2u) << "one bell at a minute left, one at half a minute";
@@ -646,10 +647,7 @@ TEST_F(Core, AddedTimeRingsTheWarningsAgainAndLeftIsRefusedAtAMinute) {
     // Down to 8.x minutes, then 1.x: seven Lefts, each taken while more than
     // a minute is left.
     PressWhileItActs(Key::CtrlLeft);
-    for (int i = 0; i < 7; ++i) {
-        door_.SendKey(kConsole, Key::Left);
-        usleep(20000);
-    }
+    for (int i = 0; i < 7; ++i) TakeAMinute();
     // The first bell comes at a minute left.
     for (int waited = 0; waited < 8000 && door_.BellCount(kConsole) == 0; waited += 10)
         usleep(10000);
