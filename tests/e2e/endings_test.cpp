@@ -73,10 +73,7 @@ std::string PlayerFile(const std::vector<PlayerRecord>& records) {
 }
 
 PlayerRecord MakeRecord(const char* name, uint16_t solved, uint16_t failed) {
-    PlayerRecord r{};
-    std::strncpy(r.name, name, sizeof r.name - 1);
-    std::strcpy(r.bestPuzzle, "None");
-    r.active = 1;
+    PlayerRecord r = fixtures::NewPlayer(name);
     r.solved = solved;
     r.failed = failed;
     return r;
@@ -102,8 +99,13 @@ PlayerRecord FindRecord(const std::string& file, const char* name, bool* found) 
 
 std::string SlotFile(const std::string& puzzle, const std::string& champion,
                      const std::string& timesFailed) {
-    return "<none>\r\n12/01/26 at 10:00:00\r\n" + puzzle + "\r\n" + champion + "\r\n" +
-           timesFailed + "\r\nGeneral\r\n\r\n0\r\n9\r\n4\r\n25\r\nNONE\r\n";
+    fixtures::SlotLines slot;
+    slot.puzzle = puzzle;
+    slot.champion = champion;
+    slot.timesFailed = timesFailed;
+    slot.playsPerDay = "9";
+    slot.minLetters = "4";
+    return slot.Bytes();
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -34,42 +34,17 @@ struct Player {
 std::string PlayerFile(const std::vector<Player>& players) {
     std::string bytes = e2e::PlayerFileHead();
     for (const Player& p : players) {
-        PlayerRecord r{};
-        std::strncpy(r.name, p.name.c_str(), sizeof r.name - 1);
-        std::strcpy(r.bestPuzzle, "None");
-        r.active = 1;
+        PlayerRecord r = fixtures::NewPlayer(p.name.c_str());
         r.solved = static_cast<uint16_t>(p.solved);
         r.failed = static_cast<uint16_t>(p.failed);
         r.currentRun = static_cast<uint16_t>(p.currentRun);
         r.mostInARow = static_cast<uint16_t>(p.mostInARow);
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        bytes += fixtures::Bytes(r);
     }
     return bytes;
 }
 
-// A slot file's twelve lines.
-struct Slot {
-    std::string lastPuzzle = "<none>";
-    std::string enteredAt = "12/01/26 at 10:00:00";
-    std::string puzzle = "<none>";
-    std::string champion = "No Body";
-    std::string timesFailed = "0";
-    std::string topic = "General";
-    std::string lock;
-    std::string timeAllowed = "0";
-    std::string playsPerDay = "1";
-    std::string minLetters = "8";
-    std::string maxLetters = "25";
-    std::string wordList = "NONE";
-    std::string Bytes() const {
-        std::string out;
-        for (const std::string* line :
-             {&lastPuzzle, &enteredAt, &puzzle, &champion, &timesFailed, &topic, &lock,
-              &timeAllowed, &playsPerDay, &minLetters, &maxLetters, &wordList})
-            out += *line + "\r\n";
-        return out;
-    }
-};
+using Slot = fixtures::SlotLines;
 
 using e2e::FrozenClock;
 

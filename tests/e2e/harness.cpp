@@ -773,21 +773,6 @@ double CpuSeconds(pid_t pid) {
     return total;
 }
 
-std::string PlayerFileHead(int32_t lastMonthHigh, int32_t recordsOffset) {
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    std::string bytes(60, '\0');
-    PlayerFileHeader h{};
-    std::memcpy(h.signature, "Gibbetron v5.3! Users\r\n\x1a", 24);
-    h.statsMonth = static_cast<uint8_t>(local.tm_mon + 1);
-    h.lastMonthHigh = lastMonthHigh;
-    h.recordsOffset = recordsOffset;
-    std::memcpy(&bytes[0], &h, sizeof h);
-    std::memcpy(&bytes[34], "No One!", 7);
-    return bytes;
-}
-
 int HoldLockByte(const std::string& path, int byte) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return -1;

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "state/types.h"
+#include "tests/fixtures.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -251,10 +252,7 @@ class FrozenClock {
 // nanosecond counts (finer than the 10 ms ticks of /proc/<pid>/stat).
 double CpuSeconds(pid_t pid);
 
-// The first 60 bytes of this month's Gibb.USR: the header, with
-// `lastMonthHigh` and `recordsOffset`, and the holder "No One!". Records
-// follow as the bytes of PlayerRecord.
-std::string PlayerFileHead(int32_t lastMonthHigh = 0, int32_t recordsOffset = 60);
+using fixtures::PlayerFileHead;
 
 // Holds byte `byte` of the lock file at `path` as another node would; the
 // descriptor to close to let it go, or -1.

@@ -27,16 +27,14 @@ std::string PlayerFile(const std::vector<Player>& players, int32_t lastMonthHigh
                        int32_t recordsOffset = 60) {
     std::string bytes = e2e::PlayerFileHead(lastMonthHigh, recordsOffset);
     for (const Player& p : players) {
-        PlayerRecord r{};
-        std::strncpy(r.name, p.name.c_str(), sizeof r.name - 1);
+        PlayerRecord r = fixtures::NewPlayer(p.name.c_str(), p.active ? 1 : 0);
         std::strncpy(r.bestPuzzle, p.bestPuzzle.c_str(), sizeof r.bestPuzzle - 1);
-        r.active = p.active ? 1 : 0;
         r.solved = static_cast<uint16_t>(p.solved);
         r.failed = static_cast<uint16_t>(p.failed);
         // Last saved on Tuesday, December 22, 2026 at 13:07:05.
         const int16_t lastOn[9] = {5, 7, 13, 22, 11, 126, 2, 355, 0};
         std::memcpy(r.lastOn, lastOn, sizeof lastOn);
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        bytes += fixtures::Bytes(r);
     }
     return bytes;
 }
@@ -47,8 +45,13 @@ std::string Pad(const std::string& text, size_t width) {
 
 std::string SlotFile(const std::string& topic, const std::string& champion,
                      const std::string& timeAllowed, const std::string& timesFailed) {
-    return "<none>\r\n12/01/26 at 10:00:00\r\nA PUZZLE\r\n" + champion + "\r\n" + timesFailed +
-           "\r\n" + topic + "\r\n\r\n" + timeAllowed + "\r\n1\r\n8\r\n25\r\nNONE\r\n";
+    fixtures::SlotLines slot;
+    slot.puzzle = "A PUZZLE";
+    slot.champion = champion;
+    slot.timesFailed = timesFailed;
+    slot.topic = topic;
+    slot.timeAllowed = timeAllowed;
+    return slot.Bytes();
 }
 
 class Records : public ::testing::Test {

@@ -19,9 +19,16 @@ using e2e::kConsole;
 std::string Slot(const std::string& puzzle, const std::string& champion,
                  const std::string& timesFailed = "0", const std::string& lock = "",
                  const std::string& playsPerDay = "3") {
-    return "OLD ONE\r\n12/01/26 at 10:00:00\r\n" + puzzle + "\r\n" + champion + "\r\n" +
-           timesFailed + "\r\nFilms\r\n" + lock + "\r\n90\r\n" + playsPerDay +
-           "\r\n8\r\n25\r\nNONE\r\n";
+    fixtures::SlotLines slot;
+    slot.lastPuzzle = "OLD ONE";
+    slot.puzzle = puzzle;
+    slot.champion = champion;
+    slot.timesFailed = timesFailed;
+    slot.topic = "Films";
+    slot.lock = lock;
+    slot.timeAllowed = "90";
+    slot.playsPerDay = playsPerDay;
+    return slot.Bytes();
 }
 
 std::string Today() {

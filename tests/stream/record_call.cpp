@@ -28,21 +28,22 @@ const time_t kWhen = 1797933600;  // 2026-12-22 10:00:00 UTC
 std::string Players() {
     std::string bytes = e2e::PlayerFileHead();
     for (const char* name : {"ALPHA", "SYSOP"}) {
-        PlayerRecord r{};
-        std::strncpy(r.name, name, sizeof r.name - 1);
-        std::strcpy(r.bestPuzzle, "None");
-        r.active = 1;
+        PlayerRecord r = fixtures::NewPlayer(name);
         r.solved = 2;
         r.currentRun = 1;
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        bytes += fixtures::Bytes(r);
     }
     return bytes;
 }
 
 std::string Slot(const std::string& puzzle, const std::string& champion,
                  const std::string& lock = "") {
-    return "<none>\r\n12/01/26 at 10:00:00\r\n" + puzzle + "\r\n" + champion +
-           "\r\n4\r\nGeneral\r\n" + lock + "\r\n0\r\n1\r\n8\r\n25\r\nNONE\r\n";
+    fixtures::SlotLines slot;
+    slot.puzzle = puzzle;
+    slot.champion = champion;
+    slot.timesFailed = "4";
+    slot.lock = lock;
+    return slot.Bytes();
 }
 
 struct Recorder {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "state/door_state.h"
+#include "tests/fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -77,21 +78,12 @@ class BulletinsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetDoorState();
-        char pattern[] = "/tmp/bulletins_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        old_ = fs::current_path();
-        fs::current_path(dir_);
         door.config.solvePoints = 10;
         door.config.failPoints = 5;
         door.config.champPoints = 2;
         door.config.puzzleCount = 3;
         std::strcpy(door.config.bulletinPath, "bull.txt");
         std::strcpy(door.config.ansiBulletinPath, "bull.ans");
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
     }
 
     // Gibb.USR with its holder names and the given records, in that order.
@@ -110,29 +102,28 @@ class BulletinsTest : public ::testing::Test {
             data.append(field, sizeof field);
         }
         for (const Player& p : players) {
-            PlayerRecord record{};
-            std::strncpy(record.name, p.name, sizeof record.name - 1);
-            std::strcpy(record.bestPuzzle, "None");
-            record.active = p.active;
+            PlayerRecord record = fixtures::NewPlayer(p.name, p.active);
             record.lastOn[3] = 5;  // March 5th, 2026
             record.lastOn[4] = 2;
             record.lastOn[5] = 126;
             record.solved = p.solved;
             record.failed = p.failed;
             record.champScores = p.champ;
-            data.append(reinterpret_cast<const char*>(&record), sizeof record);
+            data += fixtures::Bytes(record);
         }
         WriteFile("Gibb.USR", data);
     }
 
     void WriteSlot(int n, const char* puzzle) {
-        WriteFile("champ" + std::to_string(n),
-                  std::string("<none>\r\n03/01/26 at 10:00:00\r\n") + puzzle +
-                      "\r\nIVAN\r\n7\r\nGeneral\r\n\r\n0\r\n1\r\n8\r\n25\r\nNONE\r\n");
+        fixtures::SlotLines slot;
+        slot.enteredAt = "03/01/26 at 10:00:00";
+        slot.puzzle = puzzle;
+        slot.champion = "IVAN";
+        slot.timesFailed = "7";
+        WriteFile("champ" + std::to_string(n), slot.Bytes());
     }
 
-    fs::path dir_;
-    fs::path old_;
+    fixtures::TempDir dir_;
 };
 
 // Twelve active players in no particular order, one inactive with the best
@@ -257,7 +248,7 @@ TEST_F(BulletinsTest, BothFilesAsBuiltForTwelvePlayers) {
     for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(ansi[i], expected[i]) << "line " << i;
 
     // Written by rename: no temporary file is left beside them.
-    for (const auto& entry : fs::directory_iterator(dir_)) {
+    for (const auto& entry : fs::directory_iterator(dir_.Path())) {
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }
 }
@@ -287,7 +278,8 @@ TEST_F(BulletinsTest, NonePathsTouchNothing) {
     auto before = fs::last_write_time("Gibb.USR");
     WriteBulletins();
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_.Path()))
+        names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"Gibb.USR"});
     EXPECT_EQ(fs::last_write_time("Gibb.USR"), before);
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "state/door_state.h"
+#include "tests/fixtures.h"
 
 namespace {
 
@@ -21,14 +22,6 @@ class ConfigTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetDoorState();
-        char pattern[] = "/tmp/gb53cfg.XXXXXX";
-        dir_ = mkdtemp(pattern);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
     }
 
     static DoorConfig Valid() {
@@ -51,8 +44,7 @@ class ConfigTest : public ::testing::Test {
         return bytes.str();
     }
 
-    std::string dir_;
-    std::filesystem::path old_;
+    fixtures::TempDir dir_;
 };
 
 TEST_F(ConfigTest, Version50RecordIsRewrittenAs53WithDefaultsForTheNewFields) {

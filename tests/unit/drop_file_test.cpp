@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "state/door_state.h"
+#include "tests/fixtures.h"
 
 namespace {
 
@@ -124,20 +125,13 @@ class DropFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetDoorState();
-        char dir[] = "/tmp/gbdropXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
     // Writes `stored` in the temp dir and configures `configured` for it.
     void Configure(int bbsType, const std::string& bytes, uint16_t lockedSpeed = 0,
                    const char* stored = "drop.dat", const char* configured = "drop.dat") {
-        std::ofstream(dir_ + "/" + stored, std::ios::binary) << bytes;
-        std::string path = dir_ + "/" + configured;
+        std::ofstream(dir_.PathOf(stored), std::ios::binary) << bytes;
+        std::string path = dir_.PathOf(configured);
         ASSERT_LT(path.size(), sizeof(door.config.dropFilePath));
         std::strcpy(door.config.dropFilePath, path.c_str());
         door.config.bbsType = static_cast<int16_t>(bbsType);
@@ -154,7 +148,7 @@ class DropFileTest : public ::testing::Test {
         EXPECT_EQ(door.displayMode, want.displayMode);
     }
 
-    std::string dir_;
+    fixtures::TempDir dir_{false};
 };
 
 TEST_F(DropFileTest, EveryFormatFillsTheCaller) {
@@ -419,7 +413,7 @@ TEST_F(DropFileTest, StartUpErrorsShowMessageAndHintAndExitOne) {
             ::testing::ExitedWithCode(1), c.screen);
     }
     ResetDoorState();
-    std::strcpy(door.config.dropFilePath, (dir_ + "/missing.sys").c_str());
+    std::strcpy(door.config.dropFilePath, dir_.PathOf("missing.sys").c_str());
     door.config.bbsType = 4;
     EXPECT_EXIT(
         {

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "state/door_state.h"
 #include "term/local_screen.h"
+#include "tests/fixtures.h"
 
 namespace {
 
@@ -29,16 +30,12 @@ class OutputTest : public ::testing::Test {
         door.lastLocalRow = 22;
         door.displayMode = 1;
         door.soundOn = 0;
-        char dir[] = "/tmp/output_testXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        path_ = dir_ + "/OUT.";
+        path_ = dir_.PathOf("OUT.");
         door.captureHandle = FileOpen(path_.c_str(), kFileWriteTruncCreate);
         ASSERT_GE(door.captureHandle, 0);
     }
     void TearDown() override {
         if (door.captureHandle >= 0) FileClose(door.captureHandle);
-        std::system(("rm -rf '" + dir_ + "'").c_str());
     }
     // What reached the capture file since the last call.
     std::string Captured() {
@@ -54,7 +51,8 @@ class OutputTest : public ::testing::Test {
         door.sentBold = bold;
         door.sentBlink = blink;
     }
-    std::string dir_, path_;
+    fixtures::TempDir dir_{false};
+    std::string path_;
     size_t seen_ = 0;
 };
 

@@ -43,10 +43,7 @@ std::string Holder(const char* name) {
 
 PlayerRecord Record(const char* name, uint8_t active, uint16_t solved = 0, uint16_t failed = 0,
                     uint16_t champScores = 0, int32_t highScore = 0) {
-    PlayerRecord record{};
-    std::strcpy(record.name, name);
-    record.active = active;
-    std::strcpy(record.bestPuzzle, "None");
+    PlayerRecord record = fixtures::NewPlayer(name, active);
     record.solved = solved;
     record.failed = failed;
     record.champScores = champScores;
@@ -54,9 +51,7 @@ PlayerRecord Record(const char* name, uint8_t active, uint16_t solved = 0, uint1
     return record;
 }
 
-std::string Bytes(const PlayerRecord& record) {
-    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
-}
+using fixtures::Bytes;
 
 PlayerFileHeader HeaderOf(const std::string& file) {
     PlayerFileHeader header{};

@@ -450,9 +450,11 @@ TEST_F(FilesTest, PathsAreMatchedWithoutRegardToCase) {
         ResolvePath(c.given, resolved, sizeof resolved);
         EXPECT_STREQ(resolved, c.expected);
     }
-    std::string absolute = (dir_ / "DOOR" / "data" / "Door.Sys").string();
+    std::string absolute =
+        (std::filesystem::path(dir_.Path()) / "DOOR" / "data" / "Door.Sys").string();
     ResolvePath(absolute.c_str(), resolved, sizeof resolved);
-    EXPECT_EQ(std::string(resolved), (dir_ / "Door" / "Data" / "door.sys").string());
+    EXPECT_EQ(std::string(resolved),
+              (std::filesystem::path(dir_.Path()) / "Door" / "Data" / "door.sys").string());
     int handle = FileOpen("DOOR/DATA/NEW.TXT", kFileWriteTruncCreate);
     ASSERT_GE(handle, 0);
     EXPECT_EQ(FileWriteText(handle, "a\nb\n"), 6);

@@ -17,6 +17,7 @@
 #include "players/score_board.h"
 #include "players/statistics.h"
 #include "state/door_state.h"
+#include "tests/fixtures.h"
 
 namespace {
 
@@ -32,31 +33,12 @@ class RankTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetDoorState();
-        char* was = getcwd(nullptr, 0);
-        ASSERT_NE(was, nullptr);
-        previous_ = was;
-        free(was);
-        char dir[] = "/tmp/rank_testXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        ASSERT_EQ(chdir(dir), 0);
         door.config.solvePoints = 10;
         door.config.failPoints = 0;
         door.config.champPoints = 0;
     }
-    // Back where the test started, so later tests do not run in a removed folder.
-    void TearDown() override {
-        if (!previous_.empty()) {
-            EXPECT_EQ(chdir(previous_.c_str()), 0);
-        }
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
-
     static PlayerRecord Record(const Player& p) {
-        PlayerRecord r{};
-        std::snprintf(r.name, sizeof r.name, "%s", p.name);
-        std::strcpy(r.bestPuzzle, "None");
-        r.active = p.active ? 1 : 0;
+        PlayerRecord r = fixtures::NewPlayer(p.name, p.active ? 1 : 0);
         r.solved = static_cast<uint16_t>(p.solved);
         return r;
     }
@@ -65,18 +47,8 @@ class RankTest : public ::testing::Test {
     // appended after the records (a record cut short).
     static void WritePlayerFile(const std::vector<Player>& players, int32_t recordsOffset = 60,
                                 const std::string& extra = "") {
-        std::string bytes(60, '\0');
-        PlayerFileHeader h{};
-        std::memcpy(h.signature, "Gibbetron v5.3! Users\r\n\x1a", 24);
-        h.statsMonth = 1;
-        h.lastMonthHigh = 0;
-        h.recordsOffset = recordsOffset;
-        std::memcpy(&bytes[0], &h, sizeof h);
-        std::memcpy(&bytes[34], "No One!", 7);
-        for (const Player& p : players) {
-            PlayerRecord r = Record(p);
-            bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-        }
+        std::string bytes = fixtures::PlayerFileHead(0, recordsOffset, 1);
+        for (const Player& p : players) bytes += fixtures::Bytes(Record(p));
         bytes += extra;
         FILE* f = std::fopen("Gibb.USR", "wb");
         ASSERT_NE(f, nullptr);
@@ -93,8 +65,7 @@ class RankTest : public ::testing::Test {
         return text;
     }
 
-    std::string previous_;
-    std::string dir_;
+    fixtures::TempDir dir_;
 };
 
 TEST_F(RankTest, DenseRankSharesEqualScoresAndCountsOnlyActivePlayers) {

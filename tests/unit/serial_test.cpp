@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/serial_device.h"
 #include "state/door_state.h"
+#include "tests/fixtures.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ class SerialTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetDoorState();
-        char dir[] = "/tmp/gbserialXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        ASSERT_NE(getcwd(oldDir_, sizeof(oldDir_)), nullptr);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
         ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
         ASSERT_EQ(symlink(ttyname(slave_), "COM1"), 0);
@@ -54,9 +50,6 @@ class SerialTest : public ::testing::Test {
         ClosePort();
         if (master_ >= 0) close(master_);
         close(slave_);
-        ASSERT_EQ(chdir(oldDir_), 0);
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
     void Type(const std::string& bytes) {
@@ -92,8 +85,7 @@ class SerialTest : public ::testing::Test {
         return settings;
     }
 
-    std::string dir_;
-    char oldDir_[4096];
+    fixtures::TempDir dir_;
     int master_ = -1;
     int slave_ = -1;
 };

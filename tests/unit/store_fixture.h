@@ -13,6 +13,7 @@
 #include <string>
 
 #include "state/door_state.h"
+#include "tests/fixtures.h"
 
 namespace store_test {
 
@@ -35,19 +36,11 @@ class StoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetDoorState();
-        char pattern[] = "/tmp/gb53-store-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
         door.config.puzzleCount = 25;
     }
     void TearDown() override {
         if (door.logHandle >= 0) close(door.logHandle);
         door.logHandle = -1;
-        std::filesystem::current_path(old_);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
     // Opens an activity log in the test's directory.
     void OpenLog() {
@@ -57,8 +50,7 @@ class StoreTest : public ::testing::Test {
         return ReadBytes("test.log");
     }
 
-    std::filesystem::path dir_;
-    std::filesystem::path old_;
+    fixtures::TempDir dir_;
 };
 
 }  // namespace store_test
