@@ -12,24 +12,12 @@
 #include "players/player_file.h"
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
+#include "screens/gallows.h"
 #include "screens/tunes.h"
 #include "state/door_state.h"
 #include "term/output.h"
 
 namespace {
-
-const char kFullPlatform[] = "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xB2\xB2\xB1\xB1\xB0\xB0";
-
-void DrawWholeFigure(Look look) {
-    GotoXY(7, 14);
-    Put("o", look);
-    GotoXY(8, 13);
-    Put("\xDD\xDB\xDE", look);
-    GotoXY(9, 13);
-    Put("\xDC\xDB\xDC", look);
-    GotoXY(10, 13);
-    Put("\xDD \xDE", look);
-}
 
 void BlankSlotLinesAndBoard(const PuzzleSlot* slot) {
     int length = static_cast<int>(std::strlen(slot->puzzle));
@@ -47,7 +35,7 @@ void LostPlay(PuzzleSlot* slot) {
     if (ansi) {
         GotoXY(11, 8);
         Blanks(13, {6, 0, 0, 0});
-        DrawWholeFigure({4, 0, 1, 1});
+        DrawFigure(6, {4, 0, 1, 1});
         BlankField(15, 28, 35);
         BlankField(17, 28, 30);
         BlankField(19, 28, 25);
@@ -131,9 +119,8 @@ void WonPlay(PuzzleSlot* slot) {
     SayAt(21, 35, "Press RETURN:", {2, 0, 0, 0}, 0);
     WaitForReturn();
     if (ansi) {
-        GotoXY(11, 8);
-        Put(kFullPlatform, {6, 0, 0, 0});
-        DrawWholeFigure({6, 0, 1, 0});
+        DrawPlatform(kFullPlatform, {6, 0, 0, 0});
+        DrawFigure(6, {6, 0, 1, 0});
         BlankField(15, 28, 35);
         BlankField(21, 35, 13);
         BlankSlotLinesAndBoard(slot);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "screens/gallows.h"
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
@@ -20,39 +21,6 @@ constexpr int kGuessPassMs = 50;
 const Look kFigure = {6, 0, 1, 0};
 const Look kPlatform = {6, 0, 0, 0};
 const Look kSlotLine = {7, 5, 1, 0};
-
-const char kFullPlatform[] = "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xB2\xB2\xB1\xB1\xB0\xB0";
-// The platform after the quarter, half and three-quarter marks.
-const char* const kShrunkPlatform[3] = {
-    "  \xB1\xB1\xB2\xB2\xDB\xB2\xB2\xB1\xB1  ",
-    "    \xB2\xB2\xDB\xB2\xB2    ",
-    "    \xB2\xB2 \xB2\xB2    ",
-};
-
-// The figure's four rows (7 to 10) for 0 to 6 misses.
-struct FigureRow {
-    int row;
-    int column;
-    const char* byMisses[7];
-};
-const FigureRow kFigureRows[4] = {
-    {7, 14, {" ", "o", "o", "o", "o", "o", "o"}},
-    {8, 13, {"   ", "   ", " \xDB ", "\xDD\xDB ", "\xDD\xDB\xDE", "\xDD\xDB\xDE", "\xDD\xDB\xDE"}},
-    {9, 13, {"   ", "   ", " \xDB ", " \xDB ", " \xDB ", "\xDC\xDB ", "\xDC\xDB\xDC"}},
-    {10, 13, {"   ", "   ", "   ", "   ", "   ", "\xDD  ", "\xDD \xDE"}},
-};
-
-// The piece a miss adds to the figure.
-struct FigurePiece {
-    int row;
-    int column;
-    const char* text;
-};
-const FigurePiece kMissPieces[6][2] = {
-    {{7, 14, "o"}, {0, 0, nullptr}},     {{8, 14, "\xDB"}, {9, 14, "\xDB"}},
-    {{8, 13, "\xDD"}, {0, 0, nullptr}},  {{8, 15, "\xDE"}, {0, 0, nullptr}},
-    {{9, 13, "\xDC"}, {10, 13, "\xDD"}}, {{9, 15, "\xDC"}, {10, 15, "\xDE"}},
-};
 
 bool ClockStarted() {
     return door.puzzleStartTime != 0;
@@ -77,11 +45,6 @@ void DrawAnsiLetters(int row) {
         one[0] = guessed ? '\xF9' : static_cast<char>('A' + i);
         Put(one, {3, 0, static_cast<uint8_t>(guessed ? 0 : 1), 0});
     }
-}
-
-void PutFigure(int row, int column, const char* text) {
-    GotoXY(row, column);
-    Put(text, kFigure);
 }
 
 // The timer figure as "%-3d" in colour 6.
@@ -202,8 +165,7 @@ void DrawGallows(int misses, const PlayClock* clock) {
         NewLine();
         return;
     }
-    int m = misses > 6 ? 6 : misses < 0 ? 0 : misses;
-    for (const FigureRow& row : kFigureRows) PutFigure(row.row, row.column, row.byMisses[m]);
+    DrawFigure(misses, kFigure);
     const char* platform = nullptr;
     if (clock->timeLimit != 0 && ClockStarted() && misses < 6) {
         int elapsed = PlayElapsed();
@@ -217,10 +179,7 @@ void DrawGallows(int misses, const PlayClock* clock) {
     } else if (misses >= 6) {
         platform = kFullPlatform;
     }
-    if (platform != nullptr) {
-        GotoXY(11, 8);
-        Put(platform, kPlatform);
-    }
+    if (platform != nullptr) DrawPlatform(platform, kPlatform);
 }
 
 void DrawTimerLine(PlayClock* clock) {
@@ -270,8 +229,7 @@ int WaitForGuess(PlayClock* clock) {
             const int marks[3] = {limit / 4, limit / 2, 3 * limit / 4};
             if (elapsed > marks[door.platformStage]) {
                 Bell();
-                GotoXY(11, 8);
-                Put(kShrunkPlatform[door.platformStage], kPlatform);
+                DrawPlatform(kShrunkPlatform[door.platformStage], kPlatform);
                 GotoXY(17, 57);
                 door.platformStage++;
             }
@@ -328,9 +286,7 @@ void ApplyGuess(const char* puzzle, char letter) {
     } else {
         door.missCount++;
         door.callerRecord.lettersWrong++;
-        if (ansi && door.missCount >= 1 && door.missCount <= 6)
-            for (const FigurePiece& piece : kMissPieces[door.missCount - 1])
-                if (piece.text != nullptr) PutFigure(piece.row, piece.column, piece.text);
+        if (ansi) DrawMissPiece(door.missCount, kFigure);
     }
     door.remainingLetters[letter - 'A'] = '-';
     if (!ansi) return;

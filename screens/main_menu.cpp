@@ -5,14 +5,13 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "screens/gallows.h"
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/status_line.h"
 
 namespace {
-
-enum : uint8_t { kBlack = 0, kBlue = 1, kRed = 4, kMagenta = 5, kBrown = 6, kWhite = 7 };
 
 // One positioned piece of the ANSI picture: `text` written `repeat` times from
 // (row, column), on `rows` consecutive rows. Column 0 goes on at the cursor.
@@ -49,13 +48,8 @@ const MenuPiece kAnsiPicture[] = {
     {12, 5, "\xDC\xDC\xDC", 1, kBlue, kBlack, 0, 1},
     {12, 0, "\xDC", 13, kBlue, kBrown, 0, 1},
     {12, 0, "\xDC\xDC\xDC", 1, kBlue, kBlack, 0, 1},
-    {11, 8, "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xB2\xB2\xB1\xB1\xB0\xB0", 1, kBrown, kBlack, 0, 1},
+    {11, 8, kFullPlatform, 1, kBrown, kBlack, 0, 1},
     {21, 9, " Main Menu ", 1, kWhite, kRed, 1, 1},
-    // The hanged figure.
-    {7, 14, "o", 1, kBrown, kBlack, 1, 1},
-    {8, 13, "\xDD\xDB\xDE", 1, kBrown, kBlack, 1, 1},
-    {9, 13, "\xDC\xDB\xDC", 1, kBrown, kBlack, 1, 1},
-    {10, 13, "\xDD \xDE", 1, kBrown, kBlack, 1, 1},
 };
 
 const char* const kTextItems[] = {
@@ -85,6 +79,7 @@ void DrawAnsiMenu() {
     PutText("Gibbetron * Multi-Player Hangman", 1, kRed, kBlack, 1, 0, 1);
     PutText("for the BBS of your choice", 1, kRed, kBlack, 0, 0, 1);
     for (const MenuPiece& piece : kAnsiPicture) DrawPiece(piece);
+    DrawFigure(6, {kBrown, kBlack, 1, 0});  // the hanged figure
 }
 
 void DrawTextMenu() {
