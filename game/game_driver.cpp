@@ -191,27 +191,21 @@ void ShowSlotPrompt() {
 void ShowSlotLocked(int n) {
     char title[32];
     std::snprintf(title, sizeof title, "Puzzle #%d", n);
-    if (!AnsiMode()) {
-        ClearScreen();
-        Lines(4);
-    }
-    SayAt(11, 42, title, {6, 0, 1, 0});
-    if (!AnsiMode()) NewLine();
-    SayAt(13, 33, "Sorry, that puzzle is LOCKED", {4, 0, 1, 0});
-    if (!AnsiMode()) NewLine();
-    SayAt(14, 30, "and is being used by another node.", {4, 0, 1, 0});
-    if (!AnsiMode()) Lines(2);
-    SayAt(16, 33, "Try again in a few minutes.", {2, 0, 1, 1});
-    if (!AnsiMode()) Lines(2);
-    SayAt(18, 40, "Press RETURN:", {2, 0, 0, 0}, 0);
+    // row, column, text, look, text modes: line ends before and after
+    const ScreenRow rows[] = {
+        {11, 42, title, {6, 0, 1, 0}, 4, 2},
+        {13, 33, "Sorry, that puzzle is LOCKED", {4, 0, 1, 0}, 0, 2},
+        {14, 30, "and is being used by another node.", {4, 0, 1, 0}, 0, 3},
+        {16, 33, "Try again in a few minutes.", {2, 0, 1, 1}, 0, 3},
+        {18, 40, "Press RETURN:", {2, 0, 0, 0}, 0, 0},
+    };
+    const ScreenField fields[] = {
+        {11, 42, 10}, {13, 33, 28}, {14, 30, 34}, {16, 33, 27}, {18, 40, 13},
+    };
+    if (!AnsiMode()) ClearScreen();
+    DrawRows(rows);
     WaitForReturn();
-    if (AnsiMode()) {
-        BlankField(11, 42, 10);
-        BlankField(13, 33, 28);
-        BlankField(14, 30, 34);
-        BlankField(16, 33, 27);
-        BlankField(18, 40, 13);
-    }
+    BlankFields(fields);
 }
 
 void ShowReigningChampion(int n, PuzzleSlot* slot) {
@@ -269,29 +263,36 @@ int ShowPuzzleIntro(PuzzleSlot* slot) {
         Lines(3);
     }
     ShowPuzzleTitle(n);
-    char line[100];
-    if (!ansi) NewLine();
-    std::snprintf(line, sizeof line, "As Of: %s", slot->enteredAt);
-    SayAt(8, 33, line, {4, 0, 1, 1});
+    char asOf[100], topic[100], timeAllowed[48], plays[100];
+    std::snprintf(asOf, sizeof asOf, "As Of: %s", slot->enteredAt);
     int topicLength = static_cast<int>(std::strlen(slot->topic));
-    std::snprintf(line, sizeof line, "Topic: %s", slot->topic);
-    SayAt(10, 43 - topicLength / 2, line, {1, 0, 0, 0});
-    if (!ansi) NewLine();
-    SayAt(12, 41, "Last Puzzle:", {6, 0, 0, 0});
-    SayCentredOn(13, 47, slot->lastPuzzle, {6, 0, 1, 0});
-    if (!ansi) NewLine();
+    std::snprintf(topic, sizeof topic, "Topic: %s", slot->topic);
     int timeLimit = static_cast<uint16_t>(std::atoi(slot->timeAllowed));
     if (timeLimit == 0)
-        std::snprintf(line, sizeof line, "No Time Limit");
+        std::snprintf(timeAllowed, sizeof timeAllowed, "No Time Limit");
     else
-        std::snprintf(line, sizeof line, "Time Allowed: %d Seconds", timeLimit);
-    SayCentredOn(15, 47, line, {3, 0, 1, 0});
-    if (!ansi) NewLine();
+        std::snprintf(timeAllowed, sizeof timeAllowed, "Time Allowed: %d Seconds", timeLimit);
     int playsLength = static_cast<int>(std::strlen(slot->playsPerDay));
-    std::snprintf(line, sizeof line, "You can play this %s times today", slot->playsPerDay);
-    SayAt(16, 47 - (playsLength + 30) / 2, line, {3, 0, 0, 0});
-    if (!ansi) NewLine();
-    SayAt(18, 33, "Press RETURN - Q To Quit: ", {2, 0, 0, 0}, 0);
+    std::snprintf(plays, sizeof plays, "You can play this %s times today", slot->playsPerDay);
+    int lastLength = static_cast<int>(std::strlen(slot->lastPuzzle));
+    // row, column, text, look, text modes: line ends before and after,
+    // centred on the column in ANSI
+    const ScreenRow rows[] = {
+        {8, 33, asOf, {4, 0, 1, 1}, 1},
+        {10, 43 - topicLength / 2, topic, {1, 0, 0, 0}, 0, 2},
+        {12, 41, "Last Puzzle:", {6, 0, 0, 0}},
+        {13, 47, slot->lastPuzzle, {6, 0, 1, 0}, 0, 2, true},
+        {15, 47, timeAllowed, {3, 0, 1, 0}, 0, 2, true},
+        {16, 47 - (playsLength + 30) / 2, plays, {3, 0, 0, 0}, 0, 2},
+        {18, 33, "Press RETURN - Q To Quit: ", {2, 0, 0, 0}, 0, 0},
+    };
+    const ScreenField fields[] = {
+        {8, 33, 29},  {10, 43 - topicLength / 2, topicLength + 7},
+        {12, 41, 12}, {13, 47 - lastLength / 2, lastLength},
+        {15, 34, 27}, {16, 47 - (playsLength + 30) / 2, 32},
+        {18, 33, 25},
+    };
+    DrawRows(rows);
     int key;
     for (;;) {
         key = UpperKey(GetKey(1));
@@ -302,16 +303,7 @@ int ShowPuzzleIntro(PuzzleSlot* slot) {
             break;
         }
     }
-    if (ansi) {
-        int lastLength = static_cast<int>(std::strlen(slot->lastPuzzle));
-        BlankField(8, 33, 29);
-        BlankField(10, 43 - topicLength / 2, topicLength + 7);
-        BlankField(12, 41, 12);
-        BlankField(13, 47 - lastLength / 2, lastLength);
-        BlankField(15, 34, 27);
-        BlankField(16, 47 - (playsLength + 30) / 2, 32);
-        BlankField(18, 33, 25);
-    }
+    BlankFields(fields);
     if (key == 'Q') {
         if (ansi) RestoreTitleEdge(n);
         return 0;

@@ -8,6 +8,8 @@
 #include "state/door_state.h"
 #include "term/output.h"
 
+const ScreenField kQuitQuestionFields[4] = {{15, 28, 35}, {16, 28, 34}, {17, 28, 34}, {19, 28, 31}};
+
 static void TitleText(int n, char* out, size_t size) {
     std::snprintf(out, size, " Puzzle #%d ", n);
 }

@@ -4,6 +4,9 @@
 
 #include "screens/screen_table.h"
 
+// The quit question's four lines (rows 15 to 17 and 19), blanked again.
+extern const ScreenField kQuitQuestionFields[4];
+
 // The visit's title " Puzzle #%d ", row 6 centred on column 40 (ANSI) or
 // centred with a line end (text modes); returns the ANSI column it used.
 int ShowPuzzleTitle(int n);

@@ -42,6 +42,9 @@ char savedPuzzle[80];
 char savedChampion[26];
 char savedTimesFailed[] = "0";
 
+// The entry screen's offer, topic and prompt lines (rows 8 to 13).
+const ScreenField kOfferFields[] = {{8, 34, 27}, {9, 35, 24}, {11, 31, 32}, {13, 32, 30}};
+
 const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
 const Look kPlaceholder = {6, 0, 1, 0};
 
@@ -150,8 +153,8 @@ void SavePuzzle() {
         if (record.currentRun > record.mostInARow) record.mostInARow = record.currentRun;
         WriteCallerRecord();
     }
-    if (!AnsiMode()) Lines(2);
-    SayAt(18, 43, "Saving...", {2, 0, 1, 0}, 0);
+    const ScreenRow saving[] = {{18, 43, "Saving...", {2, 0, 1, 0}, 2, 0}};
+    DrawRows(saving);
 
     char oldPuzzle[80];
     char oldChampion[80];
@@ -174,14 +177,15 @@ void SavePuzzle() {
     AppendToPuzzleLog(oldPuzzle, oldChampion, oldTimesFailed);
 
     Bell();
-    if (!AnsiMode()) NewLine();
-    SayAt(18, 43, "Good Job!", {1, 0, 1, 1});
-    SayAt(20, 40, "Press RETURN:", {2, 0, 0, 0}, 0);
+    // row, column, text, look, text modes: line ends before and after
+    const ScreenRow saved[] = {
+        {18, 43, "Good Job!", {1, 0, 1, 1}, 1},
+        {20, 40, "Press RETURN:", {2, 0, 0, 0}, 0, 0},
+    };
+    const ScreenField fields[] = {{18, 43, 9}, {20, 40, 13}};
+    DrawRows(saved);
     WaitForReturn();
-    if (AnsiMode()) {
-        BlankField(18, 43, 9);
-        BlankField(20, 40, 13);
-    }
+    BlankFields(fields);
 }
 
 void AnsiMenu() {
@@ -191,89 +195,63 @@ void AnsiMenu() {
 }  // namespace
 
 void ClearEntryFields() {
-    if (!AnsiMode()) return;
-    BlankField(8, 34, 27);
-    BlankField(9, 35, 24);
-    BlankField(11, 31, 32);
-    BlankField(13, 32, 30);
-    BlankField(14, 30, 34);
-    BlankField(16, FieldColumn(), entry.maxLen + 2);
-    BlankField(18, 36, 23);
+    const ScreenField below[] = {{14, 30, 34}, {16, FieldColumn(), entry.maxLen + 2}, {18, 36, 23}};
+    BlankFields(kOfferFields);
+    BlankFields(below);
 }
 
 void DrawEntryScreen() {
-    bool ansi = AnsiMode();
     entry.hintShown = false;
-    char line[100];
-    if (ansi) {
+    if (AnsiMode()) {
         ShowPuzzleTitle(door.currentSlot);
         ShowQuitEntry();
         if (entry.letters < entry.minLen) ShowHint();
     } else {
         ClearScreen();
-        NewLine();
-        std::snprintf(line, sizeof line, "Puzzle #%d", door.currentSlot);
-        PutText(line, 1, 7, 0, 0, 0, 1);
-        NewLine();
     }
-    const Look offer = {1, 0, 1, 0};
-    if (std::strcmp(entry.slot->puzzle, "<none>") != 0) {
-        SayAt(8, 34, "Now just enter a puzzle and", offer);
-        std::snprintf(line, sizeof line, "you'll win %d points!", door.config.solvePoints);
-    } else {
-        SayAt(8, 34, "Please enter a new puzzle, ", offer);
-        std::snprintf(line, sizeof line, "but it is for no points.");
-    }
-    SayCentredOn(9, 47, line, offer);
-    if (!ansi) NewLine();
-    std::snprintf(line, sizeof line, "Topic: %s", entry.slot->topic);
-    SayCentredOn(11, 47, line, {7, 0, 1, 0});
-    if (ansi) {
-        GotoXY(13, 32);
-    } else {
-        NewLine();
-        PutText("1)Ins 2)Stat 3)Scrs 4)Rec 5)Graf 6)Quit", 1, 7, 0, 0, 0, 1);
-        NewLine();
-    }
-    SayAt(0, 0, "Enter an acceptable puzzle now", {4, 0, 0, 0});
-    if (!ansi) NewLine();
-    std::snprintf(line, sizeof line, "-<Spell checker %s in effect>-",
+    char title[32], points[48], topic[100], spelling[48];
+    std::snprintf(title, sizeof title, "Puzzle #%d", door.currentSlot);
+    bool forPoints = std::strcmp(entry.slot->puzzle, "<none>") != 0;
+    if (forPoints)
+        std::snprintf(points, sizeof points, "you'll win %d points!", door.config.solvePoints);
+    else
+        std::snprintf(points, sizeof points, "but it is for no points.");
+    std::snprintf(topic, sizeof topic, "Topic: %s", entry.slot->topic);
+    std::snprintf(spelling, sizeof spelling, "-<Spell checker %s in effect>-",
                   SpellCheckOn() ? "IS" : "is NOT");
-    SayCentredOn(14, 47, line, {7, 0, 0, 0});
-    if (!ansi) NewLine();
+    const Look offer = {1, 0, 1, 0};
+    // row, column, text, look, text modes: line ends before and after,
+    // centred on the column in ANSI, the modes shown in
+    const ScreenRow rows[] = {
+        {0, 0, title, {7, 0, 0, 0}, 1, 2, false, kTextOnly},
+        {8, 34, forPoints ? "Now just enter a puzzle and" : "Please enter a new puzzle, ", offer},
+        {9, 47, points, offer, 0, 2, true},
+        {11, 47, topic, {7, 0, 1, 0}, 0, 1, true},
+        {0, 0, "1)Ins 2)Stat 3)Scrs 4)Rec 5)Graf 6)Quit", {7, 0, 0, 0}, 1, 2, false, kTextOnly},
+        {13, 32, "Enter an acceptable puzzle now", {4, 0, 0, 0}, 0, 2},
+        {14, 47, spelling, {7, 0, 0, 0}, 0, 2, true},
+    };
+    DrawRows(rows);
 }
 
 int AskQuitEntry() {
-    bool ansi = AnsiMode();
-    if (ansi) {
-        BlankField(18, 36, 23);
-        BlankField(16, FieldColumn(), entry.maxLen + 2);
-        BlankField(14, 30, 34);
-        GotoXY(15, 28);
-    } else {
-        Lines(2);
-    }
+    const ScreenField below[] = {{18, 36, 23}, {16, FieldColumn(), entry.maxLen + 2}, {14, 30, 34}};
+    BlankFields(below);
+    if (AnsiMode()) GotoXY(15, 28);
     const Look look = {1, 0, 1, 0};
-    SayAt(15, 28, "You  may not be allowed to attempt ", look);
-    SayAt(16, 28, "this puzzle again today. This will", look);
-    SayAt(17, 28, "NOT count as a failed attempt.    ", look);
-    if (!ansi) NewLine();
-    SayAt(19, 28, "   Do you wish to quit [Y/N]? ", {7, 0, 1, 0}, 0);
+    // row, column, text, look, text modes: line ends before and after
+    const ScreenRow rows[] = {
+        {15, 28, "You  may not be allowed to attempt ", look, 2},
+        {16, 28, "this puzzle again today. This will", look},
+        {17, 28, "NOT count as a failed attempt.    ", look, 0, 2},
+        {19, 28, "   Do you wish to quit [Y/N]? ", {7, 0, 1, 0}, 0, 0},
+    };
+    DrawRows(rows);
     int key = GetKey(1);
     if (key == 7) return 7;
-    if (ansi) {
-        BlankField(15, 28, 35);
-        BlankField(16, 28, 34);
-        BlankField(17, 28, 34);
-        BlankField(19, 28, 31);
-    }
+    BlankFields(kQuitQuestionFields);
     if (key == 'Y' || key == 'y') {
-        if (ansi) {
-            BlankField(8, 34, 27);
-            BlankField(9, 35, 24);
-            BlankField(11, 31, 32);
-            BlankField(13, 32, 30);
-        }
+        BlankFields(kOfferFields);
         return 'Y';
     }
     return key;

@@ -301,19 +301,16 @@ void ApplyGuess(const char* puzzle, char letter) {
 
 int AskQuitPlay() {
     const Look look = {7, 0, 1, 0};
-    if (!AnsiMode()) Lines(2);
-    SayAt(15, 28, "You  may not be allowed to attempt ", look);
-    SayAt(16, 28, "this puzzle again today. This WILL", look);
-    SayAt(17, 28, "count as a failed attempt!        ", look);
-    if (!AnsiMode()) NewLine();
-    SayAt(19, 28, "   Do you wish to quit [Y/N]? ", {4, 0, 1, 0}, 0);
+    // row, column, text, look, text modes: line ends before and after
+    const ScreenRow rows[] = {
+        {15, 28, "You  may not be allowed to attempt ", look, 2},
+        {16, 28, "this puzzle again today. This WILL", look},
+        {17, 28, "count as a failed attempt!        ", look, 0, 2},
+        {19, 28, "   Do you wish to quit [Y/N]? ", {4, 0, 1, 0}, 0, 0},
+    };
+    DrawRows(rows);
     int key = UpperKey(GetKey(1));
-    if (key != 7 && AnsiMode()) {
-        BlankField(15, 28, 35);
-        BlankField(16, 28, 34);
-        BlankField(17, 28, 34);
-        BlankField(19, 28, 31);
-    }
+    if (key != 7) BlankFields(kQuitQuestionFields);
     return key;
 }
 

@@ -51,26 +51,17 @@ void ShowTurnsUsedUp(int n) {
     char second[48];
     std::snprintf(second, sizeof second, "puzzle #%d -*- Play again tomorrow.", n);
     const Look bright{3, 0, 1, 0};
-    const Look prompt{2, 0, 0, 0};
-    if (AnsiMode()) {
-        SayAt(11, 30, "You have used up all of your turns in", bright);
-        SayAt(13, 30, second, bright);
-        SayAt(18, 40, "Press RETURN:", prompt);
-    } else {
-        ClearScreen();
-        Lines(4);
-        SayAt(0, 0, "You have used up all of your turns in", bright);
-        NewLine();
-        SayAt(0, 0, second, bright);
-        Lines(2);
-        SayAt(0, 0, "Press RETURN:", prompt, 0);
-    }
+    // row, column, text, look, text modes: line ends before and after
+    const ScreenRow rows[] = {
+        {11, 30, "You have used up all of your turns in", bright, 4, 2},
+        {13, 30, second, bright, 0, 3},
+        {18, 40, "Press RETURN:", {2, 0, 0, 0}, 0, 0},
+    };
+    const ScreenField fields[] = {{11, 30, 37}, {13, 30, 35}, {18, 40, 13}};
+    if (!AnsiMode()) ClearScreen();
+    DrawRows(rows);
     WaitForReturn();
-    if (AnsiMode()) {
-        BlankField(11, 30, 37);
-        BlankField(13, 30, 35);
-        BlankField(18, 40, 13);
-    }
+    BlankFields(fields);
 }
 
 }  // namespace

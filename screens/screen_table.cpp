@@ -18,6 +18,25 @@ void DrawScreenTexts(const ScreenText* texts, size_t count) {
     }
 }
 
+void DrawRows(const ScreenRow* rows, size_t count) {
+    bool ansi = AnsiMode();
+    for (size_t i = 0; i < count; ++i) {
+        const ScreenRow& r = rows[i];
+        if (r.shownIn == (ansi ? kTextOnly : kAnsiOnly)) continue;
+        if (!ansi) Lines(r.before);
+        if (r.centredOn)
+            SayCentredOn(r.row, r.column, r.text, r.look, r.after > 0 ? 1 : 0);
+        else
+            SayAt(r.row, r.column, r.text, r.look, r.after > 0 ? 1 : 0);
+        if (!ansi) Lines(r.after - 1);
+    }
+}
+
+void BlankFields(const ScreenField* fields, size_t count) {
+    if (!AnsiMode()) return;
+    for (size_t i = 0; i < count; ++i) BlankField(fields[i].row, fields[i].column, fields[i].width);
+}
+
 void PutTextAt(int row, int column, const char* text, uint8_t fg, uint8_t bg, uint8_t bold,
                uint8_t blink) {
     GotoXY(row, column);

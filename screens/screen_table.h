@@ -16,6 +16,52 @@ enum : uint8_t {
     kWhite = 7,
 };
 
+// Foreground, background, bold, blink as PutText takes them.
+struct Look {
+    uint8_t fg;
+    uint8_t bg;
+    uint8_t bold;
+    uint8_t blink;
+};
+
+// Which display modes a ScreenRow is drawn in.
+enum ShownIn : uint8_t { kBothModes, kAnsiOnly, kTextOnly };
+
+// One text of a screen drawn in both display modes. ANSI: at row, column
+// (row 0: at the cursor), or with `centredOn` the text's middle at column.
+// Text modes: centred on its own line, after `before` line ends and with
+// `after` line ends behind it (0: the cursor stays behind the text).
+struct ScreenRow {
+    int row;
+    int column;
+    const char* text;
+    Look look;
+    int before = 0;
+    int after = 1;
+    bool centredOn = false;
+    ShownIn shownIn = kBothModes;
+};
+
+void DrawRows(const ScreenRow* rows, size_t count);
+template <size_t N>
+void DrawRows(const ScreenRow (&rows)[N]) {
+    DrawRows(rows, N);
+}
+
+// A field of the ANSI screen blanked when a screen's texts are taken down.
+struct ScreenField {
+    int row;
+    int column;
+    int width;
+};
+
+// BlankField of each field in ANSI mode; nothing in the text modes.
+void BlankFields(const ScreenField* fields, size_t count);
+template <size_t N>
+void BlankFields(const ScreenField (&fields)[N]) {
+    BlankFields(fields, N);
+}
+
 // One text of a screen. A row of 0 writes at the cursor; otherwise GotoXY
 // (row, column) first.
 struct ScreenText {
@@ -65,13 +111,6 @@ int WaitForKeyOf(const char* keys);
 
 // Texts placed in ANSI mode and centred on their own line in the text modes,
 // as the game's and the puzzle store's screens show them.
-// Foreground, background, bold, blink as PutText takes them.
-struct Look {
-    uint8_t fg;
-    uint8_t bg;
-    uint8_t bold;
-    uint8_t blink;
-};
 
 bool AnsiMode();
 // n line ends.
