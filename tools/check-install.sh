@@ -17,7 +17,7 @@ grep -q "^$install_line" "$tmp/block" || {
   echo "check-install: the README's Installing block has no '$install_line'" >&2
   exit 1
 }
-grep -v "^$install_line" "$tmp/block" >"$tmp/build.sh"
+grep -v -e "^$install_line" -e '^#' "$tmp/block" >"$tmp/build.sh"
 grep -q '^cmake -S' "$tmp/build.sh" && grep -q '^ninja' "$tmp/build.sh" || {
   echo "check-install: the README's Installing block has no build commands" >&2
   exit 1
