@@ -31,7 +31,8 @@ bool IsCursorPlacement(const std::string& bytes, size_t at, size_t length) {
 
 // Where each tune lies in the stream, as [start, end) pairs: from the cursor
 // placement before its first ESC[M (and the sequences between) to the cursor
-// placement after its last SO that puts the cursor back.
+// placement after its last SO that puts the cursor back. A tune may hold up
+// to three sequences.
 std::vector<std::pair<size_t, size_t>> Tunes(const std::string& bytes) {
     std::vector<std::pair<size_t, size_t>> tunes;
     for (size_t music = bytes.find("\x1b[M"); music != std::string::npos;) {
@@ -51,6 +52,11 @@ std::vector<std::pair<size_t, size_t>> Tunes(const std::string& bytes) {
             if (size_t n = CsiLength(bytes, end); n > 0) {
                 placed = IsCursorPlacement(bytes, end, n) && bytes.rfind('\x0e', end) > music;
                 end += n;
+                // A placement that leads to the tune's next sequence is not the last.
+                size_t next = end;
+                while (bytes.compare(next, 3, "\x1b[M") != 0 && CsiLength(bytes, next) > 0)
+                    next += CsiLength(bytes, next);
+                if (bytes.compare(next, 3, "\x1b[M") == 0) placed = false;
             } else if (end < bytes.size()) {
                 end++;
             } else {
