@@ -242,10 +242,7 @@ void ShowReigningChampion(int n, PuzzleSlot* slot) {
     SayAt(18, 40, "Press RETURN:", {2, 0, 0, 0}, 0);
     WaitForReturn();
     if (ansi) {
-        BlankField(8, 29, 34);
-        BlankField(9, 29, 34);
-        BlankField(10, 29, 34);
-        BlankField(12, 46 - length / 2, length + 2);
+        BlankSlotLinesAndBoard(length);
         BlankField(14, 32, 31);
         BlankField(15, 39, 17);
         BlankField(18, 40, 13);

@@ -10,6 +10,12 @@
 
 const ScreenField kQuitQuestionFields[4] = {{15, 28, 35}, {16, 28, 34}, {17, 28, 34}, {19, 28, 31}};
 
+void BlankSlotLinesAndBoard(int length) {
+    const ScreenField fields[] = {
+        {8, 29, 34}, {9, 29, 34}, {10, 29, 34}, {12, 46 - length / 2, length + 2}};
+    BlankFields(fields);
+}
+
 static void TitleText(int n, char* out, size_t size) {
     std::snprintf(out, size, " Puzzle #%d ", n);
 }

@@ -7,6 +7,10 @@
 // The quit question's four lines (rows 15 to 17 and 19), blanked again.
 extern const ScreenField kQuitQuestionFields[4];
 
+// Blanks the slot's champion, topic and failed lines (rows 8 to 10) and the
+// quoted board of a puzzle of `length` characters on row 12 (ANSI only).
+void BlankSlotLinesAndBoard(int length);
+
 // The visit's title " Puzzle #%d ", row 6 centred on column 40 (ANSI) or
 // centred with a line end (text modes); returns the ANSI column it used.
 int ShowPuzzleTitle(int n);

@@ -17,17 +17,7 @@
 #include "state/door_state.h"
 #include "term/output.h"
 
-namespace {
-
-void BlankSlotLinesAndBoard(const PuzzleSlot* slot) {
-    int length = static_cast<int>(std::strlen(slot->puzzle));
-    BlankField(8, 29, 34);
-    BlankField(9, 29, 34);
-    BlankField(10, 29, 34);
-    BlankField(12, 46 - length / 2, length + 2);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void LostPlay(PuzzleSlot* slot) {
     bool ansi = AnsiMode();
@@ -36,13 +26,16 @@ void LostPlay(PuzzleSlot* slot) {
         GotoXY(11, 8);
         Blanks(13, {6, 0, 0, 0});
         DrawFigure(6, {4, 0, 1, 1});
-        BlankField(15, 28, 35);
-        BlankField(17, 28, 30);
-        BlankField(19, 28, 25);
-        GotoXY(15, 33);
+        const ScreenField playFields[] = {{15, 28, 35}, {17, 28, 30}, {19, 28, 25}};
+        BlankFields(playFields);
     }
-    SayAt(0, 0, door.missCount == 7 ? "Sorry, but your time is up!" : "Sorry, you missed that one!",
-          {4, 0, 1, 0});
+    const ScreenRow lost[] = {
+        {15,
+         33,
+         door.missCount == 7 ? "Sorry, but your time is up!" : "Sorry, you missed that one!",
+         {4, 0, 1, 0}},
+    };
+    DrawRows(lost);
 
     CreditChampion(slot);
     if (door.callerRecordPos != 0) {
@@ -51,16 +44,22 @@ void LostPlay(PuzzleSlot* slot) {
         WriteCallerRecord();
     }
 
-    char line[100];
-    std::snprintf(line, sizeof line, "You lost %d and %s", door.config.failPoints, slot->champion);
-    SayCentredOn(16, 47, line, {2, 0, 1, 0});
-    std::snprintf(line, sizeof line, "just gained %d points.", door.config.champPoints);
-    SayCentredOn(17, 47, line, {2, 0, 1, 0});
+    // After the credit, which writes the champion's name in capitals.
+    char lostPoints[100], gained[48];
+    std::snprintf(lostPoints, sizeof lostPoints, "You lost %d and %s", door.config.failPoints,
+                  slot->champion);
+    std::snprintf(gained, sizeof gained, "just gained %d points.", door.config.champPoints);
+    // row, centre column, text, look, text modes: line ends before and after
+    const ScreenRow points[] = {
+        {16, 47, lostPoints, {2, 0, 1, 0}, 0, 1, true},
+        {17, 47, gained, {2, 0, 1, 0}, 0, 1, true},
+    };
+    DrawRows(points);
     // 32-bit, as the count is kept: wraps rather than overflows on garbage.
     long newFailCount = static_cast<int32_t>(
         static_cast<uint32_t>(std::strtol(slot->timesFailed, nullptr, 10)) + 1u);
     if (ansi) {
-        char failed[64];
+        char failed[64], line[100];
         std::snprintf(failed, sizeof failed, " Failed: %ld Times", newFailCount);
         std::snprintf(line, sizeof line, "%-34s", failed);
         GotoXY(10, 29);
@@ -69,31 +68,29 @@ void LostPlay(PuzzleSlot* slot) {
     }
 
     bool record = UpdateFailRecord(slot) != 0;
-    if (record) {
-        if (!ansi) NewLine();
-        SayAt(19, 27, " This puzzle holds the record ", {0, 7, 0, 0});
-        SayAt(20, 27, "  for most failed attempts!!  ", {0, 7, 0, 0});
-    }
+    const ScreenRow recordRows[] = {
+        {19, 27, " This puzzle holds the record ", {0, 7, 0, 0}, 1},
+        {20, 27, "  for most failed attempts!!  ", {0, 7, 0, 0}},
+    };
+    if (record) DrawRows(recordRows);
     // The loss is fully counted: give the slot back now, so that a call
     // ending at the prompt below is not settled as a second loss.
     if (door.currentSlot != 0) UnlockPuzzleSlot(slot);
     door.currentSlot = 0;
 
-    if (!ansi) NewLine();
-    SayAt(22, 35, "Press RETURN:", {2, 0, 0, 0}, 0);
+    const ScreenRow prompt[] = {{22, 35, "Press RETURN:", {2, 0, 0, 0}, 1, 0}};
+    DrawRows(prompt);
     WaitForReturn();
     if (!ansi) return;
-    BlankField(14, 28, 35);
-    BlankField(15, 33, 27);
-    BlankField(16, 25, 45);
-    BlankField(17, 25, 45);
-    if (record) {
-        BlankField(19, 27, 30);
-        BlankField(20, 27, 30);
-    }
-    BlankField(22, 35, 13);
-    BlankSlotLinesAndBoard(slot);
-    BlankField(19, 28, 25);
+    const ScreenField lostFields[] = {{14, 28, 35}, {15, 33, 27}, {16, 25, 45}, {17, 25, 45}};
+    const ScreenField recordFields[] = {{19, 27, 30}, {20, 27, 30}};
+    const ScreenField promptFields[] = {{22, 35, 13}};
+    const ScreenField letterFields[] = {{19, 28, 25}};
+    BlankFields(lostFields);
+    if (record) BlankFields(recordFields);
+    BlankFields(promptFields);
+    BlankSlotLinesAndBoard(static_cast<int>(std::strlen(slot->puzzle)));
+    BlankFields(letterFields);
     RestoreTitleEdge(n);
     ShowPlayEntry();
 }
@@ -101,30 +98,27 @@ void LostPlay(PuzzleSlot* slot) {
 void WonPlay(PuzzleSlot* slot) {
     bool ansi = AnsiMode();
     int n = door.currentSlot;
-    if (ansi) {
-        BlankField(17, 28, 30);
-        BlankField(19, 28, 25);
-        GotoXY(17, 29);
-    } else {
-        NewLine();
-    }
-    SayAt(0, 0, "Congratulations, you solved it!", {4, 0, 1, 0});
+    const ScreenField playFields[] = {{17, 28, 30}, {19, 28, 25}};
+    const ScreenRow won[] = {{17, 29, "Congratulations, you solved it!", {4, 0, 1, 0}, 1}};
+    const ScreenRow prompt[] = {{21, 35, "Press RETURN:", {2, 0, 0, 0}, 1, 0}};
+    BlankFields(playFields);
+    DrawRows(won);
     if (ansi) {
         PlayTune(1);
     } else {
         Bell();
         Bell();
     }
-    if (!ansi) NewLine();
-    SayAt(21, 35, "Press RETURN:", {2, 0, 0, 0}, 0);
+    DrawRows(prompt);
     WaitForReturn();
     if (ansi) {
         DrawPlatform(kFullPlatform, {6, 0, 0, 0});
         DrawFigure(6, {6, 0, 1, 0});
-        BlankField(15, 28, 35);
-        BlankField(21, 35, 13);
-        BlankSlotLinesAndBoard(slot);
-        BlankField(17, 29, 31);
+        const ScreenField wonFields[] = {{15, 28, 35}, {21, 35, 13}};
+        BlankFields(wonFields);
+        BlankSlotLinesAndBoard(static_cast<int>(std::strlen(slot->puzzle)));
+        const ScreenField congratulations[] = {{17, 29, 31}};
+        BlankFields(congratulations);
     }
     EnterNewPuzzle(slot);
     if (ansi) {

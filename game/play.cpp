@@ -315,13 +315,7 @@ int AskQuitPlay() {
 }
 
 void ClearPlayFields(const char* puzzle) {
-    if (!AnsiMode()) return;
-    int length = static_cast<int>(std::strlen(puzzle));
-    BlankField(17, 28, 30);
-    BlankField(19, 28, 25);
-    BlankField(15, 28, 35);
-    BlankField(8, 29, 34);
-    BlankField(9, 29, 34);
-    BlankField(10, 29, 34);
-    BlankField(12, 46 - length / 2, length + 2);
+    const ScreenField playFields[] = {{17, 28, 30}, {19, 28, 25}, {15, 28, 35}};
+    BlankFields(playFields);
+    BlankSlotLinesAndBoard(static_cast<int>(std::strlen(puzzle)));
 }

@@ -126,51 +126,32 @@ void ShowFailRecord() {
     const Look heading{6, 0, 1, 0};
     const Look value{1, 0, 1, 0};
     const Look rule{7, 0, 0, 0};
-    bool ansi = AnsiMode();
-    if (ansi) {
-        BlankField(14, 28, 37);
-        BlankField(19, 28, 25);
-        GotoXY(10, 27);
-    } else {
-        ClearScreen();
-        Lines(3);
-        PutText(kRule, 1, rule.fg, rule.bg, rule.bold, rule.blink, 1);
-    }
-    SayAt(0, 0, "The puzzle failed most was:", heading);
-
     // A puzzle still standing in a slot is not given away.
-    char line[100];
+    char standing[48], attempted[100], since[100];
     int n = SlotOfRecordPuzzle(record);
-    if (n > 0) std::snprintf(line, sizeof line, "<It is currently puzzle #%u>", n);
-    SayAt(11, 28, n > 0 ? line : record.puzzle, value);
-
-    if (ansi)
-        GotoXY(12, 27);
-    else
-        NewLine();
-    SayAt(0, 0, "Entered by:", heading);
-    SayAt(13, 28, record.enteredBy, value);
-    if (ansi)
-        GotoXY(15, 28);
-    else
-        NewLine();
-    std::snprintf(line, sizeof line, "It was attempted %s times.", record.failCount);
-    SayAt(0, 0, line, Look{4, 0, 1, 0});
-    std::snprintf(line, sizeof line, "Since: %s.", record.since);
-    SayAt(17, 28, line, Look{5, 0, 1, 0});
+    if (n > 0) std::snprintf(standing, sizeof standing, "<It is currently puzzle #%u>", n);
+    std::snprintf(attempted, sizeof attempted, "It was attempted %s times.", record.failCount);
+    std::snprintf(since, sizeof since, "Since: %s.", record.since);
+    // row, column, text, look, text modes: line ends before and after, the
+    // modes shown in
+    const ScreenRow rows[] = {
+        {0, 0, kRule, rule, 3, 1, false, kTextOnly},
+        {10, 27, "The puzzle failed most was:", heading},
+        {11, 28, n > 0 ? standing : record.puzzle, value},
+        {12, 27, "Entered by:", heading, 1},
+        {13, 28, record.enteredBy, value},
+        {15, 28, attempted, {4, 0, 1, 0}, 1},
+        {17, 28, since, {5, 0, 1, 0}},
+        {0, 0, kRule, rule, 0, 2, false, kTextOnly},
+        {19, 35, "Press RETURN:", rule, 0, 0},
+    };
+    const ScreenField menuFields[] = {{14, 28, 37}, {19, 28, 25}};
+    const ScreenField fields[] = {{10, 27, 27}, {11, 28, 43}, {12, 27, 11}, {13, 28, 25},
+                                  {15, 28, 34}, {17, 28, 28}, {19, 35, 15}};
+    BlankFields(menuFields);
+    if (!AnsiMode()) ClearScreen();
+    DrawRows(rows);
     FreeFailRecord(&record);
-
-    if (ansi) {
-        GotoXY(19, 35);
-    } else {
-        PutText(kRule, 1, rule.fg, rule.bg, rule.bold, rule.blink, 1);
-        NewLine();
-    }
-    SayAt(0, 0, "Press RETURN:", rule, 0);
     WaitForReturn();
-    if (ansi) {
-        const int fields[][3] = {{10, 27, 27}, {11, 28, 43}, {12, 27, 11}, {13, 28, 25},
-                                 {15, 28, 34}, {17, 28, 28}, {19, 35, 15}};
-        for (const auto& field : fields) BlankField(field[0], field[1], field[2]);
-    }
+    BlankFields(fields);
 }
