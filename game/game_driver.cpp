@@ -107,6 +107,13 @@ void PlayLoop(PuzzleSlot* slot, PlayClock* clock, int limitResult) {
             DrawTimerLine(clock);
         }
         int key = WaitForGuess(clock);
+        if (const PlayMenuChoice* choice = FindPlayMenuChoice(key)) {
+            if (choice->blankFirst) ClearPlayFields(slot->puzzle);
+            ShowPlayMenuChoice(*choice);
+            redrawNeeded = true;
+            if (choice->menuAfter) RedrawMenuAndTitle();
+            continue;
+        }
         switch (key) {
             case 0:
                 break;
@@ -114,33 +121,6 @@ void PlayLoop(PuzzleSlot* slot, PlayClock* clock, int limitResult) {
             case 7:
                 RedrawMenuAndTitle();
                 redrawNeeded = true;
-                break;
-            case '1':
-                ClearPlayFields(slot->puzzle);
-                ShowInstructions();
-                redrawNeeded = true;
-                break;
-            case '2':
-                ShowPersonalStats();
-                RedrawMenuAndTitle();
-                redrawNeeded = true;
-                break;
-            case '3':
-                ShowScoreBoard();
-                RedrawMenuAndTitle();
-                redrawNeeded = true;
-                break;
-            case '4':
-                ClearPlayFields(slot->puzzle);
-                ShowFailRecord();
-                redrawNeeded = true;
-                break;
-            case '5':
-                ClearPlayFields(slot->puzzle);
-                if (!AnsiMode()) NewLine();
-                SelectDisplayMode();
-                redrawNeeded = true;
-                RedrawMenuAndTitle();
                 break;
             case '6':
             case '7': {

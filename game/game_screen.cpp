@@ -5,8 +5,33 @@
 #include <cstdio>
 #include <cstring>
 
+#include "players/score_board.h"
+#include "players/statistics.h"
+#include "puzzles/fail_record.h"
+#include "screens/instructions.h"
 #include "state/door_state.h"
 #include "term/output.h"
+
+namespace {
+
+const PlayMenuChoice kPlayMenuChoices[] = {
+    {'1', ShowInstructions, true, false, false}, {'2', ShowPersonalStats, false, true, false},
+    {'3', ShowScoreBoard, false, true, false},   {'4', ShowFailRecord, true, false, false},
+    {'5', SelectDisplayMode, true, true, true},
+};
+
+}  // namespace
+
+const PlayMenuChoice* FindPlayMenuChoice(int key) {
+    for (const PlayMenuChoice& choice : kPlayMenuChoices)
+        if (choice.key == key) return &choice;
+    return nullptr;
+}
+
+void ShowPlayMenuChoice(const PlayMenuChoice& choice) {
+    if (choice.textLineFirst && !AnsiMode()) NewLine();
+    choice.show();
+}
 
 const ScreenField kQuitQuestionFields[4] = {{15, 28, 35}, {16, 28, 34}, {17, 28, 34}, {19, 28, 31}};
 

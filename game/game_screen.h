@@ -4,6 +4,23 @@
 
 #include "screens/screen_table.h"
 
+// The main menu's commands 1 to 5 taken while a play or an entry is on:
+// the screen shown, whether the game's fields are blanked before it and the
+// main menu drawn again after it (both ANSI only), and whether the text
+// modes start it on a new line.
+struct PlayMenuChoice {
+    int key;
+    void (*show)();
+    bool blankFirst;
+    bool menuAfter;
+    bool textLineFirst;
+};
+
+// The choice for `key`, or null.
+const PlayMenuChoice* FindPlayMenuChoice(int key);
+// Shows the choice's screen.
+void ShowPlayMenuChoice(const PlayMenuChoice& choice);
+
 // The quit question's four lines (rows 15 to 17 and 19), blanked again.
 extern const ScreenField kQuitQuestionFields[4];
 

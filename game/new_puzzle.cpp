@@ -262,34 +262,14 @@ int EditPuzzle() {
     for (;;) {
         int key = UpperKey(GetKey(1));
         int length = EntryLength();
+        if (const PlayMenuChoice* choice = FindPlayMenuChoice(key)) {
+            if (choice->blankFirst) ClearEntryFields();
+            ShowPlayMenuChoice(*choice);
+            entry.redrawNeeded = true;
+            if (choice->menuAfter) AnsiMenu();
+            return key;
+        }
         switch (key) {
-            case '1':
-                ClearEntryFields();
-                ShowInstructions();
-                entry.redrawNeeded = true;
-                return key;
-            case '2':
-                ShowPersonalStats();
-                AnsiMenu();
-                entry.redrawNeeded = true;
-                return key;
-            case '3':
-                ShowScoreBoard();
-                AnsiMenu();
-                entry.redrawNeeded = true;
-                return key;
-            case '4':
-                ClearEntryFields();
-                ShowFailRecord();
-                entry.redrawNeeded = true;
-                return key;
-            case '5':
-                ClearEntryFields();
-                if (!ansi) NewLine();
-                SelectDisplayMode();
-                entry.redrawNeeded = true;
-                AnsiMenu();
-                return key;
             case '6':
             case '7': {
                 int answer = AskQuitEntry();

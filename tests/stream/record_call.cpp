@@ -115,6 +115,10 @@ bool Record(const std::string& dir, bool ansi) {
     r.Step("\r", "Guess Letter:");
     r.Step("6", "Do you wish to quit [Y/N]?");
     r.Step("N", "Guess Letter:");
+    r.Step("4", "The puzzle failed most was:");
+    r.Step("\r", "Guess Letter:");
+    r.Step("2", "Press RETURN:");
+    r.Step("\r", "Guess Letter:");
     r.Keys("EABFGHI", "Sorry, you missed that one!");
     r.Step("\r", "ENTER=Puzzle #3");
     r.Step("2\r", "Play again tomorrow.");
@@ -126,6 +130,11 @@ bool Record(const std::string& dir, bool ansi) {
     r.Keys("a new one", "A NEW ONE");
     r.Step("6", "Do you wish to quit [Y/N]?");
     r.Step("N", "Enter an acceptable puzzle now");
+    r.Step("3", "-Press Any Key-");
+    r.Step(" ", "H I G H");
+    r.Step(" ", "Enter an acceptable puzzle now");
+    r.Step("1", "-Press Any Key");
+    r.Step("Q", "Enter an acceptable puzzle now");
     r.Keys(" here\r", "Is this correct [Y,N]?");
     r.Step("Y", "Good Job!");
     r.Step("\r", "ENTER=Puzzle #4");
