@@ -21,6 +21,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/keys.h"
 #include "platform/signals.h"
 
 namespace {
@@ -264,36 +265,36 @@ bool IsOneOf(int code, const int* codes) {
 
 uint16_t MapFunctionKey(int key) {
     if (key >= KEY_F(1) && key <= KEY_F(10))
-        return static_cast<uint16_t>((0x3B + key - KEY_F(1)) << 8);
-    if (key == KEY_F(11)) return 0x8500;
-    if (key == KEY_F(12)) return 0x8600;
-    if (IsOneOf(key, ctrlLeftCodes)) return 0x7300;
-    if (IsOneOf(key, ctrlRightCodes)) return 0x7400;
+        return static_cast<uint16_t>(kKeyF1 + ((key - KEY_F(1)) << 8));
+    if (key == KEY_F(11)) return kKeyF11;
+    if (key == KEY_F(12)) return kKeyF12;
+    if (IsOneOf(key, ctrlLeftCodes)) return kKeyCtrlLeft;
+    if (IsOneOf(key, ctrlRightCodes)) return kKeyCtrlRight;
     switch (key) {
         case KEY_LEFT:
-            return 0x4B00;
+            return kKeyLeft;
         case KEY_RIGHT:
-            return 0x4D00;
+            return kKeyRight;
         case KEY_UP:
-            return 0x4800;
+            return kKeyUp;
         case KEY_DOWN:
-            return 0x5000;
+            return kKeyDown;
         case KEY_HOME:
-            return 0x4700;
+            return kKeyHome;
         case KEY_END:
-            return 0x4F00;
+            return kKeyEnd;
         case KEY_PPAGE:
-            return 0x4900;
+            return kKeyPageUp;
         case KEY_NPAGE:
-            return 0x5100;
+            return kKeyPageDown;
         case KEY_IC:
-            return 0x5200;
+            return kKeyInsert;
         case KEY_DC:
-            return 0x5300;
+            return kKeyDelete;
         case KEY_BACKSPACE:
-            return 0x0E08;
+            return kKeyBackspace;
         case KEY_ENTER:
-            return 0x1C0D;
+            return kKeyEnter;
         case KEY_RESIZE:
             forcePaint = true;
             return 0;
@@ -305,15 +306,15 @@ uint16_t MapFunctionKey(int key) {
 uint16_t MapCharacter(wint_t ch) {
     switch (ch) {
         case 27:
-            return 0x011B;
+            return kKeyEsc;
         case 13:
         case 10:
-            return 0x1C0D;
+            return kKeyEnter;
         case 8:
         case 127:
-            return 0x0E08;
+            return kKeyBackspace;
         case 9:
-            return 0x0F09;
+            return kKeyTab;
         default:
             break;
     }

@@ -9,6 +9,7 @@
 #include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "state/door_state.h"
 #include "term/output.h"
 #include "term/status_line.h"
@@ -19,8 +20,19 @@ namespace {
 constexpr int kPassMs = 50;
 
 // The PC keyboard's codes of the sysop's keys.
-constexpr uint16_t kF1 = 0x3B00, kF5 = 0x3F00, kF8 = 0x4200, kF10 = 0x4400;
-constexpr uint16_t kLeft = 0x4B00, kRight = 0x4D00, kCtrlLeft = 0x7300, kCtrlRight = 0x7400;
+// The sysop's time keys: the minutes each gives (below 0: takes) while the
+// minutes left are below (above) its limit.
+struct TimeKey {
+    uint16_t key;
+    int minutes;
+    float limit;
+};
+const TimeKey kTimeKeys[] = {
+    {kKeyCtrlRight, 10, 989},
+    {kKeyCtrlLeft, -10, 10},
+    {kKeyRight, 1, 999},
+    {kKeyLeft, -1, 1},
+};
 
 constexpr int kDelete = 127;
 
@@ -89,40 +101,24 @@ void CheckIdle(int* idleLevel) {
 // key gives its character byte.
 int LocalKey(uint16_t k, float left) {
     switch (k) {
-        case kF8: {
+        case kKeyF8: {
             static const ClosingLine kLines[] = {{"Sorry, SysOp is returning you to BBS.", 4, 1},
                                                  {"Please wait...", 5, 0}};
             CloseCall("\t\t\tSysOp Returned Caller To BBS (F8)!\n", kLines, 2);
         }
-        case kCtrlRight:
-            if (left < 989) {
-                door.startTime += 600;
-                door.timeWarning = 0;
-            }
-            UpdateTimeLeft();
+        case kKeyCtrlRight:
+        case kKeyCtrlLeft:
+        case kKeyRight:
+        case kKeyLeft:
+            SysopTimeKey(k, left, true);
             return 0;
-        case kCtrlLeft:
-            if (left > 10) door.startTime -= 600;
-            UpdateTimeLeft();
-            return 0;
-        case kRight:
-            if (left < 999) {
-                door.startTime += 60;
-                door.timeWarning = 0;
-            }
-            UpdateTimeLeft();
-            return 0;
-        case kLeft:
-            if (left > 1) door.startTime -= 60;
-            UpdateTimeLeft();
-            return 0;
-        case kF1:
+        case kKeyF1:
             ShowHelpLine(0);
             return 0;
-        case kF10:
+        case kKeyF10:
             SysopChat();
             return 7;
-        case kF5:
+        case kKeyF5:
             ShellToDos();
             return 0;
         default: {
@@ -134,6 +130,19 @@ int LocalKey(uint16_t k, float left) {
 }
 
 }  // namespace
+
+bool SysopTimeKey(uint16_t key, float left, bool clearWarnings) {
+    for (const TimeKey& t : kTimeKeys) {
+        if (t.key != key) continue;
+        if (t.minutes > 0 ? left < t.limit : left > t.limit) {
+            door.startTime += t.minutes * 60;
+            if (t.minutes > 0 && clearWarnings) door.timeWarning = 0;
+        }
+        UpdateTimeLeft();
+        return true;
+    }
+    return false;
+}
 
 int GetKey(int wait) {
     lastKey = NowSeconds();

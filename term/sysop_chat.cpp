@@ -13,6 +13,7 @@
 #include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "platform/process.h"
 #include "state/door_state.h"
 #include "term/input.h"
@@ -25,15 +26,6 @@ namespace {
 constexpr size_t kWordSize = 77;
 constexpr uint8_t kSysopColour = 6;
 constexpr uint8_t kCallerColour = 2;
-
-constexpr uint16_t kKeyF1 = 0x3B00;
-constexpr uint16_t kKeyF5 = 0x3F00;
-constexpr uint16_t kKeyF8 = 0x4200;
-constexpr uint16_t kKeyEsc = 0x011B;
-constexpr uint16_t kKeyRight = 0x4D00;
-constexpr uint16_t kKeyLeft = 0x4B00;
-constexpr uint16_t kKeyCtrlRight = 0x7400;
-constexpr uint16_t kKeyCtrlLeft = 0x7300;
 
 bool Ansi() {
     return door.displayMode == 1;
@@ -161,21 +153,7 @@ void RunShell(char* word) {
 // The sysop's time keys, as GetKey has them, without touching the warnings.
 void AdjustTime(uint16_t key) {
     float left = door.minutesLeft - static_cast<float>(NowSeconds() - door.startTime) / 60.0f;
-    switch (key) {
-        case kKeyCtrlRight:
-            if (left < 989) door.startTime += 600;
-            break;
-        case kKeyCtrlLeft:
-            if (left > 10) door.startTime -= 600;
-            break;
-        case kKeyRight:
-            if (left < 999) door.startTime += 60;
-            break;
-        case kKeyLeft:
-            if (left > 1) door.startTime -= 60;
-            break;
-    }
-    UpdateTimeLeft();
+    SysopTimeKey(key, left, false);
 }
 
 [[noreturn]] void ReturnToBbs(int32_t chatStart) {
