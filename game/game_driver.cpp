@@ -60,7 +60,7 @@ int AskForSlot() {
         } else if (key >= '0' && key <= '9' && digits < 2) {
             door.scratchText[digits] = static_cast<char>(key);
             door.scratchText[digits + 1] = '\0';
-            Put(door.scratchText + digits, {4, 0, 0, 0});
+            Put(door.scratchText + digits, Plain(kRed));
         } else if (key == 8 && digits > 0) {
             door.scratchText[digits - 1] = '\0';
             Put("\b", kCurrent);
@@ -149,16 +149,16 @@ void ShowSlotPrompt() {
     char text[64];
     if (AnsiMode()) {
         GotoXY(13, 28);
-        Put("Q", {7, 0, 1, 0});
-        Put(")uit, ", {7, 0, 0, 0});
-        Put("C", {7, 0, 1, 0});
-        Put(")atalog; ", {7, 0, 0, 0});
-        Put("ENTER", {3, 0, 1, 0});
+        Put("Q", Bright(kLightGray));
+        Put(")uit, ", Plain(kLightGray));
+        Put("C", Bright(kLightGray));
+        Put(")atalog; ", Plain(kLightGray));
+        Put("ENTER", Bright(kCyan));
         std::snprintf(text, sizeof text, "=Puzzle #%d", door.nextDefaultSlot);
-        Put(text, {3, 0, 0, 0});
+        Put(text, Plain(kCyan));
         GotoXY(14, 28);
         std::snprintf(text, sizeof text, "Puzzle # to attempt [1 to %d]: ", PuzzleCount());
-        Put(text, {1, 0, 1, 0});
+        Put(text, Bright(kBlue));
     } else {
         std::snprintf(text, sizeof text, "Q)uit, C)atalog; ENTER=Puzzle #%d", door.nextDefaultSlot);
         PutText(text, 1, 7, 0, 0, 0, 1);
@@ -173,11 +173,11 @@ void ShowSlotLocked(int n) {
     std::snprintf(title, sizeof title, "Puzzle #%d", n);
     // row, column, text, look, text modes: line ends before and after
     const ScreenRow rows[] = {
-        {11, 42, title, {6, 0, 1, 0}, 4, 2},
-        {13, 33, "Sorry, that puzzle is LOCKED", {4, 0, 1, 0}, 0, 2},
-        {14, 30, "and is being used by another node.", {4, 0, 1, 0}, 0, 3},
-        {16, 33, "Try again in a few minutes.", {2, 0, 1, 1}, 0, 3},
-        {18, 40, "Press RETURN:", {2, 0, 0, 0}, 0, 0},
+        {11, 42, title, Bright(kBrown), 4, 2},
+        {13, 33, "Sorry, that puzzle is LOCKED", Bright(kRed), 0, 2},
+        {14, 30, "and is being used by another node.", Bright(kRed), 0, 3},
+        {16, 33, "Try again in a few minutes.", BrightBlinking(kGreen), 0, 3},
+        {18, 40, "Press RETURN:", Plain(kGreen), 0, 0},
     };
     const ScreenField fields[] = {
         {11, 42, 10}, {13, 33, 28}, {14, 30, 34}, {16, 33, 27}, {18, 40, 13},
@@ -199,27 +199,27 @@ void ShowReigningChampion(int n, PuzzleSlot* slot) {
     }
     ShowPuzzleTitle(n);
     if (!ansi) NewLine();
-    DrawSlotLines(slot, {7, 5, 1, 0});
+    DrawSlotLines(slot, Look{kLightGray, kMagenta, 1, 0});
     int length = static_cast<int>(std::strlen(slot->puzzle));
     OpenPuzzleQuote(length);
-    Put(slot->puzzle, {6, 0, 1, 0});
-    Put("\"", {4, 0, 1, 0});
+    Put(slot->puzzle, Bright(kBrown));
+    Put("\"", Bright(kRed));
     if (ansi) {
         GotoXY(14, 32);
     } else {
         Lines(2);
         Blanks(door.halfWidth - 15, kCurrent);
     }
-    Put("You are the reigning ", {5, 0, 1, 0});
-    Put("CHAMPION", {4, 0, 1, 0});
+    Put("You are the reigning ", Bright(kMagenta));
+    Put("CHAMPION", Bright(kRed));
     PutText("!!", 0, 2, 0, 1, 0, ansi ? 0 : 1);
     if (ansi)
         PlayTune(1);
     else
         NewLine();
-    SayAt(15, 39, "Check back later!", {1, 0, 1, 0});
+    SayAt(15, 39, "Check back later!", Bright(kBlue));
     if (!ansi) Lines(2);
-    SayAt(18, 40, "Press RETURN:", {2, 0, 0, 0}, 0);
+    SayAt(18, 40, "Press RETURN:", Plain(kGreen), 0);
     WaitForReturn();
     if (ansi) {
         BlankSlotLinesAndBoard(length);
@@ -255,13 +255,13 @@ int ShowPuzzleIntro(PuzzleSlot* slot) {
     // row, column, text, look, text modes: line ends before and after,
     // centred on the column in ANSI
     const ScreenRow rows[] = {
-        {8, 33, asOf, {4, 0, 1, 1}, 1},
-        {10, 43 - topicLength / 2, topic, {1, 0, 0, 0}, 0, 2},
-        {12, 41, "Last Puzzle:", {6, 0, 0, 0}},
-        {13, 47, slot->lastPuzzle, {6, 0, 1, 0}, 0, 2, true},
-        {15, 47, timeAllowed, {3, 0, 1, 0}, 0, 2, true},
-        {16, 47 - (playsLength + 30) / 2, plays, {3, 0, 0, 0}, 0, 2},
-        {18, 33, "Press RETURN - Q To Quit: ", {2, 0, 0, 0}, 0, 0},
+        {8, 33, asOf, BrightBlinking(kRed), 1},
+        {10, 43 - topicLength / 2, topic, Plain(kBlue), 0, 2},
+        {12, 41, "Last Puzzle:", Plain(kBrown)},
+        {13, 47, slot->lastPuzzle, Bright(kBrown), 0, 2, true},
+        {15, 47, timeAllowed, Bright(kCyan), 0, 2, true},
+        {16, 47 - (playsLength + 30) / 2, plays, Plain(kCyan), 0, 2},
+        {18, 33, "Press RETURN - Q To Quit: ", Plain(kGreen), 0, 0},
     };
     const ScreenField fields[] = {
         {8, 33, 29},  {10, 43 - topicLength / 2, topicLength + 7},
@@ -305,7 +305,7 @@ int GameVisit() {
         ClearScreen();
         Lines(6);
     }
-    SayAt(13, 42, "Please Wait", {1, 0, 1, 1}, 0);
+    SayAt(13, 42, "Please Wait", BrightBlinking(kBlue), 0);
     door.platformStage = 0;
     door.missCount = 0;
 

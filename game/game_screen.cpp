@@ -49,7 +49,7 @@ int ShowPuzzleTitle(int n) {
     char title[32];
     TitleText(n, title, sizeof title);
     int column = 40 - static_cast<int>(std::strlen(title)) / 2;
-    SayAt(6, column, title, {6, 1, 1, 0});
+    SayAt(6, column, title, Look{kBrown, kBlue, 1, 0});
     return column;
 }
 
@@ -57,17 +57,17 @@ void RestoreTitleEdge(int n) {
     char title[32];
     TitleText(n, title, sizeof title);
     GotoXY(6, 40 - static_cast<int>(std::strlen(title)) / 2);
-    Put("\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD", {5, 0, 1, 0});
+    Put("\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD", Bright(kMagenta));
 }
 
 void ShowQuitEntry() {
     GotoXY(18, 5);
-    Put(" 6) Quit Gibbetron ", {7, 1, 1, 0});
+    Put(" 6) Quit Gibbetron ", Look{kLightGray, kBlue, 1, 0});
 }
 
 void ShowPlayEntry() {
     GotoXY(18, 5);
-    Put(" 6) Play Gibbetron ", {7, 1, 1, 0});
+    Put(" 6) Play Gibbetron ", Look{kLightGray, kBlue, 1, 0});
 }
 
 void OpenPuzzleQuote(int length) {
@@ -75,7 +75,7 @@ void OpenPuzzleQuote(int length) {
         GotoXY(12, 46 - length / 2);
     } else {
         NewLine();
-        Blanks(door.halfWidth - length / 2 - 2, {7, 0, 1, 0});
+        Blanks(door.halfWidth - length / 2 - 2, Bright(kLightGray));
     }
-    Put("\"", {4, 0, 1, 0});
+    Put("\"", Bright(kRed));
 }

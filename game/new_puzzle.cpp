@@ -46,7 +46,7 @@ char savedTimesFailed[] = "0";
 const ScreenField kOfferFields[] = {{8, 34, 27}, {9, 35, 24}, {11, 31, 32}, {13, 32, 30}};
 
 const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
-const Look kPlaceholder = {6, 0, 1, 0};
+const Look kPlaceholder = Bright(kBrown);
 
 int EntryLength() {
     return static_cast<int>(std::strlen(door.boardText));
@@ -77,7 +77,7 @@ bool SpellCheckOn() {
 void ShowHint() {
     char hint[40];
     std::snprintf(hint, sizeof hint, "<Minimum of %d letters>", entry.minLen);
-    SayCentredOn(18, 47, hint, {7, 0, 0, 0});
+    SayCentredOn(18, 47, hint, Plain(kLightGray));
     entry.hintShown = true;
 }
 
@@ -85,19 +85,19 @@ void DrawEntryField() {
     int half = (entry.maxLen + 2) / 2;
     if (AnsiMode()) {
         GotoXY(16, FieldColumn());
-        Put("(", {1, 0, 1, 0});
-        Put(door.boardText, {7, 0, 1, 0});
+        Put("(", Bright(kBlue));
+        Put(door.boardText, Bright(kLightGray));
         char dots[50];
         int count = entry.maxLen - EntryLength();
         if (count < 0) count = 0;
         std::memset(dots, '\xF9', static_cast<size_t>(count));
         dots[count] = '\0';
         Put(dots, kPlaceholder);
-        Put(")", {1, 0, 1, 0});
+        Put(")", Bright(kBlue));
         CursorAfterEntry(0);
         return;
     }
-    const Look plain = {7, 0, 0, 0};
+    const Look plain = Plain(kLightGray);
     Blanks(door.halfWidth - half - 1, plain);
     char dashes[50];
     std::memset(dashes, '-', static_cast<size_t>(entry.maxLen));
@@ -118,7 +118,7 @@ void ClearEntry() {
 // The refusal of a puzzle: the reason, then RETURN.
 void PressReturnAt(int row, int column) {
     if (!AnsiMode()) Lines(2);
-    SayAt(row, column, "Press RETURN:", {2, 0, 0, 0}, 0);
+    SayAt(row, column, "Press RETURN:", Plain(kGreen), 0);
     WaitForReturn();
 }
 
@@ -153,7 +153,7 @@ void SavePuzzle() {
         if (record.currentRun > record.mostInARow) record.mostInARow = record.currentRun;
         WriteCallerRecord();
     }
-    const ScreenRow saving[] = {{18, 43, "Saving...", {2, 0, 1, 0}, 2, 0}};
+    const ScreenRow saving[] = {{18, 43, "Saving...", Bright(kGreen), 2, 0}};
     DrawRows(saving);
 
     char oldPuzzle[80];
@@ -179,8 +179,8 @@ void SavePuzzle() {
     Bell();
     // row, column, text, look, text modes: line ends before and after
     const ScreenRow saved[] = {
-        {18, 43, "Good Job!", {1, 0, 1, 1}, 1},
-        {20, 40, "Press RETURN:", {2, 0, 0, 0}, 0, 0},
+        {18, 43, "Good Job!", BrightBlinking(kBlue), 1},
+        {20, 40, "Press RETURN:", Plain(kGreen), 0, 0},
     };
     const ScreenField fields[] = {{18, 43, 9}, {20, 40, 13}};
     DrawRows(saved);
@@ -219,17 +219,18 @@ void DrawEntryScreen() {
     std::snprintf(topic, sizeof topic, "Topic: %s", entry.slot->topic);
     std::snprintf(spelling, sizeof spelling, "-<Spell checker %s in effect>-",
                   SpellCheckOn() ? "IS" : "is NOT");
-    const Look offer = {1, 0, 1, 0};
+    const Look offer = Bright(kBlue);
     // row, column, text, look, text modes: line ends before and after,
     // centred on the column in ANSI, the modes shown in
     const ScreenRow rows[] = {
-        {0, 0, title, {7, 0, 0, 0}, 1, 2, false, kTextOnly},
+        {0, 0, title, Plain(kLightGray), 1, 2, false, kTextOnly},
         {8, 34, forPoints ? "Now just enter a puzzle and" : "Please enter a new puzzle, ", offer},
         {9, 47, points, offer, 0, 2, true},
-        {11, 47, topic, {7, 0, 1, 0}, 0, 1, true},
-        {0, 0, "1)Ins 2)Stat 3)Scrs 4)Rec 5)Graf 6)Quit", {7, 0, 0, 0}, 1, 2, false, kTextOnly},
-        {13, 32, "Enter an acceptable puzzle now", {4, 0, 0, 0}, 0, 2},
-        {14, 47, spelling, {7, 0, 0, 0}, 0, 2, true},
+        {11, 47, topic, Bright(kLightGray), 0, 1, true},
+        {0, 0, "1)Ins 2)Stat 3)Scrs 4)Rec 5)Graf 6)Quit", Plain(kLightGray), 1, 2, false,
+         kTextOnly},
+        {13, 32, "Enter an acceptable puzzle now", Plain(kRed), 0, 2},
+        {14, 47, spelling, Plain(kLightGray), 0, 2, true},
     };
     DrawRows(rows);
 }
@@ -238,13 +239,13 @@ int AskQuitEntry() {
     const ScreenField below[] = {{18, 36, 23}, {16, FieldColumn(), entry.maxLen + 2}, {14, 30, 34}};
     BlankFields(below);
     if (AnsiMode()) GotoXY(15, 28);
-    const Look look = {1, 0, 1, 0};
+    const Look look = Bright(kBlue);
     // row, column, text, look, text modes: line ends before and after
     const ScreenRow rows[] = {
         {15, 28, "You  may not be allowed to attempt ", look, 2},
         {16, 28, "this puzzle again today. This will", look},
         {17, 28, "NOT count as a failed attempt.    ", look, 0, 2},
-        {19, 28, "   Do you wish to quit [Y/N]? ", {7, 0, 1, 0}, 0, 0},
+        {19, 28, "   Do you wish to quit [Y/N]? ", Bright(kLightGray), 0, 0},
     };
     DrawRows(rows);
     int key = GetKey(1);
@@ -310,7 +311,7 @@ int EditPuzzle() {
                 length++;
                 if (IsLetter(key)) entry.letters++;
                 char echo[2] = {static_cast<char>(key), 0};
-                Put(echo, {7, 0, 1, 0});
+                Put(echo, Bright(kLightGray));
                 if (ansi && IsLetter(key) && entry.letters == entry.minLen && entry.hintShown) {
                     BlankField(18, 35, 24);
                     CursorAfterEntry(0);
@@ -351,7 +352,7 @@ int ConfirmAndSave() {
     if (SpellCheckOn() &&
         SpellCheckPuzzle(door.boardText, entry.maxLen, entry.slot->wordListPath) == 1) {
         if (!ansi) Lines(2);
-        SayAt(18, 40, "Press RETURN:", {2, 0, 0, 0}, 0);
+        SayAt(18, 40, "Press RETURN:", Plain(kGreen), 0);
         WaitForReturn();
         if (ansi) {
             BlankField(13, 39, 16);
@@ -373,7 +374,7 @@ int ConfirmAndSave() {
             if (!ansi) Lines(2);
             if (ansi) GotoXY(18, 34);
             Bell();
-            SayAt(0, 0, "Please pick another puzzle.", {4, 0, 1, 0});
+            SayAt(0, 0, "Please pick another puzzle.", Bright(kRed));
             PressReturnAt(19, 40);
             if (ansi) {
                 BlankField(18, 34, 27);
@@ -388,7 +389,7 @@ int ConfirmAndSave() {
     int length = EntryLength();
     while (length > 0 && door.boardText[length - 1] == ' ') door.boardText[--length] = '\0';
 
-    SayAt(18, 36, "Is this correct [Y,N]? ", {4, 0, 1, 0}, 0);
+    SayAt(18, 36, "Is this correct [Y,N]? ", Bright(kRed), 0);
     FlushInput();
     int key;
     bool chatEnded = false;
@@ -403,7 +404,7 @@ int ConfirmAndSave() {
         }
     }
     char echo[2] = {static_cast<char>(key), 0};
-    Put(echo, {7, 0, 0, 0});
+    Put(echo, Plain(kLightGray));
     if (ansi) BlankField(18, 36, 24);
     if (key == 'N') {
         // After the sysop's chat the menu stands where the entry screen was.

@@ -24,16 +24,15 @@ void LostPlay(PuzzleSlot* slot) {
     int n = door.currentSlot;
     if (ansi) {
         GotoXY(11, 8);
-        Blanks(13, {6, 0, 0, 0});
-        DrawFigure(6, {4, 0, 1, 1});
+        Blanks(13, Plain(kBrown));
+        DrawFigure(6, BrightBlinking(kRed));
         const ScreenField playFields[] = {{15, 28, 35}, {17, 28, 30}, {19, 28, 25}};
         BlankFields(playFields);
     }
     const ScreenRow lost[] = {
-        {15,
-         33,
+        {15, 33,
          door.missCount == 7 ? "Sorry, but your time is up!" : "Sorry, you missed that one!",
-         {4, 0, 1, 0}},
+         Bright(kRed)},
     };
     DrawRows(lost);
 
@@ -51,8 +50,8 @@ void LostPlay(PuzzleSlot* slot) {
     std::snprintf(gained, sizeof gained, "just gained %d points.", door.config.champPoints);
     // row, centre column, text, look, text modes: line ends before and after
     const ScreenRow points[] = {
-        {16, 47, lostPoints, {2, 0, 1, 0}, 0, 1, true},
-        {17, 47, gained, {2, 0, 1, 0}, 0, 1, true},
+        {16, 47, lostPoints, Bright(kGreen), 0, 1, true},
+        {17, 47, gained, Bright(kGreen), 0, 1, true},
     };
     DrawRows(points);
     // 32-bit, as the count is kept: wraps rather than overflows on garbage.
@@ -63,14 +62,14 @@ void LostPlay(PuzzleSlot* slot) {
         std::snprintf(failed, sizeof failed, " Failed: %ld Times", newFailCount);
         std::snprintf(line, sizeof line, "%-34s", failed);
         GotoXY(10, 29);
-        Put(line, {7, 5, 1, 1});
+        Put(line, Look{kLightGray, kMagenta, 1, 1});
         PlayTune(0);
     }
 
     bool record = UpdateFailRecord(slot) != 0;
     const ScreenRow recordRows[] = {
-        {19, 27, " This puzzle holds the record ", {0, 7, 0, 0}, 1},
-        {20, 27, "  for most failed attempts!!  ", {0, 7, 0, 0}},
+        {19, 27, " This puzzle holds the record ", Look{kBlack, kLightGray, 0, 0}, 1},
+        {20, 27, "  for most failed attempts!!  ", Look{kBlack, kLightGray, 0, 0}},
     };
     if (record) DrawRows(recordRows);
     // The loss is fully counted: give the slot back now, so that a call
@@ -78,7 +77,7 @@ void LostPlay(PuzzleSlot* slot) {
     if (door.currentSlot != 0) UnlockPuzzleSlot(slot);
     door.currentSlot = 0;
 
-    const ScreenRow prompt[] = {{22, 35, "Press RETURN:", {2, 0, 0, 0}, 1, 0}};
+    const ScreenRow prompt[] = {{22, 35, "Press RETURN:", Plain(kGreen), 1, 0}};
     DrawRows(prompt);
     WaitForReturn();
     if (!ansi) return;
@@ -99,8 +98,8 @@ void WonPlay(PuzzleSlot* slot) {
     bool ansi = AnsiMode();
     int n = door.currentSlot;
     const ScreenField playFields[] = {{17, 28, 30}, {19, 28, 25}};
-    const ScreenRow won[] = {{17, 29, "Congratulations, you solved it!", {4, 0, 1, 0}, 1}};
-    const ScreenRow prompt[] = {{21, 35, "Press RETURN:", {2, 0, 0, 0}, 1, 0}};
+    const ScreenRow won[] = {{17, 29, "Congratulations, you solved it!", Bright(kRed), 1}};
+    const ScreenRow prompt[] = {{21, 35, "Press RETURN:", Plain(kGreen), 1, 0}};
     BlankFields(playFields);
     DrawRows(won);
     if (ansi) {
@@ -112,8 +111,8 @@ void WonPlay(PuzzleSlot* slot) {
     DrawRows(prompt);
     WaitForReturn();
     if (ansi) {
-        DrawPlatform(kFullPlatform, {6, 0, 0, 0});
-        DrawFigure(6, {6, 0, 1, 0});
+        DrawPlatform(kFullPlatform, Plain(kBrown));
+        DrawFigure(6, Bright(kBrown));
         const ScreenField wonFields[] = {{15, 28, 35}, {21, 35, 13}};
         BlankFields(wonFields);
         BlankSlotLinesAndBoard(static_cast<int>(std::strlen(slot->puzzle)));

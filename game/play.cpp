@@ -18,9 +18,9 @@ namespace {
 const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
 // The longest sleep of one pass of the wait for a guess.
 constexpr int kGuessPassMs = 50;
-const Look kFigure = {6, 0, 1, 0};
-const Look kPlatform = {6, 0, 0, 0};
-const Look kSlotLine = {7, 5, 1, 0};
+const Look kFigure = Bright(kBrown);
+const Look kPlatform = Plain(kBrown);
+const Look kSlotLine = {kLightGray, kMagenta, 1, 0};
 
 bool ClockStarted() {
     return door.puzzleStartTime != 0;
@@ -38,7 +38,7 @@ int BoardLength() {
 // The letters line of the ANSI play screen.
 void DrawAnsiLetters(int row) {
     GotoXY(row, 28);
-    Put("Letters: ", {2, 0, 0, 0});
+    Put("Letters: ", Plain(kGreen));
     char one[2] = {0, 0};
     for (int i = 0; i < 26; i++) {
         bool guessed = door.remainingLetters[i] != 'A' + i;
@@ -51,7 +51,7 @@ void DrawAnsiLetters(int row) {
 void PutFigureValue(int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%-3d", value);
-    Put(text, {6, 0, 0, 0});
+    Put(text, Plain(kBrown));
 }
 
 }  // namespace
@@ -101,12 +101,12 @@ void DrawPlayFrame(const PuzzleSlot* slot, PlayClock* clock) {
         return;
     }
     GotoXY(19, 28);
-    Put("<RETURN> To Redraw Screen", {7, 0, 0, 0});
+    Put("<RETURN> To Redraw Screen", Plain(kLightGray));
     ShowQuitEntry();
     DrawSlotLines(slot, kSlotLine);
     DrawAnsiLetters(door.missCount >= 6 ? 14 : 15);
     GotoXY(17, 28);
-    Put("(", {3, 0, 1, 0});
+    Put("(", Bright(kCyan));
     Blanks(3, kCurrent);
     const char* label;
     if (!ClockStarted()) {
@@ -119,9 +119,9 @@ void DrawPlayFrame(const PuzzleSlot* slot, PlayClock* clock) {
         label = " Sec Left";
         clock->timerUnit = 's';
     }
-    Put(label, {6, 0, 0, 0});
-    Put(") ", {3, 0, 1, 0});
-    Put("Guess Letter: ", {6, 0, 1, 0});
+    Put(label, Plain(kBrown));
+    Put(") ", Bright(kCyan));
+    Put("Guess Letter: ", Bright(kBrown));
     Blanks(2, kCurrent);
     CursorLeft(2);
 }
@@ -146,12 +146,12 @@ void DrawBoard() {
     if (ansi) return;
     NewLine();
     Blanks(door.halfWidth - 19, kCurrent);
-    Put("Letters: ", {2, 0, 0, 0});
+    Put("Letters: ", Plain(kGreen));
     char one[2] = {0, 0};
     for (int i = 0; i < 26; i++) {
         bool guessed = door.remainingLetters[i] != 'A' + i;
         one[0] = guessed ? '-' : static_cast<char>('A' + i);
-        Put(one, guessed ? Look{7, 0, 0, 0} : Look{3, 0, 1, 0});
+        Put(one, guessed ? Plain(kLightGray) : Bright(kCyan));
     }
     NewLine();
 }
@@ -185,8 +185,8 @@ void DrawGallows(int misses, const PlayClock* clock) {
 void DrawTimerLine(PlayClock* clock) {
     bool ansi = AnsiMode();
     if (!ansi) {
-        Blanks(door.halfWidth - 14, {7, 0, 0, 0});
-        Put("(", {3, 0, 1, 0});
+        Blanks(door.halfWidth - 14, Plain(kLightGray));
+        Put("(", Bright(kCyan));
     }
     if (!(ansi && !ClockStarted())) {
         if (ansi) GotoXY(17, 29);
@@ -211,9 +211,9 @@ void DrawTimerLine(PlayClock* clock) {
         label = " Min Left";
         clock->timerUnit = 'm';
     }
-    Put(label, {6, 0, 0, 0});
-    Put(") ", {3, 0, 1, 0});
-    Put("Guess Letter: ", {6, 0, 1, 0});
+    Put(label, Plain(kBrown));
+    Put(") ", Bright(kCyan));
+    Put("Guess Letter: ", Bright(kBrown));
 }
 
 int WaitForGuess(PlayClock* clock) {
@@ -248,7 +248,7 @@ int WaitForGuess(PlayClock* clock) {
             bool minutes = limit == 0 || Remaining(clock) >= 60;
             char unit = minutes ? 'm' : 's';
             if (!ansi || limit == 0 || clock->timerUnit != unit)
-                Put(minutes ? " Min" : " Sec", {6, 0, 0, 0});
+                Put(minutes ? " Min" : " Sec", Plain(kBrown));
             clock->timerUnit = unit;
             if (ansi) {
                 GotoXY(17, 57);
@@ -278,7 +278,7 @@ void ApplyGuess(const char* puzzle, char letter) {
         if (ansi) {
             GotoXY(12, 46 - length / 2 + i + 1);
             char one[2] = {letter, 0};
-            Put(one, {7, 0, 1, 0});
+            Put(one, Bright(kLightGray));
         }
     }
     if (found) {
@@ -294,19 +294,19 @@ void ApplyGuess(const char* puzzle, char letter) {
         DrawAnsiLetters(14);
     } else {
         GotoXY(15, letter - 28);
-        Put("\xF9", {3, 0, 0, 0});
+        Put("\xF9", Plain(kCyan));
         GotoXY(17, 57);
     }
 }
 
 int AskQuitPlay() {
-    const Look look = {7, 0, 1, 0};
+    const Look look = Bright(kLightGray);
     // row, column, text, look, text modes: line ends before and after
     const ScreenRow rows[] = {
         {15, 28, "You  may not be allowed to attempt ", look, 2},
         {16, 28, "this puzzle again today. This WILL", look},
         {17, 28, "count as a failed attempt!        ", look, 0, 2},
-        {19, 28, "   Do you wish to quit [Y/N]? ", {4, 0, 1, 0}, 0, 0},
+        {19, 28, "   Do you wish to quit [Y/N]? ", Bright(kRed), 0, 0},
     };
     DrawRows(rows);
     int key = UpperKey(GetKey(1));

@@ -281,7 +281,7 @@ int SpellCheckPuzzle(char* puzzle, int maxLen, char* wordListPath) {
     if (!OpenDictionary(dict, puzzle)) return 0;
     int collecting = OpenCollectingFile();
     if (AnsiMode()) GotoXY(18, 40);
-    SayAt(0, 0, "Please wait..", {2, 0, 0, 0}, 0);
+    SayAt(0, 0, "Please wait..", Plain(kGreen), 0);
 
     int result = 0;
     int listed = 0;
@@ -323,16 +323,16 @@ int SpellCheckPuzzle(char* puzzle, int maxLen, char* wordListPath) {
                 ClearScreen();
                 Lines(3);
             }
-            SayAt(13, 39, "Unknown Word(s):", {4, 0, 1, 1});
+            SayAt(13, 39, "Unknown Word(s):", BrightBlinking(kRed));
         }
         if (listed == 3) {
-            SayAt(17, 41, "(And More)", {4, 0, 1, 1});
+            SayAt(17, 41, "(And More)", BrightBlinking(kRed));
             break;
         }
         char shown[kMaxWord + 3];
         std::snprintf(shown, sizeof shown, "'%s'", word);
         CollectWord(collecting, shown);
-        SayCentredOn(14 + listed, 47, shown, {5, 0, 1, 0});
+        SayCentredOn(14 + listed, 47, shown, Bright(kMagenta));
         listed++;
     }
 

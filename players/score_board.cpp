@@ -91,9 +91,9 @@ void DrawBanner() {
         PutText("Gibbetron Man * v5.3!", 1, kRed, kBlack, 1, 0, 1);
         PutText("The Multi-Node Hangman Door", 1, kRed, kBlack, 0, 0, 1);
     } else {
-        PutText("Gibbetron Man", 1, kWhite, kBlack, 0, 0, 1);
-        PutText("* v5.3! *", 1, kWhite, kBlack, 0, 0, 1);
-        PutText("The Multi-Node Hangman Door", 1, kWhite, kBlack, 0, 0, 1);
+        PutText("Gibbetron Man", 1, kLightGray, kBlack, 0, 0, 1);
+        PutText("* v5.3! *", 1, kLightGray, kBlack, 0, 0, 1);
+        PutText("The Multi-Node Hangman Door", 1, kLightGray, kBlack, 0, 0, 1);
     }
 }
 
@@ -128,7 +128,7 @@ int ShowHighPage(int handle) {
     }
     NewLine();
     NewLine();
-    PutText(kClosePrompt, 1, kWhite, kBlack, 1, 0, 0);
+    PutText(kClosePrompt, 1, kLightGray, kBlack, 1, 0, 0);
     FlushInput();
     return GetKey(1);
 }
@@ -145,20 +145,20 @@ void DrawListHead() {
         rule[0] = ' ';
         std::memset(rule + 1, ansi ? '\xCD' : '-', 78);
         rule[79] = '\0';
-        uint8_t fg = ansi ? kBlue : kWhite;
+        uint8_t fg = ansi ? kBlue : kLightGray;
         uint8_t bold = ansi ? 1 : 0;
         PutText(rule, 0, fg, kBlack, bold, 0, 1);
         PutText(" ", 0, kKeep, kKeep, kKeep, kKeep, 0);
         PutText(" RANK   NAME                 LAST ON   SOLVED FAILED CHAMP  RATIO  POINTS     ", 0,
-                kWhite, kBlue, 1, 0, 1);
+                kLightGray, kBlue, 1, 0, 1);
         PutText(rule, 0, fg, kBlack, bold, 0, 1);
     } else {
         char rule[39];
         std::memset(rule, '-', 38);
         rule[38] = '\0';
-        PutText(rule, 1, kWhite, kBlack, 0, 0, 1);
-        PutText("RANK NAME          DATE  #SOLVED  PTS ", 1, kWhite, kBlack, 0, 0, 1);
-        PutText(rule, 1, kWhite, kBlack, 0, 0, 1);
+        PutText(rule, 1, kLightGray, kBlack, 0, 0, 1);
+        PutText("RANK NAME          DATE  #SOLVED  PTS ", 1, kLightGray, kBlack, 0, 0, 1);
+        PutText(rule, 1, kLightGray, kBlack, 0, 0, 1);
     }
 }
 
@@ -194,9 +194,9 @@ void DrawWideRow(unsigned rank, int32_t score, const PlayerRecord& record, bool 
     FormatRow(&t, "  #%u", " %m-%d-%Y", rank, score, record);
     uint8_t blink = rank == 1 ? 1 : 0;
     const FieldText row[] = {
-        {t.rank, -1, 7, kWhite, kBlack, 0, 0},
+        {t.rank, -1, 7, kLightGray, kBlack, 0, 0},
         {" ", -1, 0, kKeep, kKeep, kKeep, kKeep},
-        {t.name, 20, 20, own ? kWhite : kMagenta, own ? kBlue : kBlack, 1, blink},
+        {t.name, 20, 20, own ? kLightGray : kMagenta, own ? kBlue : kBlack, 1, blink},
         {t.lastOn, -1, 11, kGreen, kBlack, 1, 0},
         {"  ", -1, 0, kKeep, kKeep, kKeep, kKeep},
         {t.solved, 7, 7, kBlue, kBlack, 1, 0},
@@ -216,9 +216,9 @@ void DrawNarrowRow(unsigned rank, int32_t score, const PlayerRecord& record) {
     RowTexts t;
     FormatRow(&t, " %u", "%m-%d ", rank, score, record);
     const FieldText row[] = {
-        {t.rank, -1, 5, kWhite, kBlack, 0, 0},  {" ", -1, 0, kKeep, kKeep, kKeep, kKeep},
-        {t.name, 13, 14, kWhite, kBlack, 0, 0}, {t.lastOn, -1, 6, kWhite, kBlack, 1, 0},
-        {t.solved, 7, 7, kWhite, kBlack, 0, 0}, {t.points, -1, 0, kWhite, kBlack, 0, 0},
+        {t.rank, -1, 5, kLightGray, kBlack, 0, 0},  {" ", -1, 0, kKeep, kKeep, kKeep, kKeep},
+        {t.name, 13, 14, kLightGray, kBlack, 0, 0}, {t.lastOn, -1, 6, kLightGray, kBlack, 1, 0},
+        {t.solved, 7, 7, kLightGray, kBlack, 0, 0}, {t.points, -1, 0, kLightGray, kBlack, 0, 0},
     };
     PutFields(row);
     NewLine();
@@ -239,10 +239,10 @@ void ShowClosingPrompt(int32_t shown) {
             PutText(MakeSpaces(29, blanks), 1, kKeep, kKeep, kKeep, kKeep, 1);
         }
         GotoXY(20, 33);
-        PutText(kClosePrompt, 0, kWhite, kBlack, 1, 0, 0);
+        PutText(kClosePrompt, 0, kLightGray, kBlack, 1, 0, 0);
     } else {
         NewLine();
-        PutText(kClosePrompt, 1, kWhite, kBlack, 1, 0, 0);
+        PutText(kClosePrompt, 1, kLightGray, kBlack, 1, 0, 0);
     }
     FlushInput();
     GetKey(1);
@@ -272,7 +272,7 @@ bool ShowRankingPages(int handle, const RankEntry* ranking, int32_t count, int32
         ++*shown;
         if (i + 1 < count && *shown % 10 == 0) {
             NewLine();
-            PutText(kPagePrompt, 1, kWhite, kBlack, 1, 0, 0);
+            PutText(kPagePrompt, 1, kLightGray, kBlack, 1, 0, 0);
             FlushInput();
             if (IsQuitKey(GetKey(1))) return false;
         }

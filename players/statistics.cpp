@@ -48,20 +48,20 @@ void DrawCardFrame() {
 }
 
 const ScreenText kCardLabels[] = {
-    {4, 8, "  User Name: _____________________________  Score: _____________", kWhite, kBlack, 0, 0,
+    {4, 8, "  User Name: _____________________________  Score: _____________", kLightGray, kBlack,
+     0, 0, 0, 0},
+    {6, 8, "  Last Call: _____________________________   Rank: _____________", kLightGray, kBlack,
+     0, 0, 0, 0},
+    {8, 8, "  Puzzles Solved: _____   Failed: _____   Champion Scores: _____", kLightGray, kBlack,
+     0, 0, 0, 0},
+    {10, 8, "  High Score For Month: __________  Most Solved In A Row: ______", kLightGray, kBlack,
+     0, 0, 0, 0},
+    {12, 8, "  Best Puzzle: ___________________________________________", kLightGray, kBlack, 0, 0,
      0, 0},
-    {6, 8, "  Last Call: _____________________________   Rank: _____________", kWhite, kBlack, 0, 0,
-     0, 0},
-    {8, 8, "  Puzzles Solved: _____   Failed: _____   Champion Scores: _____", kWhite, kBlack, 0, 0,
-     0, 0},
-    {10, 8, "  High Score For Month: __________  Most Solved In A Row: ______", kWhite, kBlack, 0,
-     0, 0, 0},
-    {12, 8, "  Best Puzzle: ___________________________________________", kWhite, kBlack, 0, 0, 0,
-     0},
-    {14, 8, "  Total Letters Guessed Right: __________      Wrong: __________", kWhite, kBlack, 0,
-     0, 0, 0},
-    {16, 8, "  Win/Loss Ratio: ____                   Right/Wrong Ratio: ____", kWhite, kBlack, 0,
-     0, 0, 0},
+    {14, 8, "  Total Letters Guessed Right: __________      Wrong: __________", kLightGray, kBlack,
+     0, 0, 0, 0},
+    {16, 8, "  Win/Loss Ratio: ____                   Right/Wrong Ratio: ____", kLightGray, kBlack,
+     0, 0, 0, 0},
 };
 
 // The figures of the caller's record as the screen shows them.
@@ -136,7 +136,7 @@ void PutLabelled(const char* labelFormat, const char* indent, const char* value,
 }
 
 void PutHeading(const char* text) {
-    PutText(text, 1, kWhite, kBlue, 1, 0, 1);
+    PutText(text, 1, kLightGray, kBlue, 1, 0, 1);
 }
 
 void ShowTextStats(const StatsFigures& f) {
@@ -148,7 +148,7 @@ void ShowTextStats(const StatsFigures& f) {
     NewLine();
     NewLine();
     std::snprintf(line, sizeof line, "Name: %s", f.name);
-    PutText(line, 1, kWhite, kBlack, 1, 0, 1);
+    PutText(line, 1, kLightGray, kBlack, 1, 0, 1);
     PutText(f.lastCall, 1, kGreen, kBlack, 1, 0, 1);
     NewLine();
     PutHeading("Current Stats");

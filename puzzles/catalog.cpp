@@ -79,7 +79,7 @@ void PutRule() {
     int width = ansi || door.halfWidth == 40 ? 78 : 38;
     std::memset(rule, ansi ? '\xCD' : '-', width);
     rule[width] = '\0';
-    PutText(rule, 1, ansi ? kBlue : kWhite, kBlack, ansi ? 1 : 0, 0, 1);
+    PutText(rule, 1, ansi ? kBlue : kLightGray, kBlack, ansi ? 1 : 0, 0, 1);
 }
 
 void DrawPageHead() {
@@ -91,7 +91,7 @@ void DrawPageHead() {
         door.displayMode == 1 || door.halfWidth == 40
             ? "  #  Topic                      Current Champ             Time Limit  Failed  "
             : "#  Topic            Current Champ  ";
-    PutText(heads, 1, kWhite, kBlue, 1, 0, 1);
+    PutText(heads, 1, kLightGray, kBlue, 1, 0, 1);
     PutRule();
 }
 
@@ -119,7 +119,7 @@ void DrawRow(int n, const CatalogSlot& slot) {
         PutText(line, 0, kBrown, kBlack, 1, 0, 0);
         std::snprintf(line, sizeof line, "%-26s    ", champion);
         PutText(line, 0, kBrown, kBlack, 1, 0, 0);
-        PutText(timeAllowed, 0, kWhite, kBlack, 1, 0, 0);
+        PutText(timeAllowed, 0, kLightGray, kBlack, 1, 0, 0);
         GotoXY(row, 73);
         PutText(timesFailed, 0, kRed, kBlack, 0, 0, 0);
     } else if (door.halfWidth == 20) {
@@ -128,7 +128,7 @@ void DrawRow(int n, const CatalogSlot& slot) {
         NarrowField(shortTopic, topic);
         NarrowField(shortChampion, champion);
         std::snprintf(line, sizeof line, "%-3d%-15s  %-15s", n, shortTopic, shortChampion);
-        PutText(line, 1, kWhite, kBlack, 0, 0, 1);
+        PutText(line, 1, kLightGray, kBlack, 0, 0, 1);
     } else {
         std::snprintf(line, sizeof line, "  %-3d%-27s%-26s    %-9s%-6s", n, topic, champion,
                       timeAllowed, timesFailed);
@@ -144,7 +144,7 @@ void PutPrompt(const char* prompt, int ansiColumn) {
         NewLine();
         NewLine();
     }
-    PutText(prompt, ansi ? 0 : 1, kWhite, kBlack, 1, 0, 0);
+    PutText(prompt, ansi ? 0 : 1, kLightGray, kBlack, 1, 0, 0);
 }
 
 }  // namespace

@@ -50,12 +50,12 @@ char* NextLine(char** at, char* end) {
 void ShowTurnsUsedUp(int n) {
     char second[48];
     std::snprintf(second, sizeof second, "puzzle #%d -*- Play again tomorrow.", n);
-    const Look bright{3, 0, 1, 0};
+    const Look bright = Bright(kCyan);
     // row, column, text, look, text modes: line ends before and after
     const ScreenRow rows[] = {
         {11, 30, "You have used up all of your turns in", bright, 4, 2},
         {13, 30, second, bright, 0, 3},
-        {18, 40, "Press RETURN:", {2, 0, 0, 0}, 0, 0},
+        {18, 40, "Press RETURN:", Plain(kGreen), 0, 0},
     };
     const ScreenField fields[] = {{11, 30, 37}, {13, 30, 35}, {18, 40, 13}};
     if (!AnsiMode()) ClearScreen();

@@ -123,9 +123,9 @@ int SlotOfRecordPuzzle(const FailRecord& record) {
 void ShowFailRecord() {
     FailRecord record;
     if (!ReadFailRecord(&record)) return;
-    const Look heading{6, 0, 1, 0};
-    const Look value{1, 0, 1, 0};
-    const Look rule{7, 0, 0, 0};
+    const Look heading = Bright(kBrown);
+    const Look value = Bright(kBlue);
+    const Look rule = Plain(kLightGray);
     // A puzzle still standing in a slot is not given away.
     char standing[48], attempted[100], since[100];
     int n = SlotOfRecordPuzzle(record);
@@ -140,8 +140,8 @@ void ShowFailRecord() {
         {11, 28, n > 0 ? standing : record.puzzle, value},
         {12, 27, "Entered by:", heading, 1},
         {13, 28, record.enteredBy, value},
-        {15, 28, attempted, {4, 0, 1, 0}, 1},
-        {17, 28, since, {5, 0, 1, 0}},
+        {15, 28, attempted, Bright(kRed), 1},
+        {17, 28, since, Bright(kMagenta)},
         {0, 0, kRule, rule, 0, 2, false, kTextOnly},
         {19, 35, "Press RETURN:", rule, 0, 0},
     };

@@ -69,7 +69,7 @@ void ShowAnsiInstructions() {
     BlankField(19, 28, 25);
     PutTextAt(10, 23, "Gibbetron! * Instructions (Page 1 of 3)", kBlue, kBlack, 1, 1);
     DrawAnsiPage(0);
-    PutTextAt(19, 27, "-Press Any Key - (Q) to quit-", kWhite, kBlack, 1, 0);
+    PutTextAt(19, 27, "-Press Any Key - (Q) to quit-", kLightGray, kBlack, 1, 0);
     FlushInput();
     bool quit = IsQuitKey(WaitOnMenu());
     if (!quit) {
@@ -83,7 +83,7 @@ void ShowAnsiInstructions() {
         PutTextAt(10, 55, "3", kBlue, kBlack, 1, 1);
         DrawAnsiPage(12);
         BlankField(19, 27, 29);
-        PutTextAt(19, 35, "-Press Any Key-", kWhite, kBlack, 1, 0);
+        PutTextAt(19, 35, "-Press Any Key-", kLightGray, kBlack, 1, 0);
         FlushInput();
         WaitOnMenu();
     }
@@ -94,7 +94,7 @@ void DrawTextPage(const char* title, int first, int count) {
     ClearScreen();
     NewLine();
     NewLine();
-    PutText(title, 1, kWhite, kBlack, 0, 0, 1);
+    PutText(title, 1, kLightGray, kBlack, 0, 0, 1);
     NewLine();
     for (int i = first; i < first + count; ++i) {
         PutText(InstructionLine(i), 1, kRed, kBlack, 1, 0, 1);
@@ -106,12 +106,12 @@ void ShowTextInstructions() {
     FlushInput();
     NewLine();
     NewLine();
-    PutText("-Press Any Key - (Q) to quit-", 1, kWhite, kBlack, 0, 0, 0);
+    PutText("-Press Any Key - (Q) to quit-", 1, kLightGray, kBlack, 0, 0, 0);
     if (IsQuitKey(GetKey(1))) return;
     DrawTextPage("Gibbetron! * Instructions (Page 2 of 2)", 12, 6);
     NewLine();
     NewLine();
-    PutText("-Press Any Key-", 1, kWhite, kBlack, 0, 0, 0);
+    PutText("-Press Any Key-", 1, kLightGray, kBlack, 0, 0, 0);
     FlushInput();
     GetKey(1);
 }
@@ -119,13 +119,13 @@ void ShowTextInstructions() {
 // `count` blanks in colour 7 ahead of a text-mode question.
 void PutIndent(int count) {
     char blanks[64];
-    PutText(MakeSpaces(count, blanks), 0, kWhite, kBlack, 0, 0, 0);
+    PutText(MakeSpaces(count, blanks), 0, kLightGray, kBlack, 0, 0, 0);
 }
 
 void EchoKey(int key) {
     door.scratchText[0] = static_cast<char>(key);
     door.scratchText[1] = '\0';
-    PutText(door.scratchText, 0, kWhite, kBlack, 0, 0, 1);
+    PutText(door.scratchText, 0, kLightGray, kBlack, 0, 0, 1);
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ void SelectDisplayMode() {
     } else {
         NewLine();
         PutIndent(door.halfWidth - 16);
-        PutText("Use (A)nsi or (T)ext graphics? ", 0, kWhite, kBlack, 0, 0, 0);
+        PutText("Use (A)nsi or (T)ext graphics? ", 0, kLightGray, kBlack, 0, 0, 0);
     }
     int key = WaitForKeyOf("AaTt");
     EchoKey(key);
@@ -156,7 +156,7 @@ void SelectDisplayMode() {
             PutText(MakeSpaces(door.halfWidth - 17, blanks), 0, kKeep, kBlack, 0, 0, 0);
         }
         door.displayMode = 0;
-        PutText("Do you need (4)0 or (8)0 columns? ", 0, kWhite, kBlack, 0, 0, 0);
+        PutText("Do you need (4)0 or (8)0 columns? ", 0, kLightGray, kBlack, 0, 0, 0);
         key = WaitForKeyOf("48");
         EchoKey(key);
         door.halfWidth = key == '4' ? 20 : 40;

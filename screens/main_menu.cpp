@@ -38,18 +38,18 @@ const MenuPiece kAnsiPicture[] = {
     {20, 60, "\xC1", 20, kMagenta, kBlack, 1, 1},
     // The menu board: lower edge, items from the bottom up, roof, sign.
     {20, 5, "\xDF", 19, kBlue, kBlack, 0, 1},
-    {19, 5, " 7) Return To BBS  ", 1, kWhite, kBlue, 1, 1},
-    {18, 5, " 6) Play Gibbetron ", 1, kWhite, kBlue, 1, 1},
-    {17, 5, " 5) Graphics Mode  ", 1, kWhite, kBlue, 1, 1},
-    {16, 5, " 4) Record Puzzle  ", 1, kWhite, kBlue, 1, 1},
-    {15, 5, " 3) Score Board    ", 1, kWhite, kBlue, 1, 1},
-    {14, 5, " 2) Personal Stats ", 1, kWhite, kBlue, 1, 1},
-    {13, 5, " 1) Instructions   ", 1, kWhite, kBlue, 1, 1},
+    {19, 5, " 7) Return To BBS  ", 1, kLightGray, kBlue, 1, 1},
+    {18, 5, " 6) Play Gibbetron ", 1, kLightGray, kBlue, 1, 1},
+    {17, 5, " 5) Graphics Mode  ", 1, kLightGray, kBlue, 1, 1},
+    {16, 5, " 4) Record Puzzle  ", 1, kLightGray, kBlue, 1, 1},
+    {15, 5, " 3) Score Board    ", 1, kLightGray, kBlue, 1, 1},
+    {14, 5, " 2) Personal Stats ", 1, kLightGray, kBlue, 1, 1},
+    {13, 5, " 1) Instructions   ", 1, kLightGray, kBlue, 1, 1},
     {12, 5, "\xDC\xDC\xDC", 1, kBlue, kBlack, 0, 1},
     {12, 0, "\xDC", 13, kBlue, kBrown, 0, 1},
     {12, 0, "\xDC\xDC\xDC", 1, kBlue, kBlack, 0, 1},
     {11, 8, kFullPlatform, 1, kBrown, kBlack, 0, 1},
-    {21, 9, " Main Menu ", 1, kWhite, kRed, 1, 1},
+    {21, 9, " Main Menu ", 1, kLightGray, kRed, 1, 1},
 };
 
 const char* const kTextItems[] = {
@@ -70,7 +70,7 @@ void DrawPiece(const MenuPiece& piece) {
 }
 
 void PutCentredLine(const char* text) {
-    PutText(text, 1, kWhite, kBlack, 0, 0, 1);
+    PutText(text, 1, kLightGray, kBlack, 0, 0, 1);
 }
 
 void DrawAnsiMenu() {
@@ -111,11 +111,11 @@ void PromptChoice() {
     bool ansi = door.displayMode == 1;
     if (ansi) {
         GotoXY(19, 28);
-        PutText("<RETURN> To Redraw Screen", 0, kWhite, kBlack, 0, 0, 0);
+        PutText("<RETURN> To Redraw Screen", 0, kLightGray, kBlack, 0, 0, 0);
         GotoXY(14, 28);
     } else {
         char blanks[100];
-        PutText(MakeSpaces(door.halfWidth - 15, blanks), 0, kWhite, kBlack, 0, 0, 0);
+        PutText(MakeSpaces(door.halfWidth - 15, blanks), 0, kLightGray, kBlack, 0, 0, 0);
     }
     char minutes[16];
     std::snprintf(minutes, sizeof minutes, "%d", static_cast<int>(UpdateTimeLeft()));

@@ -4,17 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The PC colour numbers as PutText takes them (bold gives the bright form).
-enum : uint8_t {
-    kBlack = 0,
-    kBlue = 1,
-    kGreen = 2,
-    kCyan = 3,
-    kRed = 4,
-    kMagenta = 5,
-    kBrown = 6,
-    kWhite = 7,
-};
+#include "term/colours.h"
 
 // Foreground, background, bold, blink as PutText takes them.
 struct Look {
@@ -23,6 +13,17 @@ struct Look {
     uint8_t bold;
     uint8_t blink;
 };
+
+// Looks on black: plain, bright (bold), and bright and blinking.
+constexpr Look Plain(uint8_t fg) {
+    return {fg, kBlack, 0, 0};
+}
+constexpr Look Bright(uint8_t fg) {
+    return {fg, kBlack, 1, 0};
+}
+constexpr Look BrightBlinking(uint8_t fg) {
+    return {fg, kBlack, 1, 1};
+}
 
 // Which display modes a ScreenRow is drawn in.
 enum ShownIn : uint8_t { kBothModes, kAnsiOnly, kTextOnly };

@@ -48,7 +48,7 @@ void FlushThenWaitForReturn() {
 }
 
 void Centred(const char* text) {
-    PutText(text, 1, kWhite, kBlack, 0, 0, 1);
+    PutText(text, 1, kLightGray, kBlack, 0, 0, 1);
 }
 
 const ScreenText kAnsiName[] = {
@@ -70,7 +70,7 @@ const ScreenText kNoose[] = {
 };
 
 const ScreenText kAnsiCredits[] = {
-    {15, 41, kCredits[0], kWhite, kBlack, 1, 0, 0, 0},
+    {15, 41, kCredits[0], kLightGray, kBlack, 1, 0, 0, 0},
     {16, 41, kCredits[1], kMagenta, kBlack, 1, 0, 0, 0},
     {17, 42, kCredits[2], kMagenta, kBlack, 0, 0, 0, 0},
     {19, 50, "Press RETURN: ", kGreen, kBlack, 0, 0, 0, 0},
@@ -113,7 +113,7 @@ PictureInk InkOf(char letter) {
         if (ink.letter == letter) return ink;
     }
     if (letter == ' ') return {' ', ' ', kKeep, kKeep, kKeep};
-    return {letter, letter, kWhite, 1, 0};
+    return {letter, letter, kLightGray, 1, 0};
 }
 
 // One row of the picture, a piece of PutText for each run of one ink.
@@ -154,7 +154,7 @@ void ShowTextTitle() {
     for (const char* credit : kCredits) Centred(credit);
     Centred(kDashes);
     NewLine();
-    PutText("Press RETURN:", 1, kWhite, kBlack, 0, 0, 0);
+    PutText("Press RETURN:", 1, kLightGray, kBlack, 0, 0, 0);
     FlushThenWaitForReturn();
 }
 

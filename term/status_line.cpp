@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "state/door_state.h"
+#include "term/colours.h"
 #include "term/local_screen.h"
 
 namespace {
@@ -16,7 +17,6 @@ constexpr int kStatusRow = 23;
 constexpr int kCreditRow = 24;
 constexpr int kTimeColumn = 72;
 constexpr int kRowWidth = 79;
-constexpr int kYellow = 14, kBlue = 1, kWhite = 15, kLightCyan = 11;
 
 const char kCreditStart[] = "  Gibbetron 5.3 \xFA Multi-Player Hangman";
 const char kCreditEnd[] = "F1 - SysOp Functions ";
