@@ -48,8 +48,25 @@ void UartReceive(uint8_t c);
 // Fill level of the ring.
 unsigned UartRingFill(const ComPort& port);
 
-// The FOSSIL driver: INT 14h, AH = function, AL = argument, DX = port.
-// Returns AX; 04h also gives BX (revision high, highest function low).
+// The FOSSIL driver's functions (the AH of a call).
+enum FossilFunction : uint8_t {
+    kFossilSetLine = 0x00,  // line parameters: baud code in bits 5-7, the format
+    kFossilTransmit = 0x01,
+    kFossilReceive = 0x02,
+    kFossilStatus = 0x03,
+    kFossilInit = 0x04,
+    kFossilDeinit = 0x05,
+    kFossilPurgeOutput = 0x09,
+    kFossilPurgeInput = 0x0A,
+    kFossilPeek = 0x0C,
+    kFossilFlowControl = 0x0F,
+};
+// kFossilInit's answer when a driver is there.
+constexpr uint16_t kFossilSignature = 0x1954;
+
+// The FOSSIL driver, called as INT 14h is: a function, an argument (AL) and
+// a port (DX). Returns AX; kFossilInit also gives BX (revision high,
+// highest function low).
 uint16_t FossilCall(uint8_t function, uint16_t port, uint8_t argument, uint16_t* bx = nullptr);
 // What the driver's transmit interrupt would do: hand waiting output on.
 void FossilTransmitPending();

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint16_t kSignature = 0x1954;
 constexpr uint16_t kRevisionAndTop = 0x051B;  // revision 5, functions up to 1Bh
 constexpr int kTransmitWaitMs = 30 * 1000;
 constexpr uint16_t kTimedOut = 0x8000;
@@ -87,20 +86,20 @@ long BaudFromCode(uint8_t code) {
 }  // namespace
 
 uint16_t FossilCall(uint8_t function, uint16_t port, uint8_t argument, uint16_t* bx) {
-    if (function != 0x04 && !driver.active) return 0;
+    if (function != kFossilInit && !driver.active) return 0;
     switch (function) {
-        case 0x00:  // line parameters: baud code in bits 5-7, the format below
+        case kFossilSetLine:  // the format as below
             driver.speed = BaudFromCode(argument);
             driver.sevenEven = (argument & 0x1F) == 0x1A;
             Reconfigure();
             return Status();
-        case 0x01: {  // transmit, waiting for room
+        case kFossilTransmit: {  // waiting for room
             if (driver.pending == sizeof(driver.transmit)) Push(kTransmitWaitMs);
             if (driver.pending == sizeof(driver.transmit)) return TransmitStatus() | kTimedOut;
             if (!SerialLost()) driver.transmit[driver.pending++] = argument;
             return TransmitStatus();
         }
-        case 0x02: {  // receive, waiting for a byte
+        case kFossilReceive: {  // waiting for a byte
             int64_t deadline = MonotonicMillis() + kTransmitWaitMs;
             while (!ByteWaiting()) {
                 if (!SerialCarrier() || MonotonicMillis() >= deadline) return kTimedOut;
@@ -110,9 +109,9 @@ uint16_t FossilCall(uint8_t function, uint16_t port, uint8_t argument, uint16_t*
             driver.peeked = -1;
             return c;
         }
-        case 0x03:
+        case kFossilStatus:
             return Status();
-        case 0x04: {  // initialise: the signature, or 0 when the port will not open
+        case kFossilInit: {  // the signature, or 0 when the port will not open
             if (!driver.active) {
                 if (port > 3 || !SerialOpen(port + 1)) return 0;
                 driver = Driver{};
@@ -120,24 +119,24 @@ uint16_t FossilCall(uint8_t function, uint16_t port, uint8_t argument, uint16_t*
                 SerialWakeOnDevice();
             }
             if (bx) *bx = kRevisionAndTop;
-            return kSignature;
+            return kFossilSignature;
         }
-        case 0x05:  // deinitialise
+        case kFossilDeinit:
             SerialClose();
             driver = Driver{};
             return 0;
-        case 0x09:  // purge output
+        case kFossilPurgeOutput:
             driver.pending = 0;
             SerialDiscardOutput();
             return 0;
-        case 0x0A:  // purge input
+        case kFossilPurgeInput:
             driver.peeked = -1;
             SerialDiscardInput();
             return 0;
-        case 0x0C:  // peek: the next byte, or FFFFh
+        case kFossilPeek:  // the next byte, or FFFFh
             Push(0);
             return ByteWaiting() ? static_cast<uint16_t>(driver.peeked) : 0xFFFF;
-        case 0x0F:  // flow control: bit 0 XON/XOFF on transmit, bit 3 on receive
+        case kFossilFlowControl:  // bit 0 XON/XOFF on transmit, bit 3 on receive
             driver.xonOutput = argument & 0x01;
             driver.xonInput = argument & 0x08;
             Reconfigure();

@@ -40,7 +40,7 @@ int PortIndex() {
 
 // The character format and baud code of FOSSIL function 00h.
 uint8_t FossilLineParameters(uint16_t speed) {
-    uint8_t format = door.displayMode == 7 ? 0x1A : 0x03;
+    uint8_t format = door.displayMode == kText7E1Mode ? 0x1A : 0x03;
     static const struct {
         uint16_t speed;
         uint8_t code;
@@ -79,15 +79,17 @@ void OpenPort() {
     int index = PortIndex();
     if (UseFossil()) {
         uint16_t functions = 0;
-        if (FossilCall(0x04, static_cast<uint16_t>(index), 0, &functions) != 0x1954) LeaveDoor(3);
-        if ((functions & 0xFF) < 0x1B) LeaveDoor(4);
-        FossilCall(0x00, static_cast<uint16_t>(index), FossilLineParameters(speed));
-        FossilCall(0x0F, static_cast<uint16_t>(index), 0x0D);
-        FossilCall(0x09, static_cast<uint16_t>(index), 0);
-        FossilCall(0x0A, static_cast<uint16_t>(index), 0);
+        if (FossilCall(kFossilInit, static_cast<uint16_t>(index), 0, &functions) !=
+            kFossilSignature)
+            LeaveDoor(kLeavePortUnavailable);
+        if ((functions & 0xFF) < 0x1B) LeaveDoor(kLeaveIncompatibleFossil);
+        FossilCall(kFossilSetLine, static_cast<uint16_t>(index), FossilLineParameters(speed));
+        FossilCall(kFossilFlowControl, static_cast<uint16_t>(index), 0x0D);
+        FossilCall(kFossilPurgeOutput, static_cast<uint16_t>(index), 0);
+        FossilCall(kFossilPurgeInput, static_cast<uint16_t>(index), 0);
     } else {
-        if (!SerialOpen(door.comPort)) LeaveDoor(3);
-        if (door.displayMode == 7) {
+        if (!SerialOpen(door.comPort)) LeaveDoor(kLeavePortUnavailable);
+        if (door.displayMode == kText7E1Mode) {
             UartOpen(index, speed, 3, 0, 2, 1);
         } else {
             UartOpen(index, speed, 0, 0, 3, 1);
@@ -108,11 +110,11 @@ void ClosePort() {
     int index = PortIndex();
     if (UseFossil()) {
         int64_t start = MonotonicMillis();
-        while (!(FossilCall(0x03, static_cast<uint16_t>(index), 0) & 0x4000) &&
+        while (!(FossilCall(kFossilStatus, static_cast<uint16_t>(index), 0) & 0x4000) &&
                MonotonicMillis() - start < kCloseWaitMs) {
             SerialWaitNews(10);
         }
-        FossilCall(0x05, static_cast<uint16_t>(index), 0);
+        FossilCall(kFossilDeinit, static_cast<uint16_t>(index), 0);
     } else {
         SerialDrain(static_cast<int>(kCloseWaitMs));
         UartClose(index);
@@ -126,10 +128,10 @@ void SendString(const char* text) {
     if (UseFossil()) {
         int timeouts = 0;
         for (size_t i = 0; i < length;) {
-            uint16_t status =
-                FossilCall(0x01, static_cast<uint16_t>(PortIndex()), static_cast<uint8_t>(text[i]));
+            uint16_t status = FossilCall(kFossilTransmit, static_cast<uint16_t>(PortIndex()),
+                                         static_cast<uint8_t>(text[i]));
             if (status & 0x8000) {
-                if (++timeouts == kFossilTimeouts) LeaveDoor(5);
+                if (++timeouts == kFossilTimeouts) LeaveDoor(kLeaveSendTimeout);
                 continue;  // the same byte again
             }
             ++i;
@@ -144,8 +146,8 @@ int ReceiveChar() {
     if (door.comPort == 0 || portState != kOpen) return 0;
     if (UseFossil()) {
         uint16_t port = static_cast<uint16_t>(PortIndex());
-        if (FossilCall(0x0C, port, 0) == 0xFFFF) return 0;
-        return FossilCall(0x02, port, 0) & 0xFF;
+        if (FossilCall(kFossilPeek, port, 0) == 0xFFFF) return 0;
+        return FossilCall(kFossilReceive, port, 0) & 0xFF;
     }
     int c = UartReadChar(PortIndex());
     if (c < 0) {
@@ -160,7 +162,7 @@ int ReceiveChar() {
 void PurgeInput() {
     if (door.comPort == 0 || portState != kOpen) return;
     if (UseFossil()) {
-        FossilCall(0x0A, static_cast<uint16_t>(PortIndex()), 0);
+        FossilCall(kFossilPurgeInput, static_cast<uint16_t>(PortIndex()), 0);
         return;
     }
     while (UartReadChar(PortIndex()) >= 0) {
@@ -169,10 +171,10 @@ void PurgeInput() {
 }
 
 void CarrierCheck() {
-    if (HangupSignalled()) LeaveDoor(1);
+    if (HangupSignalled()) LeaveDoor(kLeaveCarrierLost);
     if (door.comPort == 0 || portState == kClosed) return;
     // At start-up the device is opened to read its modem lines; a device
     // that will not open is OpenPort's to report.
     if (!SerialIsOpen() && !SerialOpen(door.comPort)) return;
-    if (!SerialCarrier()) LeaveDoor(1);
+    if (!SerialCarrier()) LeaveDoor(kLeaveCarrierLost);
 }

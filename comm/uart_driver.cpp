@@ -63,7 +63,7 @@ void UartOpen(int index, uint16_t speed, int parity, int stop, int data, int flo
         delete[] port.buffer;
         port.buffer = new (std::nothrow) uint8_t[size];
         port.bufferSize = port.buffer ? static_cast<uint16_t>(size) : 0;
-        if (port.buffer == nullptr) LeaveDoor(2);
+        if (port.buffer == nullptr) LeaveDoor(kLeaveNoMemory);
     }
     port.head = 0;
     port.tail = 0;

@@ -120,7 +120,7 @@ void ApplyConfigClamps(DoorConfig* config) {
 
 void CheckConfig() {
     DoorConfig& config = door.config;
-    if (config.bbsType < 1 || config.bbsType > 7)
+    if (config.bbsType < kBbsDorinfo || config.bbsType > kBbsCallinfo)
         ConfigFailure("BBS Type Not Supported!", "Run Setup Program");
 
     UpperCaseAscii(config.dictionaryPath);

@@ -14,8 +14,8 @@ const char* ReadCallinfo(char* buffer, long length) {
     FinishSpeedRule("115200", true);
     door.minutesLeft = DropMinutes(lines.line[5]);
 
-    door.displayMode = std::strcmp(lines.line[6], "COLOR") == 0 ? 1 : 0;
-    if (lines.line[27][0] == '7') door.displayMode = 7;
+    door.displayMode = std::strcmp(lines.line[6], "COLOR") == 0 ? kAnsiMode : kTextMode;
+    if (lines.line[27][0] == '7') door.displayMode = kText7E1Mode;
 
     door.comPort = static_cast<int16_t>(DropChar(lines.line[29], 4) - '0');  // "COM1"
     if (door.comPort == 0 || lines.line[28][0] == 'L') MarkLocalCall();

@@ -10,8 +10,8 @@ const char* ReadChainTxt(char* buffer, long length) {
     DropLines lines;
     SplitDropLines(buffer, length, 30, &lines);
 
-    door.displayMode = lines.line[14][0] == '0' ? 0 : 1;
-    if (std::strcmp(lines.line[30], "8N1") != 0) door.displayMode = 7;
+    door.displayMode = lines.line[14][0] == '0' ? kTextMode : kAnsiMode;
+    if (std::strcmp(lines.line[30], "8N1") != 0) door.displayMode = kText7E1Mode;
 
     door.comPort = static_cast<int16_t>(DropChar(lines.line[21], 1) - '0');
     SetSpeedText(lines.line[20]);

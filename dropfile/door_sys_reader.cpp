@@ -17,9 +17,9 @@ const char* ReadDoorSys(char* buffer, long length) {
     if (PortCheckFails()) return "Error In DOOR.SYS!";
 
     const char* graphics = lines.line[20];
-    door.displayMode = std::strcmp(graphics, "GR") == 0   ? 1
-                       : std::strcmp(graphics, "7E") == 0 ? 7
-                                                          : 0;
+    door.displayMode = std::strcmp(graphics, "GR") == 0   ? kAnsiMode
+                       : std::strcmp(graphics, "7E") == 0 ? kText7E1Mode
+                                                          : kTextMode;
     SetCallerName(lines.line[10], 25);
     door.minutesLeft = DropMinutes(lines.line[19]);
     return nullptr;

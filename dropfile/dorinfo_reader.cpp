@@ -25,7 +25,7 @@ const char* ReadDorinfo(char* buffer, long length) {
     if (door.comPort == 0) MarkLocalCall();
     if (PortCheckFails()) return "Error In DORINFOx.DEF!";
 
-    door.displayMode = std::strcmp(settings, "BAUD,E,7,1") == 0 ? 7 : 0;
+    door.displayMode = std::strcmp(settings, "BAUD,E,7,1") == 0 ? kText7E1Mode : kTextMode;
 
     // First name (at most 24 characters), a blank, as much of the last name
     // as fits in 25.
@@ -36,7 +36,8 @@ const char* ReadDorinfo(char* buffer, long length) {
     std::memcpy(door.callerName + first + 1, lines.line[8], last);
     door.callerName[first + 1 + last] = '\0';
 
-    if (door.displayMode != 7) door.displayMode = DropNumber(lines.line[10]) == 2 ? 1 : 0;
+    if (door.displayMode != kText7E1Mode)
+        door.displayMode = DropNumber(lines.line[10]) == 2 ? kAnsiMode : kTextMode;
     door.minutesLeft = DropMinutes(lines.line[12]);
     return nullptr;
 }

@@ -56,28 +56,28 @@ void LoadDropFile() {
     if (handle < 0) DropFileFails("Unable To Find Door Info File!", "Please Check Setup");
 
     const char* error = nullptr;
-    if (door.config.bbsType == 3) {
+    if (door.config.bbsType == kBbsLastus) {
         error = ReadLastus(handle);
     } else {
         long length = 0;
         char* buffer = ReadWholeFile(handle, kPcboardSize, &length);
         switch (door.config.bbsType) {
-            case 1:
+            case kBbsDorinfo:
                 error = ReadDorinfo(buffer, length);
                 break;
-            case 2:
+            case kBbsPcboard:
                 error = ReadPcboard(buffer);
                 break;
-            case 4:
+            case kBbsDoorSys:
                 error = ReadDoorSys(buffer, length);
                 break;
-            case 5:
+            case kBbsSfdoors:
                 error = ReadSfdoors(buffer, length);
                 break;
-            case 6:
+            case kBbsChainTxt:
                 error = ReadChainTxt(buffer, length);
                 break;
-            case 7:
+            case kBbsCallinfo:
                 error = ReadCallinfo(buffer, length);
                 break;
             default:

@@ -27,7 +27,7 @@ const char* ReadLastus(int handle) {
     FileClose(handle);
 
     uint16_t flags = WordAt(record, 146);
-    door.displayMode = (flags & 0x20) || (flags & 0x100) ? 1 : 0;
+    door.displayMode = (flags & 0x20) || (flags & 0x100) ? kAnsiMode : kTextMode;
 
     door.portSpeed = WordAt(record, 1024);
     std::snprintf(door.speedText, sizeof(door.speedText), "%u", door.portSpeed);

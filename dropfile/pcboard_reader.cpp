@@ -7,7 +7,7 @@
 
 const char* ReadPcboard(const char* buffer) {
     char graphics = buffer[11];
-    door.displayMode = graphics == 'Y' ? 1 : graphics == '7' ? 7 : 0;
+    door.displayMode = graphics == 'Y' ? kAnsiMode : graphics == '7' ? kText7E1Mode : kTextMode;
     door.comPort = static_cast<int16_t>(buffer[125] - '0');
 
     // The five-character speed field, blank-padded.

@@ -20,6 +20,6 @@ const char* ReadSfdoors(char* buffer, long length) {
     if (PortCheckFails()) return "Error In SFDoors.DAT!";
 
     door.minutesLeft = DropMinutes(lines.line[7]);
-    door.displayMode = std::strcmp(lines.line[10], "TRUE") == 0 ? 1 : 0;
+    door.displayMode = std::strcmp(lines.line[10], "TRUE") == 0 ? kAnsiMode : kTextMode;
     return nullptr;
 }

@@ -42,14 +42,14 @@ void ClearPromptRows() {
 int AskForSlot() {
     ShowSlotPrompt();
     for (;;) {
-        int key = UpperKey(GetKey(1));
+        int key = UpperKey(GetKey(kWaitForKey));
         size_t digits = std::strlen(door.scratchText);
         if (key == 'Q') {
             Put("Q", kCurrent);
             if (AnsiMode()) ClearPromptRows();
             return -1;
         }
-        if (key == 7) {
+        if (key == kChatEnded) {
             if (AnsiMode()) DrawMainMenu();
             return -1;
         }
@@ -97,7 +97,7 @@ void PlayLoop(PuzzleSlot* slot, PlayClock* clock, int limitResult) {
         }
         if (std::strcmp(door.boardText, slot->puzzle) == 0) {
             WonPlay(slot);
-            if (limitResult == 2)
+            if (limitResult == kDailyMorePlays)
                 door.nextDefaultSlot =
                     door.nextDefaultSlot >= PuzzleCount() ? 1 : door.nextDefaultSlot + 1;
             return;
@@ -127,7 +127,7 @@ void PlayLoop(PuzzleSlot* slot, PlayClock* clock, int limitResult) {
                 int answer = AskQuitPlay();
                 if (answer == 'Y') {
                     door.missCount = 8;
-                } else if (answer == 7) {
+                } else if (answer == kChatEnded) {
                     RedrawMenuAndTitle();
                     redrawNeeded = true;
                 } else if (AnsiMode()) {
@@ -272,9 +272,9 @@ int ShowPuzzleIntro(PuzzleSlot* slot) {
     DrawRows(rows);
     int key;
     for (;;) {
-        key = UpperKey(GetKey(1));
+        key = UpperKey(GetKey(kWaitForKey));
         if (key == 13 || key == 'Q') break;
-        if (key == 7) {
+        if (key == kChatEnded) {
             if (ansi) DrawMainMenu();
             key = 13;
             break;
@@ -311,13 +311,13 @@ int GameVisit() {
 
     PuzzleSlot slot{};
     int claim = ClaimPuzzleSlot(n, &slot);
-    int limitResult = 0;
+    int limitResult = kDailyMayPlay;
     if (claim == kSlotPlayable) {
         limitResult = CheckDailyLimit(n, std::atoi(slot.playsPerDay));
-        if (limitResult == 1) {
+        if (limitResult == kDailyUsedUp) {
             claim = -1;
         } else {
-            if (limitResult == 2)
+            if (limitResult == kDailyMorePlays)
                 door.nextDefaultSlot = static_cast<uint8_t>(
                     door.nextDefaultSlot == 1 ? PuzzleCount() : door.nextDefaultSlot - 1);
             claim = LockPuzzleSlot(n, &slot);

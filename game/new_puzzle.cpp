@@ -248,8 +248,8 @@ int AskQuitEntry() {
         {19, 28, "   Do you wish to quit [Y/N]? ", Bright(kLightGray), 0, 0},
     };
     DrawRows(rows);
-    int key = GetKey(1);
-    if (key == 7) return 7;
+    int key = GetKey(kWaitForKey);
+    if (key == kChatEnded) return 7;
     BlankFields(kQuitQuestionFields);
     if (key == 'Y' || key == 'y') {
         BlankFields(kOfferFields);
@@ -261,7 +261,7 @@ int AskQuitEntry() {
 int EditPuzzle() {
     bool ansi = AnsiMode();
     for (;;) {
-        int key = UpperKey(GetKey(1));
+        int key = UpperKey(GetKey(kWaitForKey));
         int length = EntryLength();
         if (const PlayMenuChoice* choice = FindPlayMenuChoice(key)) {
             if (choice->blankFirst) ClearEntryFields();
@@ -275,14 +275,14 @@ int EditPuzzle() {
             case '7': {
                 int answer = AskQuitEntry();
                 if (answer == 'Y') return -1;
-                if (answer == 7) AnsiMenu();
+                if (answer == kChatEnded) AnsiMenu();
                 entry.redrawNeeded = true;
                 return key;
             }
             default:
                 break;
         }
-        if ((key == 13 && length == 0) || key == 7) {
+        if ((key == 13 && length == 0) || key == kChatEnded) {
             AnsiMenu();
             entry.redrawNeeded = true;
             return 0;
@@ -394,9 +394,9 @@ int ConfirmAndSave() {
     int key;
     bool chatEnded = false;
     for (;;) {
-        key = UpperKey(GetKey(1));
+        key = UpperKey(GetKey(kWaitForKey));
         if (key == 'Y' || key == 'N') break;
-        if (key == 7) {
+        if (key == kChatEnded) {
             AnsiMenu();
             chatEnded = true;
             key = 'N';

@@ -258,9 +258,9 @@ int WaitForGuess(PlayClock* clock) {
             }
             clock->shownTimerValue = static_cast<uint16_t>(figure);
         }
-        int key = UpperKey(GetKey(0));
+        int key = UpperKey(GetKey(kNoWait));
         if (key >= 'A' && key <= 'Z' && door.remainingLetters[key - 'A'] == key) return key;
-        if (key == 13 || key == 7 || (key >= '1' && key <= '7')) return key;
+        if (key == 13 || key == kChatEnded || (key >= '1' && key <= '7')) return key;
         // Nothing typed: sleep until a key comes or a slice of a second has
         // gone, short enough for the figure to change on time.
         if (key == 0) WaitForInput(kGuessPassMs);
@@ -309,8 +309,8 @@ int AskQuitPlay() {
         {19, 28, "   Do you wish to quit [Y/N]? ", Bright(kRed), 0, 0},
     };
     DrawRows(rows);
-    int key = UpperKey(GetKey(1));
-    if (key != 7) BlankFields(kQuitQuestionFields);
+    int key = UpperKey(GetKey(kWaitForKey));
+    if (key != kChatEnded) BlankFields(kQuitQuestionFields);
     return key;
 }
 

@@ -26,8 +26,8 @@ struct ReasonText {
     const char* hint;
 };
 
-// Indexed by the reason; 0 and 8 show nothing.
-const ReasonText kReasonTexts[9] = {
+// Indexed by the reason; kLeaveEnded and kLeaveToBbs show nothing.
+const ReasonText kReasonTexts[kLeaveToBbs + 1] = {
     {nullptr, nullptr},
     {"Carrier Lost!", "Returning To BBS"},
     {"Memory Allocation Error!", "Problem Finding Dynamic Memory"},
@@ -43,7 +43,9 @@ constexpr long kPcboardCreditOffset = 78;
 constexpr size_t kPcboardBytes = 128;
 
 bool LineIsGone(int reason) {
-    return reason == 1 || reason == 3 || reason == 4 || reason == 5 || reason == 6;
+    return reason == kLeaveCarrierLost || reason == kLeavePortUnavailable ||
+           reason == kLeaveIncompatibleFossil || reason == kLeaveSendTimeout ||
+           reason == kLeaveReceiveTimeout;
 }
 
 void ResetCallerColours(int reason) {
@@ -78,7 +80,7 @@ void SettleAbandonedPlay(int) {
 }
 
 void SaveCallersBusiness(int reason) {
-    if (reason == 8) return;
+    if (reason == kLeaveToBbs) return;
     SaveCallerRecord();
     if (std::strcmp(door.config.bulletinPath, "NONE") != 0 ||
         std::strcmp(door.config.ansiBulletinPath, "NONE") != 0)
@@ -92,7 +94,7 @@ void BlankLocalScreen(int) {
 }
 
 void ShowReason(int reason) {
-    if (reason >= 1 && reason <= 7)
+    if (reason >= kLeaveCarrierLost && reason <= kLeaveFlowControl)
         FatalError(kReasonTexts[reason].message, kReasonTexts[reason].hint);
 }
 
@@ -104,7 +106,7 @@ double CreditMinutes() {
 
 // PCBoard takes back, through PCBOARD.SYS, the minutes the sysop used.
 void GivePcboardCredit(int) {
-    if (door.config.bbsType != 2) return;
+    if (door.config.bbsType != kBbsPcboard) return;
     int handle = FileOpen(door.config.dropFilePath, kFileReadWrite);
     if (handle == -1) return;
     uint8_t buffer[kPcboardBytes];

@@ -32,15 +32,8 @@
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kChatEnded = 7;
-
-bool IsAnsi() {
-    return door.displayMode == 1;
-}
-
 void SetLocalCaller() {
-    door.displayMode = 1;
+    door.displayMode = kAnsiMode;
     door.portSpeed = 0;
     door.minutesLeft = 999.0f;
     door.comPort = 0;
@@ -56,7 +49,7 @@ void EchoKey(int key) {
 
 // A plain-text caller may still choose ANSI, or 40 or 80 columns.
 void AskDisplayMode() {
-    if (IsAnsi()) {
+    if (AnsiMode()) {
         door.halfWidth = 40;
         return;
     }
@@ -66,11 +59,11 @@ void AskDisplayMode() {
     NewLine();
     PutText("Choose (4)0, (8)0 columns or (A)nsi: ", 1, 7, 0, 0, 0, 0);
     int key;
-    do key = GetKey(1);
+    do key = GetKey(kWaitForKey);
     while (key != '4' && key != '8' && key != 'A' && key != 'a');
     EchoKey(key);
     if (key == 'A' || key == 'a') {
-        door.displayMode = 1;
+        door.displayMode = kAnsiMode;
         door.halfWidth = 40;
         ResetSentColours();
     } else {
@@ -113,13 +106,13 @@ int FailedPuzzle() {
 }
 
 int DisplayMode() {
-    if (IsAnsi()) BlankField(14, 28, 30);
+    if (AnsiMode()) BlankField(14, 28, 30);
     SelectDisplayMode();
     return 0;
 }
 
 int PlayGame() {
-    if (IsAnsi()) {
+    if (AnsiMode()) {
         BlankField(14, 28, 37);
         BlankField(19, 28, 25);
     }
@@ -140,7 +133,7 @@ const MenuChoice kMenuChoices[] = {
     {'1', Instructions, kKeepWhenAnsi}, {'2', PersonalStats, kRedraw},
     {'3', ScoreBoard, kRedraw},         {'4', FailedPuzzle, kKeepWhenAnsi},
     {'5', DisplayMode, kRedraw},        {'6', PlayGame, kKeepWhenAnsi},
-    {'7', ReturnToBbs, kKeep},          {kEnter, Nothing, kRedraw},
+    {'7', ReturnToBbs, kKeep},          {kReturnKey, Nothing, kRedraw},
     {kChatEnded, Nothing, kRedraw},
 };
 
@@ -157,11 +150,11 @@ void MainMenuLoop() {
         menuOnScreen = false;
         PromptChoice();
         const MenuChoice* choice;
-        while ((choice = FindChoice(GetKey(1))) == nullptr) {
+        while ((choice = FindChoice(GetKey(kWaitForKey))) == nullptr) {
         }
         if (choice->key >= '1' && choice->key <= '7') EchoKey(choice->key);
         // Which form was on screen when the choice was made decides.
-        bool ansi = IsAnsi();
+        bool ansi = AnsiMode();
         if (choice->action() == 1) return;
         menuOnScreen = choice->after == kKeep || (choice->after == kKeepWhenAnsi && ansi);
     }
@@ -170,7 +163,7 @@ void MainMenuLoop() {
 }  // namespace
 
 int ConfirmReturnToBbs() {
-    bool ansi = IsAnsi();
+    bool ansi = AnsiMode();
     if (ansi) {
         BlankField(14, 28, 30);
         GotoXY(14, 34);
@@ -181,8 +174,8 @@ int ConfirmReturnToBbs() {
     PutText("Return To BBS [Y],N? ", ansi ? 0 : 1, 1, 0, 1, 0, 0);
     int answer = 0;
     while (answer == 0) {
-        int key = GetKey(1);
-        if (key == 'Y' || key == 'y' || key == kEnter)
+        int key = GetKey(kWaitForKey);
+        if (key == 'Y' || key == 'y' || key == kReturnKey)
             answer = 'Y';
         else if (key == 'N' || key == 'n')
             answer = 'N';
@@ -266,7 +259,7 @@ int DoorMain(int argc, char** argv) {
     // 13-16.
     AskDisplayMode();
     std::srand(static_cast<unsigned>(NowSeconds()));
-    if (IsAnsi())
+    if (AnsiMode())
         ShowAnsiTitle();
     else
         ShowTextTitle();
@@ -275,5 +268,5 @@ int DoorMain(int argc, char** argv) {
     // 17-18.
     MainMenuLoop();
     ClosingScreen();
-    LeaveDoor(8);
+    LeaveDoor(kLeaveToBbs);
 }

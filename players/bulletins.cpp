@@ -294,7 +294,7 @@ bool NameHolds(const std::string& name, char letter) {
 void WriteRevealLine(const std::string& line, int linesBefore) {
     int length = static_cast<int>(line.size());
     int column = door.halfWidth - length / 2 - (length % 2);
-    if (door.displayMode == 1) {
+    if (AnsiMode()) {
         GotoXY(7 + linesBefore, column);
     } else {
         char indent[100];
@@ -304,7 +304,7 @@ void WriteRevealLine(const std::string& line, int linesBefore) {
         char one[2] = {c, '\0'};
         PutText(one, 0, c == '-' ? 2 : 7, 0, 1, 0, 0);
     }
-    if (door.displayMode != 1) NewLine();
+    if (!AnsiMode()) NewLine();
 }
 
 // The BBS name uncovered letter by letter, a line on every second pass that
@@ -354,7 +354,7 @@ void WriteGoodbye() {
 }  // namespace
 
 void ClosingScreen() {
-    const bool ansi = door.displayMode == 1;
+    const bool ansi = AnsiMode();
     SaveCallerRecord();
     if (PathWanted(door.config.bulletinPath) || PathWanted(door.config.ansiBulletinPath)) {
         ClearScreen();

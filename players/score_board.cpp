@@ -130,7 +130,7 @@ int ShowHighPage(int handle) {
     NewLine();
     PutText(kClosePrompt, 1, kLightGray, kBlack, 1, 0, 0);
     FlushInput();
-    return GetKey(1);
+    return GetKey(kWaitForKey);
 }
 
 void DrawListHead() {
@@ -141,7 +141,7 @@ void DrawListHead() {
     PutText("H I G H   S C O R E S", 1, kRed, kBlack, 1, 1, 1);
     if (door.halfWidth == 40) {
         char rule[1 + 78 * 1 + 1];
-        bool ansi = door.displayMode == 1;
+        bool ansi = AnsiMode();
         rule[0] = ' ';
         std::memset(rule + 1, ansi ? '\xCD' : '-', 78);
         rule[79] = '\0';
@@ -205,7 +205,7 @@ void DrawWideRow(unsigned rank, int32_t score, const PlayerRecord& record, bool 
         {t.ratio, -1, 3, kMagenta, kBlack, 1, 0},
         {"% ", -1, 2, kMagenta, kBlack, 0, 0},
         {"  ", -1, 0, kKeep, kKeep, kKeep, kKeep},
-        {t.points, -1, door.displayMode == 1 ? 8 : 0, score < 0 ? kCyan : kBrown, kBlack, 1, blink},
+        {t.points, -1, AnsiMode() ? 8 : 0, score < 0 ? kCyan : kBrown, kBlack, 1, blink},
     };
     PutFields(row);
     NewLine();
@@ -225,7 +225,7 @@ void DrawNarrowRow(unsigned rank, int32_t score, const PlayerRecord& record) {
 }
 
 void ShowClosingPrompt(int32_t shown) {
-    if (door.displayMode == 1) {
+    if (AnsiMode()) {
         if (shown > 9 && shown % 10 != 0) {
             char blanks[80];
             MakeSpaces(79, blanks);
@@ -245,14 +245,14 @@ void ShowClosingPrompt(int32_t shown) {
         PutText(kClosePrompt, 1, kLightGray, kBlack, 1, 0, 0);
     }
     FlushInput();
-    GetKey(1);
+    GetKey(kWaitForKey);
 }
 
 // The list of the ranking, ten rows to a page; false when the caller quit.
 // A record that cannot be read any more (the file changed under another
 // node) is left out of the list.
 bool ShowRankingPages(int handle, const RankEntry* ranking, int32_t count, int32_t* shown) {
-    bool ansi = door.displayMode == 1;
+    bool ansi = AnsiMode();
     unsigned rank = 1;
     for (int32_t i = 0; i < count; ++i) {
         if (i > 0 && ranking[i].score != ranking[i - 1].score) ++rank;
@@ -274,7 +274,7 @@ bool ShowRankingPages(int handle, const RankEntry* ranking, int32_t count, int32
             NewLine();
             PutText(kPagePrompt, 1, kLightGray, kBlack, 1, 0, 0);
             FlushInput();
-            if (IsQuitKey(GetKey(1))) return false;
+            if (IsQuitKey(GetKey(kWaitForKey))) return false;
         }
     }
     return true;

@@ -254,7 +254,7 @@ void RankText(char* buffer) {
 }
 
 void ShowPersonalStats() {
-    bool ansi = door.displayMode == 1;
+    bool ansi = AnsiMode();
     StatsFigures figures{};
     GatherFigures(&figures, ansi ? "%a; %b %d, %Y  %I:%M %p" : "Laston: %a; %b %d, %Y  %I:%M %p");
     if (ansi) {

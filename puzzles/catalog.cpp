@@ -75,7 +75,7 @@ bool ReadCatalogSlot(int n, CatalogSlot* slot) {
 
 void PutRule() {
     char rule[79];
-    bool ansi = door.displayMode == 1;
+    bool ansi = AnsiMode();
     int width = ansi || door.halfWidth == 40 ? 78 : 38;
     std::memset(rule, ansi ? '\xCD' : '-', width);
     rule[width] = '\0';
@@ -88,7 +88,7 @@ void DrawPageHead() {
     NewLine();
     PutRule();
     const char* heads =
-        door.displayMode == 1 || door.halfWidth == 40
+        AnsiMode() || door.halfWidth == 40
             ? "  #  Topic                      Current Champ             Time Limit  Failed  "
             : "#  Topic            Current Champ  ";
     PutText(heads, 1, kLightGray, kBlue, 1, 0, 1);
@@ -110,7 +110,7 @@ void DrawRow(int n, const CatalogSlot& slot) {
     const char* timeAllowed = slot.lines[kTimeAllowedLine];
     if (std::strcmp(timeAllowed, "0") == 0) timeAllowed = "NONE";
     char line[512];
-    if (door.displayMode == 1) {
+    if (AnsiMode()) {
         int row = n % 10 == 0 ? 15 : 5 + n % 10;
         GotoXY(row, 4);
         std::snprintf(line, sizeof line, "%-3d", n);
@@ -137,7 +137,7 @@ void DrawRow(int n, const CatalogSlot& slot) {
 }
 
 void PutPrompt(const char* prompt, int ansiColumn) {
-    bool ansi = door.displayMode == 1;
+    bool ansi = AnsiMode();
     if (ansi) {
         GotoXY(18, ansiColumn);
     } else {
@@ -161,15 +161,15 @@ void ShowCatalog() {
         }
         if (n % 10 == 0 && n != count) {
             PutPrompt("-Press Any Key - (Q) to quit-", 26);
-            int key = GetKey(1);
-            ended = key == 'Q' || key == 'q' || key == 7;
+            int key = GetKey(kWaitForKey);
+            ended = key == 'Q' || key == 'q' || key == kChatEnded;
         }
     }
     if (!ended) {
         PutPrompt("-Press Any Key-", 33);
-        GetKey(1);
+        GetKey(kWaitForKey);
     }
-    if (door.displayMode == 1) {
+    if (AnsiMode()) {
         DrawMainMenu();
     } else {
         ClearScreen();

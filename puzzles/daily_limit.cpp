@@ -79,7 +79,7 @@ int DailyLimitResult(int n, int playsPerDay) {
     char* text = FileReadAll(kTodayFile, &length);
     if (text == nullptr && FileExists(kTodayFile)) {
         UnlockFileByte(kLockToday);
-        return -1;  // no memory to read it
+        return kDailyNoMemory;
     }
     if (text != nullptr) TextModeInPlace(text, &length);
     char* at = text;
@@ -92,7 +92,7 @@ int DailyLimitResult(int n, int playsPerDay) {
         std::snprintf(fresh, sizeof fresh, "%s\r\n", today);
         FileReplace(kTodayFile, fresh, std::strlen(fresh));
         UnlockFileByte(kLockToday);
-        return 0;
+        return kDailyMayPlay;
     }
     int count = 0;
     bool usedUp = false;
@@ -108,15 +108,15 @@ int DailyLimitResult(int n, int playsPerDay) {
     }
     delete[] text;
     UnlockFileByte(kLockToday);
-    if (usedUp) return 1;
-    return count + 1 < limit ? 2 : 0;
+    if (usedUp) return kDailyUsedUp;
+    return count + 1 < limit ? kDailyMorePlays : kDailyMayPlay;
 }
 
 int CheckDailyLimit(int n, int playsPerDay) {
     // The screen waits for a key, so it comes after byte 1 is given back.
     int result = DailyLimitResult(n, playsPerDay);
-    if (result == -1) return 1;
-    if (result == 1) ShowTurnsUsedUp(n);
+    if (result == kDailyNoMemory) return kDailyUsedUp;
+    if (result == kDailyUsedUp) ShowTurnsUsedUp(n);
     return result;
 }
 

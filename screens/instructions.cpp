@@ -43,8 +43,8 @@ bool IsQuitKey(int key) {
 
 // A wait of the ANSI pages: after the sysop's chat the menu is drawn again.
 int WaitOnMenu() {
-    int key = GetKey(1);
-    if (key == 7) DrawMainMenu();
+    int key = GetKey(kWaitForKey);
+    if (key == kChatEnded) DrawMainMenu();
     return key;
 }
 
@@ -107,13 +107,13 @@ void ShowTextInstructions() {
     NewLine();
     NewLine();
     PutText("-Press Any Key - (Q) to quit-", 1, kLightGray, kBlack, 0, 0, 0);
-    if (IsQuitKey(GetKey(1))) return;
+    if (IsQuitKey(GetKey(kWaitForKey))) return;
     DrawTextPage("Gibbetron! * Instructions (Page 2 of 2)", 12, 6);
     NewLine();
     NewLine();
     PutText("-Press Any Key-", 1, kLightGray, kBlack, 0, 0, 0);
     FlushInput();
-    GetKey(1);
+    GetKey(kWaitForKey);
 }
 
 // `count` blanks in colour 7 ahead of a text-mode question.
@@ -131,7 +131,7 @@ void EchoKey(int key) {
 }  // namespace
 
 void ShowInstructions() {
-    if (door.displayMode == 1) {
+    if (AnsiMode()) {
         ShowAnsiInstructions();
     } else {
         ShowTextInstructions();
@@ -139,7 +139,7 @@ void ShowInstructions() {
 }
 
 void SelectDisplayMode() {
-    if (door.displayMode == 1) {
+    if (AnsiMode()) {
         PutTextAt(14, 36, "Use (A)nsi or (T)ext? ", kGreen, kBlack, 1, 0);
     } else {
         NewLine();
@@ -149,24 +149,24 @@ void SelectDisplayMode() {
     int key = WaitForKeyOf("AaTt");
     EchoKey(key);
     if (key == 'T' || key == 't') {
-        if (door.displayMode == 1) {
+        if (AnsiMode()) {
             GotoXY(15, 30);
         } else {
             char blanks[64];
             PutText(MakeSpaces(door.halfWidth - 17, blanks), 0, kKeep, kBlack, 0, 0, 0);
         }
-        door.displayMode = 0;
+        door.displayMode = kTextMode;
         PutText("Do you need (4)0 or (8)0 columns? ", 0, kLightGray, kBlack, 0, 0, 0);
         key = WaitForKeyOf("48");
         EchoKey(key);
         door.halfWidth = key == '4' ? 20 : 40;
     } else {
-        if (door.displayMode == 1) {
+        if (AnsiMode()) {
             GotoXY(15, 36);
         } else {
             PutIndent(door.halfWidth - 11);
         }
-        door.displayMode = 1;
+        door.displayMode = kAnsiMode;
         ResetSentColours();
         PutText("Color Graphics Engaged", 0, kRed, kBlack, 1, 0, 0);
         Delay(1000);

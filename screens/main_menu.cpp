@@ -100,7 +100,7 @@ void DrawTextMenu() {
 }  // namespace
 
 void DrawMainMenu() {
-    if (door.displayMode == 1)
+    if (AnsiMode())
         DrawAnsiMenu();
     else
         DrawTextMenu();
@@ -108,7 +108,7 @@ void DrawMainMenu() {
 }
 
 void PromptChoice() {
-    bool ansi = door.displayMode == 1;
+    bool ansi = AnsiMode();
     if (ansi) {
         GotoXY(19, 28);
         PutText("<RETURN> To Redraw Screen", 0, kLightGray, kBlack, 0, 0, 0);

@@ -60,13 +60,9 @@ void PutFields(const FieldText* fields, size_t count) {
 
 int WaitForKeyOf(const char* keys) {
     for (;;) {
-        int key = GetKey(1);
+        int key = GetKey(kWaitForKey);
         if (key > 0 && key < 256 && std::strchr(keys, key) != nullptr) return key;
     }
-}
-
-bool AnsiMode() {
-    return door.displayMode == 1;
 }
 
 void Lines(int n) {
@@ -102,9 +98,9 @@ void SayCentredOn(int row, int centreColumn, const char* text, Look look, int te
 
 void WaitForReturn() {
     for (;;) {
-        int key = GetKey(1);
+        int key = GetKey(kWaitForKey);
         if (key == 13) return;
-        if (key == 7) {
+        if (key == kChatEnded) {
             if (AnsiMode()) DrawMainMenu();
             return;
         }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "state/door_state.h"
 #include "term/colours.h"
 
 // Foreground, background, bold, blink as PutText takes them.
@@ -113,7 +114,6 @@ int WaitForKeyOf(const char* keys);
 // Texts placed in ANSI mode and centred on their own line in the text modes,
 // as the game's and the puzzle store's screens show them.
 
-bool AnsiMode();
 // n line ends.
 void Lines(int n);
 // n blanks in the given look (nothing for n <= 0).

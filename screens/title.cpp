@@ -42,8 +42,8 @@ const char* const kBanner[2][5] = {
 void FlushThenWaitForReturn() {
     FlushInput();
     for (;;) {
-        int key = GetKey(1);
-        if (key == 13 || key == 7) return;
+        int key = GetKey(kWaitForKey);
+        if (key == 13 || key == kChatEnded) return;
     }
 }
 

@@ -50,7 +50,7 @@ void PlayNotes(const Tune& tune) {
 }
 
 void Play(const Tune& tune) {
-    if (door.displayMode != 1) return;
+    if (!AnsiMode()) return;
     if (door.comPort != 0) {
         SendSequences(tune);
     } else {

@@ -16,7 +16,7 @@ struct DoorState {
     uint16_t portSpeed;
     float minutesLeft;
     int16_t comPort;
-    int16_t displayMode;  // 1 ANSI; 0 text; 7 text on a 7E1 line
+    int16_t displayMode;  // a DisplayMode
 
     // Start-up.
     int32_t startTime;
@@ -76,6 +76,11 @@ struct DoorState {
 };
 
 extern DoorState door;
+
+// Whether the caller's terminal takes ANSI (colours, places) now.
+inline bool AnsiMode() {
+    return door.displayMode == kAnsiMode;
+}
 
 // Sets every field to its value at program start.
 void ResetDoorState();

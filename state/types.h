@@ -4,6 +4,54 @@
 #pragma once
 #include <cstdint>
 
+// How the caller's terminal is written to (door.displayMode).
+enum DisplayMode : int16_t {
+    kTextMode = 0,
+    kAnsiMode = 1,
+    kText7E1Mode = 7,  // plain text on a line of 7 data bits, even parity
+};
+
+// Why the call ends: LeaveDoor's reason, the door's exit status.
+enum LeaveReason : int {
+    kLeaveEnded = 0,  // time used up, idle time-out, or the sysop sent the caller back
+    kLeaveCarrierLost = 1,
+    kLeaveNoMemory = 2,
+    kLeavePortUnavailable = 3,
+    kLeaveIncompatibleFossil = 4,
+    kLeaveSendTimeout = 5,
+    kLeaveReceiveTimeout = 6,
+    kLeaveFlowControl = 7,
+    kLeaveToBbs = 8,  // the caller chose to return to the BBS
+};
+
+// The BBS's drop file (DoorConfig::bbsType).
+enum BbsType : int16_t {
+    kBbsDorinfo = 1,   // DORINFOx.DEF
+    kBbsPcboard = 2,   // PCBOARD.SYS
+    kBbsLastus = 3,    // LASTUSxx.DAT
+    kBbsDoorSys = 4,   // DOOR.SYS
+    kBbsSfdoors = 5,   // SFDOORS.DAT
+    kBbsChainTxt = 6,  // CHAIN.TXT
+    kBbsCallinfo = 7,  // CALLINFO.BBS
+};
+
+// The day's plays of a slot by this caller, before a play (today.usr).
+enum DailyLimit : int {
+    kDailyNoMemory = -1,  // the file could not be read
+    kDailyMayPlay = 0,
+    kDailyUsedUp = 1,
+    kDailyMorePlays = 2,  // may play, and the slot stays offered after
+};
+
+// GetKey: whether it waits for a key, and the codes it gives besides a
+// key's character.
+enum GetKeyWait : int { kNoWait = 0, kWaitForKey = 1 };
+enum : int {
+    kChatEnded = 7,  // the sysop's chat just ended
+    kBackspaceKey = 8,
+    kReturnKey = 13,
+};
+
 #pragma pack(push, 1)
 // The 542-byte configuration record (versions 5.0 to 5.3; 5.0 is 438 bytes).
 struct DoorConfig {

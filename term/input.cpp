@@ -53,7 +53,7 @@ struct ClosingLine {
 // Tells the caller why the call ends, then leaves with reason 0.
 [[noreturn]] void CloseCall(const char* logLine, const ClosingLine* lines, int count) {
     LogWrite(logLine);
-    if (door.displayMode == 1) {
+    if (AnsiMode()) {
         GotoXY(23, 1);
     } else {
         NewLine();
@@ -61,7 +61,7 @@ struct ClosingLine {
     NewLine();
     for (int i = 0; i < count; ++i) PutText(lines[i].text, 1, lines[i].fg, 0, 1, lines[i].blink, 1);
     NewLine();
-    LeaveDoor(0);
+    LeaveDoor(kLeaveEnded);
 }
 
 void CheckTimeLimit(float left) {
@@ -117,14 +117,14 @@ int LocalKey(uint16_t k, float left) {
             return 0;
         case kKeyF10:
             SysopChat();
-            return 7;
+            return kChatEnded;
         case kKeyF5:
             ShellToDos();
             return 0;
         default: {
             // Only the chat's 7 survives: a typed Ctrl-G is dropped.
             int c = k & 0xFF;
-            return c == 7 ? 0 : c;
+            return c == kChatEnded ? 0 : c;
         }
     }
 }
@@ -157,7 +157,7 @@ int GetKey(int wait) {
         if (keyTaken) {
             // A local key wins the pass; the caller's character waits for the next.
             result = LocalKey(ReadKeyCode(), left);
-            if (result == 7 || Counts(result)) {
+            if (result == kChatEnded || Counts(result)) {
                 lastKey = NowSeconds();
             } else {
                 result = 0;

@@ -26,10 +26,6 @@ const char* BackgroundCode(uint8_t colour) {
     return colour < 8 ? kAnsiBackground[colour] : "!!";
 }
 
-bool Ansi() {
-    return door.displayMode == 1;
-}
-
 bool Skipping() {
     return door.outputSkip.load() == 2;
 }
@@ -59,7 +55,7 @@ void CentreOn(size_t length) {
     char sequence[16];
     std::snprintf(sequence, sizeof sequence, "\x1b[%dC", n);
     if (door.comPort != 0) {
-        if (Ansi()) {
+        if (AnsiMode()) {
             SendString(sequence);
         } else {
             char spaces[100];
@@ -104,7 +100,7 @@ void PutText(const char* text, int centre, uint8_t fg, uint8_t bg, uint8_t bold,
 
     char sequence[32] = "";
     uint8_t localFg, localBg;
-    if (Ansi()) {
+    if (AnsiMode()) {
         if ((bold != door.sentBold && bold == 0) || (blink == 0 && blink != door.sentBlink)) {
             AddItem(sequence, "0");
             door.sentFg = door.sentBg = door.sentBold = door.sentBlink = kKeep;
@@ -191,7 +187,7 @@ void ClearScreen() {
     // ESC[2J alone leaves a VT-style terminal's cursor where it was; the
     // screens that follow a clear start at the top left.
     Capture("\x1b[2J\x1b[H");
-    if (door.comPort != 0) SendString(Ansi() ? "\x1b[2J\x1b[H" : "\x0c");
+    if (door.comPort != 0) SendString(AnsiMode() ? "\x1b[2J\x1b[H" : "\x0c");
     ConsoleRefreshIfDue();
 }
 

@@ -27,10 +27,6 @@ constexpr size_t kWordSize = 77;
 constexpr uint8_t kSysopColour = 6;
 constexpr uint8_t kCallerColour = 2;
 
-bool Ansi() {
-    return door.displayMode == 1;
-}
-
 int LocalColumn() {
     int row = 0;
     int column = 0;
@@ -60,13 +56,13 @@ void ShowProblem(const char* message, bool inChat, bool lineFirst) {
         PutText(message, 1, 4, 0, 1, 1, 1);
         return;
     }
-    if (Ansi()) {
+    if (AnsiMode()) {
         GotoXY(23, 1);
     } else if (lineFirst) {
         NewLine();
     }
     PutText(message, 1, 4, 0, 1, 1, 1);
-    if (Ansi()) {
+    if (AnsiMode()) {
         Delay(2000);
         GotoXY(23, 1);
         char blanks[100];
@@ -82,7 +78,7 @@ void RunShell(char* word) {
     int savedRow = 0;
     int savedColumn = 0;
     GetCursor(&savedRow, &savedColumn);
-    if (Ansi() && !inChat) {
+    if (AnsiMode() && !inChat) {
         GotoXY(23, 1);
     } else {
         NewLine();
@@ -132,7 +128,7 @@ void RunShell(char* word) {
     } else {
         DrawStatusLine();
         FlushInput();
-        if (Ansi()) {
+        if (AnsiMode()) {
             GotoXY(23, 1);
             char blanks[100];
             PutText(MakeSpaces(31, blanks), 1, 7, 0, 1, 0, 0);
@@ -145,7 +141,7 @@ void RunShell(char* word) {
         door.sysopCredit += took;
         door.puzzleStartTime += took;
         RestartIdleClock();
-        if (Ansi()) GotoXY(savedRow + 1, savedColumn + 1);
+        if (AnsiMode()) GotoXY(savedRow + 1, savedColumn + 1);
     }
     if (error == kNoMemoryError) ShowProblem("Not enough memory to shell to DOS", inChat, false);
 }
@@ -164,7 +160,7 @@ void AdjustTime(uint16_t key) {
     PutText("Please wait...", 1, 5, 0, 1, 0, 1);
     NewLine();
     door.sysopCredit += NowSeconds() - chatStart;
-    LeaveDoor(0);
+    LeaveDoor(kLeaveEnded);
 }
 
 }  // namespace
@@ -218,7 +214,7 @@ void SysopChat() {
 
     LogWrite("\t\t\tSysOp Chatted With User (F10)\n");
     FlushInput();
-    if (Ansi()) {
+    if (AnsiMode()) {
         GotoXY(23, 1);
     } else {
         NewLine();
