@@ -14,6 +14,7 @@
 #include "main/fatal_error.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/serial_device.h"
 #include "platform/signals.h"
 #include "players/bulletins.h"
 #include "players/player_file.h"
@@ -60,6 +61,8 @@ bool ReadSwitches(int argc, char** argv, bool* testMode, bool* localMode) {
             door.monochrome = 1;
         else if (std::strcmp(arg, "/LOCAL") == 0)
             *localMode = true;
+        else if (std::strcmp(arg, "/TELNET") == 0)
+            door.telnetLine = 2;
         else
             return false;
     }
@@ -73,6 +76,23 @@ void SetLocalCaller() {
     door.comPort = 0;
     std::strcpy(door.callerName, "SYSOP");
     std::strcpy(door.speedText, "Local");
+}
+
+// The caller's line is known: hand its descriptors and protocol to the
+// line, then decide whether standard input and output are the sysop's
+// console (with no line, port 0, nothing can be confused with them).
+void SetUpLineAndConsole() {
+    if (door.comPort != 0 && door.lineHandle >= 0) {
+        int in = door.lineHandle;
+        SerialUseDescriptors(in, in == 0 ? 1 : in);
+    }
+    if (door.comPort != 0 && door.telnetLine != 0) SerialUseTelnet(door.telnetLine == 2);
+    ConsoleStart(door.comPort);
+    if (GetVideoMode() == 7) {
+        door.monochrome = 1;
+        LocalPutString("\nMonochrome Detected.\n");
+        Delay(500);
+    }
 }
 
 void EchoKey(int key) {
@@ -232,21 +252,17 @@ int ConfirmReturnToBbs() {
 int DoorMain(int argc, char** argv) {
     ResetDoorState();
     InstallSignalHandlers();
-    ConsoleStart();  // also restores the terminal at any exit
 
     // 1-3: the local screen, first through the BIOS whatever the record says.
+    // Whether a console shows it (and shows colours) waits for the caller's
+    // line to be known; a start-up error before then decides with what is.
     door.config.biosVideo = 1;
     door.localFg = 7;
     door.localBg = 0;
     door.localBlink = 0;
     door.videoPage = 0;
     ComposeAttribute();
-    door.monochrome = GetVideoMode() == 7 ? 1 : 0;
     door.videoMemory = VideoArray();
-    if (door.monochrome) {
-        LocalPutString("\nMonochrome Detected.\n");
-        Delay(500);
-    }
     LocalPutString("\nPlease Wait...");
     door.soundOn = 1;
     LocalPutString("\n\n");
@@ -274,6 +290,7 @@ int DoorMain(int argc, char** argv) {
         SetLocalCaller();
     else
         LoadDropFile();
+    SetUpLineAndConsole();
     OpenLogFiles(testMode);
     door.lastLocalRow = 22;
     LogCallStart();
