@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -434,6 +435,8 @@ int Door::OpenCallerSocket(CallerSocket kind) {
     if (pty.master < 0 ||
         connect(pty.master, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         ADD_FAILURE() << "connect: " << std::strerror(errno);
+    int one = 1;  // as telnet clients do: each key leaves at once
+    setsockopt(pty.master, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (accepted < 0) ADD_FAILURE() << "accept: " << std::strerror(errno);
     close(listener);
@@ -488,7 +491,8 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
         callerSlave = slave;
         std::string target = options.callerOnStdin ? "/dev/fd/0" : slave;
         std::filesystem::remove(PathOf("COM1"));
-        if (symlink(target.c_str(), PathOf("COM1").c_str()) != 0) ADD_FAILURE() << "symlink COM1";
+        if (options.comLink && symlink(target.c_str(), PathOf("COM1").c_str()) != 0)
+            ADD_FAILURE() << "symlink COM1";
     } else {
         ptys_[kCaller].vt = vterm_new(25, 80);
         ptys_[kCaller].screen = vterm_obtain_screen(ptys_[kCaller].vt);
@@ -541,7 +545,9 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
         int err = out;
         if (options.callerOnStdin && !callerSlave.empty()) {
             in = out = open(callerSlave.c_str(), O_RDWR | O_NOCTTY);
-            err = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            err = options.stderrToCaller
+                      ? in
+                      : open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
         if (callerSocket >= 0 && options.callerFd == 0) {
             in = out = callerSocket;
@@ -552,7 +558,10 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
         dup2(err, 2);
         int kept = -1;
         if (callerSocket >= 0 && options.callerFd > 2) {
-            dup2(callerSocket, options.callerFd);  // without close-on-exec
+            if (callerSocket == options.callerFd)
+                fcntl(callerSocket, F_SETFD, 0);
+            else
+                dup2(callerSocket, options.callerFd);  // without close-on-exec
             kept = options.callerFd;
         }
         for (int fd = 3; fd < 1024; ++fd)

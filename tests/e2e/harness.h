@@ -91,6 +91,8 @@ struct StartOptions {
     // goes to Stdout()), and COM1 -> /dev/fd/0, as a BBS that hands each node
     // its caller on standard input starts it.
     bool callerOnStdin = false;
+    bool comLink = true;          // with callerLine: make the COM1 link
+    bool stderrToCaller = false;  // with callerOnStdin: stderr on that pty too
     CallerSocket callerSocket = CallerSocket::kNone;
     int callerFd = 0;
     bool telnetClient = false;
