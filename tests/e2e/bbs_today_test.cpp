@@ -107,9 +107,10 @@ const char kSlot[] =
 
 class BbsToday : public ::testing::Test {
   protected:
-    void SetUpFiles(int bbsType, const std::string& configured) {
+    void SetUpFiles(int bbsType, const std::string& configured,
+                    const std::string& fossil = "useFossil=0") {
         door_.CreateConfig({"bbsType=" + std::to_string(bbsType), "dropFilePath=" + configured,
-                            "logPath=gb53.log", "puzzleCount=1"});
+                            "logPath=gb53.log", "puzzleCount=1", fossil});
         door_.WriteFile("Gibb.USR", e2e::PlayerFileHead());
         door_.WriteFile("champ1", kSlot);
     }
@@ -238,9 +239,12 @@ std::string Commands(const std::string& raw) {
 }
 
 // A plain telnet server hands the door a TCP connection on standard input
-// and output; /TELNET makes the door ask for character mode itself.
-TEST_F(BbsToday, TelnetLineBehindATcpSocket) {
-    SetUpFiles(8, "DOOR32.SYS");
+// and output; /TELNET makes the door ask for character mode itself. Either
+// back end of the line (the door's own driver, FOSSIL) reads it decoded.
+class TelnetLine : public BbsToday, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TelnetLine, BehindATcpSocket) {
+    SetUpFiles(8, "DOOR32.SYS", GetParam());
     door_.WriteFile("DOOR32.SYS", Door32("2|0|38400|inetd|1|Guest Caller||10|60|1|1", "\n"));
     e2e::StartOptions options;
     options.console = false;
@@ -299,6 +303,8 @@ TEST_F(BbsToday, TelnetLineBehindATcpSocket) {
     EXPECT_EQ(door_.WaitExit(), 1);
     EXPECT_EQ(Failed("GUEST CALLER"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, TelnetLine, ::testing::Values("useFossil=0", "useFossil=1"));
 
 // A local call with the COM1 link a BBS node keeps in the working directory:
 // standard input and output are the sysop's console all the same.
