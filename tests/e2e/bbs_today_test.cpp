@@ -197,6 +197,9 @@ TEST_P(BbsRecipe, CallerPlaysAndReturns) {
     Start(r);
     ReachMenu(r.shownName, r.minutes);
     EXPECT_NE(door_.RawOutput(kCaller).find("\x1b[0;"), std::string::npos) << "ANSI";
+    // The BBS negotiated at login: on its socket the door opens nothing (and
+    // none of its own texts holds a 255).
+    EXPECT_EQ(door_.RawOutput(kCaller).find('\xFF'), std::string::npos);
     LosePlay();
     ReturnToBbs();
     EXPECT_EQ(Failed(r.shownName), 1);
