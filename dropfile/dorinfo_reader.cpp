@@ -36,8 +36,10 @@ const char* ReadDorinfo(char* buffer, long length) {
     std::memcpy(door.callerName + first + 1, lines.line[8], last);
     door.callerName[first + 1 + last] = '\0';
 
+    // 2 means ANSI; so does 1, which is what most BBSes write for an ANSI caller.
+    long graphics = DropNumber(lines.line[10]);
     if (door.displayMode != kText7E1Mode)
-        door.displayMode = DropNumber(lines.line[10]) == 2 ? kAnsiMode : kTextMode;
+        door.displayMode = graphics == 1 || graphics == 2 ? kAnsiMode : kTextMode;
     door.minutesLeft = DropMinutes(lines.line[12]);
     return nullptr;
 }

@@ -33,6 +33,7 @@ enum BbsType : int16_t {
     kBbsSfdoors = 5,   // SFDOORS.DAT
     kBbsChainTxt = 6,  // CHAIN.TXT
     kBbsCallinfo = 7,  // CALLINFO.BBS
+    kBbsDoor32 = 8,    // DOOR32.SYS
 };
 
 // The day's plays of a slot by this caller, before a play (today.usr).
