@@ -6,7 +6,7 @@
 
 #include "comm/serial_port.h"
 #include "config/config.h"
-#include "main/fatal_error.h"
+#include "term/fatal_error.h"
 #include "platform/files.h"
 #include "state/door_state.h"
 

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "dropfile/drop_readers.h"
-#include "main/fatal_error.h"
+#include "term/fatal_error.h"
 #include "platform/files.h"
 #include "state/door_state.h"
 

@@ -9,7 +9,7 @@
 
 #include "comm/serial_port.h"
 #include "log/activity_log.h"
-#include "main/fatal_error.h"
+#include "term/fatal_error.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "players/bulletins.h"

@@ -12,7 +12,7 @@
 #include "leave/leave_door.h"
 #include "log/activity_log.h"
 #include "main/command_line.h"
-#include "main/fatal_error.h"
+#include "term/fatal_error.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial_device.h"

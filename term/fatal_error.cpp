@@ -1,6 +1,6 @@
 // FatalError, the two-line error report on the local screen, and the video
 // helpers of start-up: the cursor shape and the video mode.
-#include "main/fatal_error.h"
+#include "term/fatal_error.h"
 
 #include <cstdio>
 
