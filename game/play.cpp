@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/wait.h"
 #include "screens/gallows.h"
 #include "state/door_state.h"
 #include "term/input.h"

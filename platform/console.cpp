@@ -587,12 +587,7 @@ void ConsoleSawQuiet() {
     quietSeen = present;
 }
 
-uint16_t ReadKeyCode() {
-    // Like the BIOS, waits for a key; without a console none ever comes.
-    while (!KeyWaiting()) {
-        if (!present) return 0;
-        WaitForInput(50);
-    }
+uint16_t TakeKeyCode() {
     uint16_t code = keyQueue[keyHead];
     keyHead = (keyHead + 1) % kKeyQueueSize;
     --keyCount;

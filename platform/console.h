@@ -48,7 +48,8 @@ void VideoTouched();
 
 // BIOS keyboard: 16-bit codes, scan code high, character low.
 bool KeyWaiting();
-uint16_t ReadKeyCode();
+// The next key; only when KeyWaiting() (platform/wait.h waits for one).
+uint16_t TakeKeyCode();
 // Throws away every key typed so far.
 void DropWaitingKeys();
 

@@ -21,6 +21,7 @@
 
 #include "platform/clock.h"
 #include "platform/telnet.h"
+#include "platform/wait.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "platform/wait.h"
 #include "state/door_state.h"
 #include "term/output.h"
 #include "term/status_line.h"

@@ -9,6 +9,7 @@
 #include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/wait.h"
 #include "state/door_state.h"
 #include "term/local_screen.h"
 #include "term/status_line.h"

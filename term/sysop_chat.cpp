@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/process.h"
+#include "platform/wait.h"
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/local_screen.h"

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/wait.h"
+
 namespace {
 
 constexpr int32_t kTuesdayMorning = 1797946369;  // 2026-12-22 13:32:49 UTC

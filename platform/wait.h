@@ -1,0 +1,17 @@
+// The one blocking wait, on the console and the caller's line.
+#pragma once
+#include <cstdint>
+
+// Brings the console up to date, then blocks until the console or the caller's
+// line has input or `milliseconds` pass (at most 50 are waited for at a time).
+void WaitForInput(int milliseconds);
+// Brings the console up to date, then sleeps `milliseconds` (at most 50) whatever
+// input arrives: for Delay, which must not wake early on a waiting key.
+void SleepMillis(int milliseconds);
+// The descriptor that becomes readable when the caller's line has input (or
+// -1 for none); the line's driver sets it, and must drain it once the input
+// it signalled is taken, or every wait would end at once.
+void SetLineWakeFd(int fd);
+// The next local key (platform/keys.h), waiting for one like the BIOS; 0
+// when there is no console.
+uint16_t ReadKeyCode();
