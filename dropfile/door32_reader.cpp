@@ -43,9 +43,14 @@ const char* ReadDoor32(char* buffer, long length) {
     SetSpeedText(lines.line[3]);
     FinishSpeedRule("115200", true);
 
+    // Comm type 0 is written for a local call, but also for a remote caller
+    // on a standard-I/O door, and nothing in the file tells the two apart: the
+    // terminal is taken as the caller's line, so no caller ever reaches the
+    // sysop's keys (a local sysop plays with /LOCAL for those).
     door.lineHandle = -1;
     if (commType == 0) {
-        MarkLocalCall();
+        door.comPort = 1;
+        door.lineHandle = 0;
     } else if (handle > 0) {
         if (!SerialDescriptorOpen(static_cast<int>(handle))) return error;
         door.comPort = 1;

@@ -69,6 +69,12 @@ const Recipe kRecipes[] = {
      Door32("2|7|38400|Synchronet BBS for Linux Version 3.20a|2|Jane Caller|Jaybird|50|60|1|1",
             "\n"),
      Handed::kSocket7, "JAYBIRD", 60, false},
+    // Comm type 0 is written for a standard-I/O door's remote caller too: the
+    // terminal is that caller's line, never the sysop's console.
+    {"Synchronet, standard I/O, DOOR32.SYS", 8, "DOOR32.SYS",
+     Door32("0|-1|38400|Synchronet BBS for Linux Version 3.20a|2|Jane Caller|Jaybird|50|60|1|1",
+            "\n"),
+     Handed::kStdin, "JAYBIRD", 60, false},
     {"ENiGMA, stdio, DOOR.SYS", 4, "DOOR.SYS", DoorSys("COM1:", "57600", "Jaybird", "256", "\r\n"),
      Handed::kStdinWithLink, "JAYBIRD", 256, true},
     {"ENiGMA, stdio, DOOR32.SYS", 8, "door32.sys",
@@ -320,8 +326,6 @@ TEST_F(BbsToday, LocalCallBesideACom1LinkHasTheConsole) {
     } cases[] = {
         {"/LOCAL", 0, "", ""},
         {"DOOR.SYS COM0:", 4, "DOOR.SYS", DoorSys("COM0:", "38400", "SYSOP", "60", "\n")},
-        {"DOOR32.SYS comm type 0", 8, "door32.sys",
-         Door32("0|-1|38400|Synchronet|1|Sysop|SYSOP|90|60|1|1", "\n")},
         {"CHAIN.TXT KB", 6, "chain.txt",
          Lines(30, {{2, "SYSOP"}, {14, "1"}, {16, "3600"}, {20, "KB"}, {21, "0"}, {30, "8N1"}},
                "\r\n")},

@@ -343,11 +343,11 @@ TEST_F(DropFileTest, EveryFormatFillsTheCaller) {
          Door32("2", "0", "38400", "Jane Caller", "", "60", "0", "\n"),
          0,
          {"Jane Caller", "38400", 38400, 60, 1, 0}},
-        {"door32 comm type 0 is local, emulation 4 is ANSI",
+        {"door32 comm type 0 is the terminal as the line, emulation 4 is ANSI",
          8,
          Door32("0", "-1", "38400", "Jane Caller", "Jaybird", "60", "4"),
          0,
-         {"Jaybird", "Local", 38400, 60, 0, 1}},
+         {"Jaybird", "38400", 38400, 60, 1, 1}},
     };
     for (const Case& c : cases) {
         ResetDoorState();
@@ -459,7 +459,7 @@ TEST_F(DropFileTest, Door32HandsTheLine) {
         {"a socket by comm type 1 (serial) is used raw", "1", pair[0], pair[0], 0, 1},
         {"another descriptor", "2", file, file, 0, 1},
         {"standard input and output", "2", -1, 0, 0, 1},
-        {"local: nothing handed", "0", pair[0], -1, 0, 0},
+        {"comm type 0: standard input and output, never a console", "0", pair[0], 0, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
