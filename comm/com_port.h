@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// One port's descriptor. The register addresses and the interrupt line stay
-// as the PC knows them (the sysop's configuration names them); on Linux the
-// device behind COMn takes their place. The fields the reader thread shares
-// with the main line are atomic.
+// One port's descriptor. The fields the reader thread shares with the main
+// line are atomic. Nothing on Linux reads the register addresses (lcrPort to
+// ierPort) or the interrupt vector and mask (set from the configured IRQ):
+// the device behind COMn stands in for the UART.
 struct ComPort {
     uint16_t divisor;
     uint16_t dataBits;  // line control code: 3 = 8 bits, 2 = 7 bits
@@ -64,9 +64,9 @@ enum FossilFunction : uint8_t {
 // kFossilInit's answer when a driver is there.
 constexpr uint16_t kFossilSignature = 0x1954;
 
-// The FOSSIL driver, called as INT 14h is: a function, an argument (AL) and
-// a port (DX). Returns AX; kFossilInit also gives BX (revision high,
-// highest function low).
+// The in-process FOSSIL driver: a function, its argument and the port index.
+// Returns the function's status word; kFossilInit also gives *bx (revision
+// high, highest function low).
 uint16_t FossilCall(uint8_t function, uint16_t port, uint8_t argument, uint16_t* bx = nullptr);
-// What the driver's transmit interrupt would do: hand waiting output on.
+// Hands output waiting in the driver's buffer on to the line.
 void FossilTransmitPending();

@@ -1,5 +1,5 @@
-// The in-process FOSSIL driver: the INT 14h functions the door uses, with
-// their status words, over the line device; XON/XOFF is the kernel's.
+// The in-process FOSSIL driver: the functions the door uses, with their
+// status words, over the line device; XON/XOFF is the kernel's.
 #include <cstring>
 
 #include "comm/com_port.h"

@@ -1,5 +1,6 @@
-// The caller's line as the door sees it: the ComPort table and its interrupt
-// lines, and the six operations over either back end (own driver or FOSSIL).
+// The caller's line as the door sees it: the ComPort table (with the IRQ
+// settings, which Linux does not use), and the six operations over either
+// back end (own driver or FOSSIL).
 #include "comm/serial_port.h"
 
 #include <cstring>

@@ -15,7 +15,7 @@ void LoadConfig(const char* path);
 bool ConfigLoaded();
 void CheckConfig();
 
-// The defaults and clamps of the numbers (step 7 of the start-up check).
+// The defaults and clamps of the numbers, applied by CheckConfig.
 void ApplyConfigClamps(DoorConfig* config);
 // Fills the fields a 5.0 record lacks (offsets 438 to 541).
 void FillConfig50Additions(DoorConfig* config);

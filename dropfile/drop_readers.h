@@ -21,9 +21,10 @@ float DropMinutes(const char* text);
 
 // callerName = the first `width` characters of `text` (at most 25).
 void SetCallerName(const char* text, size_t width);
-// Speed rule step 1: speedText = the first 7 characters of `text`.
+// The speed as the drop file gives it: speedText = the first 7 characters
+// of `text`.
 void SetSpeedText(const char* text);
-// Steps 2 to 4: `fullSpeed` ("115200", or PCBOARD.SYS's "11520") becomes
+// Then: `fullSpeed` ("115200", or PCBOARD.SYS's "11520") becomes
 // "1152", portSpeed its value, then a locked speed replaces both.
 void FinishSpeedRule(const char* fullSpeed, bool applyLockedSpeed);
 void MarkLocalCall();

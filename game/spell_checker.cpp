@@ -170,7 +170,8 @@ bool InDictionary(Dictionary& dict, const char* word, long wordLength) {
     return found;
 }
 
-// Text-mode piece of a word list: CR LF as "\n", nothing after byte 26.
+// A piece of a word list read as CR LF lines: CR LF as "\n", nothing after
+// byte 26.
 long TextPiece(char* data, long length, bool* endOfFile) {
     long out = 0;
     for (long i = 0; i < length; i++) {

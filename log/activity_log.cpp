@@ -1,5 +1,5 @@
 // The activity log (one block of lines per call) and the "OUT." capture of
-// everything sent to the caller; both written in DOS text mode.
+// everything sent to the caller; both written as CR LF lines.
 #include "log/activity_log.h"
 
 #include <cstdio>

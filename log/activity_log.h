@@ -1,4 +1,4 @@
-// The activity log and the "OUT." capture file, both in DOS text mode.
+// The activity log and the "OUT." capture file, both written as CR LF lines.
 #pragma once
 #include <cstddef>
 

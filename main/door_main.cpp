@@ -12,7 +12,6 @@
 #include "leave/leave_door.h"
 #include "log/activity_log.h"
 #include "main/command_line.h"
-#include "term/fatal_error.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial_device.h"
@@ -26,6 +25,7 @@
 #include "screens/main_menu.h"
 #include "screens/title.h"
 #include "state/door_state.h"
+#include "term/fatal_error.h"
 #include "term/input.h"
 #include "term/local_screen.h"
 #include "term/output.h"
@@ -217,7 +217,8 @@ int DoorMain(int argc, char** argv) {
     ResetDoorState();
     InstallSignalHandlers();
 
-    // 1-3: the local screen, first through the BIOS whatever the record says.
+    // The local screen first, drawn through the video array whatever the
+    // record says.
     // Whether a console shows it (and shows colours) waits for the caller's
     // line to be known; a start-up error before then decides with what is.
     door.config.biosVideo = 1;
@@ -231,7 +232,7 @@ int DoorMain(int argc, char** argv) {
     door.soundOn = 1;
     LocalPutString("\n\n");
 
-    // 4: the command line.
+    // The command line.
     unsigned switches = 0;
     if (!ReadSwitches(argc, argv, &switches)) {
         FatalError("Command Line Error", kCommandLineHint);
@@ -244,7 +245,7 @@ int DoorMain(int argc, char** argv) {
     if (switches & kSwitchNoMusic) door.musicOn = 0;
     if (switches & kSwitchTelnet) door.telnetLine = 2;
 
-    // 5-7: the configuration, around the reset of the local screen.
+    // The configuration, around the reset of the local screen.
     LoadConfig(argv[1]);
     SetCursorVisible(false);
     SetBorder(0);
@@ -254,7 +255,7 @@ int DoorMain(int argc, char** argv) {
     LocalClear();
     CheckConfig();
 
-    // 8-11: the caller, the log and the capture file, the start of the call.
+    // The caller, the log and the capture file, the start of the call.
     if (localMode)
         SetLocalCaller();
     else
@@ -264,7 +265,7 @@ int DoorMain(int argc, char** argv) {
     door.lastLocalRow = 22;
     LogCallStart();
 
-    // 12: from here on every ending goes through LeaveDoor.
+    // From here on every ending goes through LeaveDoor.
     CarrierCheck();
     OpenPort();
     DrawStatusLine();

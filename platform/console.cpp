@@ -1,5 +1,6 @@
-// The local console: the 80 x 25 video array and its BIOS services, drawn on the
-// door's own terminal with ncurses, the BIOS keyboard over it, and the speaker.
+// The local console: the 80 x 25 video array and the calls that write it,
+// drawn on the door's own terminal with ncurses, the keyboard over it, and
+// the speaker.
 #define NCURSES_WIDECHAR 1
 #include "platform/console.h"
 

@@ -1,5 +1,5 @@
-// The local console: the video array drawn with ncurses, the BIOS keyboard,
-// and the speaker.
+// The local console: the 80 x 25 video array drawn with ncurses, the
+// keyboard, and the speaker.
 #pragma once
 #include <cstdint>
 
@@ -32,7 +32,7 @@ void ConsoleRefresh();
 void ConsoleRefreshIfDue();
 int ConsoleInputFd();  // -1 without a console
 
-// Video BIOS services over the 80 x 25 array.
+// The video array: its mode, cursor, cells, scrolling and border.
 uint8_t* VideoArray();
 void VideoSetMode(int mode);
 int VideoGetMode();  // 7 without colours, else 3
@@ -46,7 +46,7 @@ void VideoSetBorder(uint8_t colour);
 // Marks the array changed after direct writes into VideoArray().
 void VideoTouched();
 
-// BIOS keyboard: 16-bit codes, scan code high, character low.
+// The keyboard: 16-bit codes, scan code high, character low (platform/keys.h).
 bool KeyWaiting();
 // The next key; only when KeyWaiting() (platform/wait.h waits for one).
 uint16_t TakeKeyCode();

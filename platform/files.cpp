@@ -1,5 +1,6 @@
-// DOS file services over POSIX handles: open modes, text-mode writes, whole-file
-// reads and replacements, paths matched without regard to case, Gibb.LCK locks.
+// File handles over POSIX descriptors: open modes, writes of CR LF lines,
+// whole-file reads and replacements, paths matched without regard to case,
+// and the Gibb.LCK locks.
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -102,7 +103,7 @@ int LockDescriptor() {
 
 bool LockCommand(int command, short type, int byte) {
     int fd = LockDescriptor();
-    if (fd < 0) return true;  // no lock file (a folder we may not write): unguarded, as on DOS
+    if (fd < 0) return true;  // no lock file (a folder we may not write): the door goes on unlocked
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;

@@ -1,5 +1,6 @@
-// DOS file services over POSIX: handles, text mode, paths matched without
-// regard to case, whole-file rewrites by rename, and the locks between nodes.
+// Files over POSIX: handles, CR LF lines (byte 26 ends a text), paths matched
+// without regard to case, whole-file rewrites by rename, and the locks
+// between nodes.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -16,8 +16,8 @@
 
 namespace {
 
-// DOS-style codes for the reasons a program cannot be started.
-int DosError(int error) {
+// The error codes the door reports for the reasons a program cannot start.
+int StartError(int error) {
     switch (error) {
         case ENOMEM:
         case EAGAIN:
@@ -52,7 +52,7 @@ int RunProgram(const char* command, const char* banner) {
 
     // The child reports a failed exec through this pipe; a clean exec closes it.
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return DosError(errno);
+    if (pipe2(report, O_CLOEXEC) != 0) return StartError(errno);
 
     // While the shell runs, Ctrl-C and Ctrl-\ at the keyboard are the shell's.
     struct sigaction ignore {};
@@ -87,7 +87,7 @@ int RunProgram(const char* command, const char* banner) {
     }
     int result = 0;
     if (child < 0) {
-        result = DosError(errno);
+        result = StartError(errno);
     } else {
         close(report[1]);
         report[1] = -1;
@@ -96,7 +96,7 @@ int RunProgram(const char* command, const char* banner) {
         do {
             n = read(report[0], &error, sizeof error);
         } while (n < 0 && errno == EINTR);
-        if (n == static_cast<ssize_t>(sizeof error)) result = DosError(error);
+        if (n == static_cast<ssize_t>(sizeof error)) result = StartError(error);
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }

@@ -1,6 +1,6 @@
 // The caller's line on Linux: the device behind COMn, its termios settings
-// and modem lines, writes, and the reader thread that stands in for the
-// receive interrupt.
+// and modem lines, writes, and the reader thread that takes each byte as it
+// arrives.
 #pragma once
 #include <cstddef>
 #include <cstdint>

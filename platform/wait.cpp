@@ -80,7 +80,7 @@ void SetLineWakeFd(int fd) {
 }
 
 uint16_t ReadKeyCode() {
-    // Like the BIOS, waits for a key; without a console none ever comes.
+    // Without a console no key ever comes.
     while (!KeyWaiting()) {
         if (!ConsolePresent()) return 0;
         WaitForInput(50);

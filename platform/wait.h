@@ -12,6 +12,6 @@ void SleepMillis(int milliseconds);
 // -1 for none); the line's driver sets it, and must drain it once the input
 // it signalled is taken, or every wait would end at once.
 void SetLineWakeFd(int fd);
-// The next local key (platform/keys.h), waiting for one like the BIOS; 0
-// when there is no console.
+// The next local key (platform/keys.h), waiting until one comes; 0 when
+// there is no console.
 uint16_t ReadKeyCode();

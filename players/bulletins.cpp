@@ -223,7 +223,7 @@ void WriteFailRecord(Bulletins* out) {
     FreeFailRecord(&record);
 }
 
-// DOS text mode: every line ends with CR LF.
+// Every line ends with CR LF.
 std::string TextMode(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);

@@ -20,7 +20,7 @@ void TodayDate(char* date, size_t size) {
     if (FormatLocalTime(date, size, "%m/%d/%y", NowSeconds()) == 0) date[0] = '\0';
 }
 
-// DOS text mode in place: CR LF becomes "\n", byte 26 ends the text.
+// CR LF lines read in place: CR LF becomes "\n", byte 26 ends the text.
 void TextModeInPlace(char* text, long* length) {
     long out = 0;
     for (long i = 0; i < *length; i++) {

@@ -28,7 +28,8 @@ void SlotFileName(int n, char* name, size_t size) {
 // Depth of each slot's hold on byte 10 + n.
 int slotFileDepth[kLockableSlots + 1];
 
-// The text read as a signed 8-bit value, as the old door stored it.
+// The text read as a signed 8-bit value: the letter limits are kept in one
+// byte, so 200 reads as -56.
 int SignedByte(const char* text) {
     long value = std::strtol(text, nullptr, 10);
     return static_cast<int8_t>(static_cast<uint8_t>(value & 0xFF));
