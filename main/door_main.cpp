@@ -273,7 +273,7 @@ int DoorMain(int argc, char** argv) {
     OpenPlayerFile();
     ClearScreen();
 
-    // 13-16.
+    // The caller's display mode, the title and his statistics.
     AskDisplayMode();
     std::srand(static_cast<unsigned>(NowSeconds()));
     if (AnsiMode())
@@ -282,7 +282,7 @@ int DoorMain(int argc, char** argv) {
         ShowTextTitle();
     ShowPersonalStats();
 
-    // 17-18.
+    // The menu until the caller leaves for the BBS.
     MainMenuLoop();
     ClosingScreen();
     LeaveDoor(kLeaveToBbs);

@@ -47,21 +47,15 @@ void DrawCardFrame() {
     PutTextAt(19, 5, repeat("", "\xDB", 68, ""), kBlack, kBlack, 1, 0);
 }
 
-const ScreenText kCardLabels[] = {
-    {4, 8, "  User Name: _____________________________  Score: _____________", kLightGray, kBlack,
-     0, 0, 0, 0},
-    {6, 8, "  Last Call: _____________________________   Rank: _____________", kLightGray, kBlack,
-     0, 0, 0, 0},
-    {8, 8, "  Puzzles Solved: _____   Failed: _____   Champion Scores: _____", kLightGray, kBlack,
-     0, 0, 0, 0},
-    {10, 8, "  High Score For Month: __________  Most Solved In A Row: ______", kLightGray, kBlack,
-     0, 0, 0, 0},
-    {12, 8, "  Best Puzzle: ___________________________________________", kLightGray, kBlack, 0, 0,
-     0, 0},
-    {14, 8, "  Total Letters Guessed Right: __________      Wrong: __________", kLightGray, kBlack,
-     0, 0, 0, 0},
-    {16, 8, "  Win/Loss Ratio: ____                   Right/Wrong Ratio: ____", kLightGray, kBlack,
-     0, 0, 0, 0},
+const Look kLabel = Plain(kLightGray);
+const ScreenRow kCardLabels[] = {
+    {4, 8, "  User Name: _____________________________  Score: _____________", kLabel},
+    {6, 8, "  Last Call: _____________________________   Rank: _____________", kLabel},
+    {8, 8, "  Puzzles Solved: _____   Failed: _____   Champion Scores: _____", kLabel},
+    {10, 8, "  High Score For Month: __________  Most Solved In A Row: ______", kLabel},
+    {12, 8, "  Best Puzzle: ___________________________________________", kLabel},
+    {14, 8, "  Total Letters Guessed Right: __________      Wrong: __________", kLabel},
+    {16, 8, "  Win/Loss Ratio: ____                   Right/Wrong Ratio: ____", kLabel},
 };
 
 // The figures of the caller's record as the screen shows them.
@@ -110,7 +104,7 @@ void GatherFigures(StatsFigures* f, const char* lastCallPattern) {
 void ShowAnsiStats(const StatsFigures& f) {
     ClearScreen();
     DrawCardFrame();
-    DrawScreenTexts(kCardLabels);
+    DrawRows(kCardLabels);
     const struct {
         int row;
         int column;

@@ -20,36 +20,38 @@ struct MenuPiece {
     int column;
     const char* text;
     int repeat;
-    uint8_t fg;
-    uint8_t bg;
-    uint8_t bold;
+    Look look;
     int rows;
 };
 
 const MenuPiece kAnsiPicture[] = {
     // The gallows beam.
-    {6, 14, "\xD5", 1, kMagenta, kBlack, 1, 1},
-    {6, 0, "\xCD", 56, kMagenta, kBlack, 1, 1},
-    {6, 71, "\xBB", 1, kMagenta, kBlack, 1, 1},
-    {7, 71, "\xBA", 1, kMagenta, kBlack, 1, 12},
+    {6, 14, "\xD5", 1, {kMagenta, kBlack, 1, 0}, 1},
+    {6, 0, "\xCD", 56, {kMagenta, kBlack, 1, 0}, 1},
+    {6, 71, "\xBB", 1, {kMagenta, kBlack, 1, 0}, 1},
+    {7, 71, "\xBA", 1, {kMagenta, kBlack, 1, 0}, 12},
     // The platform.
-    {19, 60, "\xDA\xD2\xD2\xCB\xCB\xCB\xCB\xCB\xCB\xCB\xCB\xCE\xCB\xCB\xCB\xCB\xCB\xD2\xD2\xBF", 1,
-     kMagenta, kBlack, 1, 1},
-    {20, 60, "\xC1", 20, kMagenta, kBlack, 1, 1},
+    {19,
+     60,
+     "\xDA\xD2\xD2\xCB\xCB\xCB\xCB\xCB\xCB\xCB\xCB\xCE\xCB\xCB\xCB\xCB\xCB\xD2\xD2\xBF",
+     1,
+     {kMagenta, kBlack, 1, 0},
+     1},
+    {20, 60, "\xC1", 20, {kMagenta, kBlack, 1, 0}, 1},
     // The menu board: lower edge, items from the bottom up, roof, sign.
-    {20, 5, "\xDF", 19, kBlue, kBlack, 0, 1},
-    {19, 5, " 7) Return To BBS  ", 1, kLightGray, kBlue, 1, 1},
-    {18, 5, " 6) Play Gibbetron ", 1, kLightGray, kBlue, 1, 1},
-    {17, 5, " 5) Graphics Mode  ", 1, kLightGray, kBlue, 1, 1},
-    {16, 5, " 4) Record Puzzle  ", 1, kLightGray, kBlue, 1, 1},
-    {15, 5, " 3) Score Board    ", 1, kLightGray, kBlue, 1, 1},
-    {14, 5, " 2) Personal Stats ", 1, kLightGray, kBlue, 1, 1},
-    {13, 5, " 1) Instructions   ", 1, kLightGray, kBlue, 1, 1},
-    {12, 5, "\xDC\xDC\xDC", 1, kBlue, kBlack, 0, 1},
-    {12, 0, "\xDC", 13, kBlue, kBrown, 0, 1},
-    {12, 0, "\xDC\xDC\xDC", 1, kBlue, kBlack, 0, 1},
-    {11, 8, kFullPlatform, 1, kBrown, kBlack, 0, 1},
-    {21, 9, " Main Menu ", 1, kLightGray, kRed, 1, 1},
+    {20, 5, "\xDF", 19, {kBlue, kBlack, 0, 0}, 1},
+    {19, 5, " 7) Return To BBS  ", 1, {kLightGray, kBlue, 1, 0}, 1},
+    {18, 5, " 6) Play Gibbetron ", 1, {kLightGray, kBlue, 1, 0}, 1},
+    {17, 5, " 5) Graphics Mode  ", 1, {kLightGray, kBlue, 1, 0}, 1},
+    {16, 5, " 4) Record Puzzle  ", 1, {kLightGray, kBlue, 1, 0}, 1},
+    {15, 5, " 3) Score Board    ", 1, {kLightGray, kBlue, 1, 0}, 1},
+    {14, 5, " 2) Personal Stats ", 1, {kLightGray, kBlue, 1, 0}, 1},
+    {13, 5, " 1) Instructions   ", 1, {kLightGray, kBlue, 1, 0}, 1},
+    {12, 5, "\xDC\xDC\xDC", 1, {kBlue, kBlack, 0, 0}, 1},
+    {12, 0, "\xDC", 13, {kBlue, kBrown, 0, 0}, 1},
+    {12, 0, "\xDC\xDC\xDC", 1, {kBlue, kBlack, 0, 0}, 1},
+    {11, 8, kFullPlatform, 1, {kBrown, kBlack, 0, 0}, 1},
+    {21, 9, " Main Menu ", 1, {kLightGray, kRed, 1, 0}, 1},
 };
 
 const char* const kTextItems[] = {
@@ -65,7 +67,7 @@ void DrawPiece(const MenuPiece& piece) {
     text[length] = '\0';
     for (int r = 0; r < piece.rows; ++r) {
         if (piece.column != 0) GotoXY(piece.row + r, piece.column);
-        PutText(text, 0, piece.fg, piece.bg, piece.bold, 0, 0);
+        Put(text, piece.look);
     }
 }
 

@@ -10,14 +10,6 @@
 #include "term/input.h"
 #include "term/output.h"
 
-void DrawScreenTexts(const ScreenText* texts, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const ScreenText& t = texts[i];
-        if (t.row > 0) GotoXY(t.row, t.column);
-        PutText(t.text, t.centre, t.fg, t.bg, t.bold, t.blink, t.newline);
-    }
-}
-
 void DrawRows(const ScreenRow* rows, size_t count) {
     bool ansi = AnsiMode();
     for (size_t i = 0; i < count; ++i) {
@@ -54,7 +46,7 @@ void PutPadded(const char* text, int cut, int width, uint8_t fg, uint8_t bg, uin
 void PutFields(const FieldText* fields, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const FieldText& f = fields[i];
-        PutPadded(f.text, f.cut, f.width, f.fg, f.bg, f.bold, f.blink, 0);
+        PutPadded(f.text, f.cut, f.width, f.look.fg, f.look.bg, f.look.bold, f.look.blink, 0);
     }
 }
 

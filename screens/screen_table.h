@@ -64,26 +64,6 @@ void BlankFields(const ScreenField (&fields)[N]) {
     BlankFields(fields, N);
 }
 
-// One text of a screen. A row of 0 writes at the cursor; otherwise GotoXY
-// (row, column) first.
-struct ScreenText {
-    int row;
-    int column;
-    const char* text;
-    uint8_t fg;
-    uint8_t bg;
-    uint8_t bold;
-    uint8_t blink;
-    int centre;
-    int newline;
-};
-
-void DrawScreenTexts(const ScreenText* texts, size_t count);
-template <size_t N>
-void DrawScreenTexts(const ScreenText (&texts)[N]) {
-    DrawScreenTexts(texts, N);
-}
-
 // GotoXY, then PutText without centring or line end.
 void PutTextAt(int row, int column, const char* text, uint8_t fg, uint8_t bg, uint8_t bold,
                uint8_t blink);
@@ -97,10 +77,7 @@ struct FieldText {
     const char* text;
     int cut;
     int width;
-    uint8_t fg;
-    uint8_t bg;
-    uint8_t bold;
-    uint8_t blink;
+    Look look;
 };
 
 void PutFields(const FieldText* fields, size_t count);

@@ -51,29 +51,29 @@ void Centred(const char* text) {
     PutText(text, 1, kLightGray, kBlack, 0, 0, 1);
 }
 
-const ScreenText kAnsiName[] = {
-    {10, 44, "\xFE ", kBlue, kBlack, 1, 0, 0, 0},
-    {0, 0, "Gibbetron Online Game ", kCyan, kBlack, 1, 0, 0, 0},
-    {0, 0, "\xFE", kBlue, kBlack, 1, 0, 0, 0},
+const ScreenRow kAnsiName[] = {
+    {10, 44, "\xFE ", {kBlue, kBlack, 1, 0}},
+    {0, 0, "Gibbetron Online Game ", {kCyan, kBlack, 1, 0}},
+    {0, 0, "\xFE", {kBlue, kBlack, 1, 0}},
 };
 
-const ScreenText kNoose[] = {
-    {4, 55, "\xB1\xB2\xB2", kRed, kBlack, 0, 0, 0, 0},
-    {5, 55, "\xB1\xB2\xB2", kRed, kBlack, 0, 0, 0, 0},
-    {6, 55, "\xB1\xB1\xB2", kRed, kBlack, 0, 0, 0, 0},
-    {7, 55, "\xDC\xDF\xDC", kRed, kBlack, 0, 0, 0, 0},
-    {8, 53, "\xDC\xDF   \xDF\xDC", kRed, kBlack, 0, 0, 0, 0},
-    {9, 52, "\xDF       \xDF", kRed, kBlack, 0, 0, 0, 0},
-    {11, 52, "\xDC       \xDC", kRed, kBlack, 0, 0, 0, 0},
-    {12, 53, "\xDF\xDC   \xDC\xDF", kRed, kBlack, 0, 0, 0, 0},
-    {13, 55, "\xDF\xDF\xDF", kRed, kBlack, 0, 0, 0, 0},
+const ScreenRow kNoose[] = {
+    {4, 55, "\xB1\xB2\xB2", {kRed, kBlack, 0, 0}},
+    {5, 55, "\xB1\xB2\xB2", {kRed, kBlack, 0, 0}},
+    {6, 55, "\xB1\xB1\xB2", {kRed, kBlack, 0, 0}},
+    {7, 55, "\xDC\xDF\xDC", {kRed, kBlack, 0, 0}},
+    {8, 53, "\xDC\xDF   \xDF\xDC", {kRed, kBlack, 0, 0}},
+    {9, 52, "\xDF       \xDF", {kRed, kBlack, 0, 0}},
+    {11, 52, "\xDC       \xDC", {kRed, kBlack, 0, 0}},
+    {12, 53, "\xDF\xDC   \xDC\xDF", {kRed, kBlack, 0, 0}},
+    {13, 55, "\xDF\xDF\xDF", {kRed, kBlack, 0, 0}},
 };
 
-const ScreenText kAnsiCredits[] = {
-    {15, 41, kCredits[0], kLightGray, kBlack, 1, 0, 0, 0},
-    {16, 41, kCredits[1], kMagenta, kBlack, 1, 0, 0, 0},
-    {17, 42, kCredits[2], kMagenta, kBlack, 0, 0, 0, 0},
-    {19, 50, "Press RETURN: ", kGreen, kBlack, 0, 0, 0, 0},
+const ScreenRow kAnsiCredits[] = {
+    {15, 41, kCredits[0], {kLightGray, kBlack, 1, 0}},
+    {16, 41, kCredits[1], {kMagenta, kBlack, 1, 0}},
+    {17, 42, kCredits[2], {kMagenta, kBlack, 0, 0}},
+    {19, 50, "Press RETURN: ", {kGreen, kBlack, 0, 0}},
 };
 
 // The picture, rows 3 to 22 from column 8. Each letter stands for a glyph
@@ -159,8 +159,8 @@ void ShowTextTitle() {
 }
 
 void ShowAnsiTitle() {
-    DrawScreenTexts(kAnsiName);
-    DrawScreenTexts(kNoose);
+    DrawRows(kAnsiName);
+    DrawRows(kNoose);
     PlayTitleTune();
 
     // The caller may skip the picture with a space or Ctrl-K.
@@ -172,6 +172,6 @@ void ShowAnsiTitle() {
     }
     door.outputSkip = 0;
 
-    DrawScreenTexts(kAnsiCredits);
+    DrawRows(kAnsiCredits);
     FlushThenWaitForReturn();
 }
