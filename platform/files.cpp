@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -84,6 +86,10 @@ bool FindEntryIgnoringCase(const char* folder, const char* name, char* found, si
 // shares its parent's description) opens its own.
 int lockFd = -1;
 pid_t lockPid = 0;
+// How many times this process holds each byte through lockFd: nested takes
+// of a byte lock it once, and the last give-back unlocks it.
+constexpr int kLockBytes = 128;
+int lockDepth[kLockBytes];
 dev_t lockDirDev = 0;
 ino_t lockDirIno = 0;
 
@@ -95,6 +101,7 @@ int LockDescriptor() {
         return lockFd;
     // A descriptor of another folder stays open: its locks are still held.
     lockFd = open("Gibb.LCK", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    std::fill(std::begin(lockDepth), std::end(lockDepth), 0);
     lockPid = getpid();
     lockDirDev = here.st_dev;
     lockDirIno = here.st_ino;
@@ -374,15 +381,32 @@ bool FileReplace(const char* path, const void* data, size_t length) {
     return true;
 }
 
+// The hold count of `byte` on the current lock descriptor (null when it has
+// none: such a byte is locked and unlocked as asked).
+int* DepthOf(int byte) {
+    LockDescriptor();
+    return byte >= 0 && byte < kLockBytes ? &lockDepth[byte] : nullptr;
+}
+
 void LockFileByte(int byte) {
-    LockCommand(F_OFD_SETLKW, F_WRLCK, byte);
+    int* depth = DepthOf(byte);
+    if (depth == nullptr || (*depth)++ == 0) LockCommand(F_OFD_SETLKW, F_WRLCK, byte);
 }
 
 bool TryLockFileByte(int byte) {
-    return LockCommand(F_OFD_SETLK, F_WRLCK, byte);
+    int* depth = DepthOf(byte);
+    if (depth != nullptr && *depth > 0) {
+        ++*depth;
+        return true;
+    }
+    if (!LockCommand(F_OFD_SETLK, F_WRLCK, byte)) return false;
+    if (depth != nullptr) *depth = 1;
+    return true;
 }
 
 void UnlockFileByte(int byte) {
+    int* depth = DepthOf(byte);
+    if (depth != nullptr && (*depth == 0 || --*depth > 0)) return;
     LockCommand(F_OFD_SETLK, F_UNLCK, byte);
 }
 

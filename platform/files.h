@@ -49,6 +49,8 @@ enum LockByte {
     kLockSlotFile = 10,    // + slot number
     kLockSlotInPlay = 100  // + slot number
 };
+// Nested takes of one byte by this process hold it once: the byte is
+// unlocked by the give-back that matches the first take.
 void LockFileByte(int byte);     // waits
 bool TryLockFileByte(int byte);  // false when another holds it
 void UnlockFileByte(int byte);

@@ -24,9 +24,6 @@ constexpr int32_t kRecordSize = sizeof(PlayerRecord);
 constexpr int32_t kHolderSize = 26;
 constexpr int32_t kBlockRecords = 1024;  // about 114 KB a read
 
-// Byte 0 of Gibb.LCK, taken once however the operations nest.
-int playerFileDepth = 0;
-
 void UpperCaseName(char* name) {
     for (char* c = name; *c; c++)
         if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
@@ -296,11 +293,11 @@ PlayerRecord MergeCallerRecord(const PlayerRecord& file) {
 }  // namespace
 
 void LockPlayerFile() {
-    if (playerFileDepth++ == 0) LockFileByte(kLockPlayerFile);
+    LockFileByte(kLockPlayerFile);
 }
 
 void UnlockPlayerFile() {
-    if (playerFileDepth > 0 && --playerFileDepth == 0) UnlockFileByte(kLockPlayerFile);
+    UnlockFileByte(kLockPlayerFile);
 }
 
 int32_t RecordsStart(const PlayerFileHeader& header, long fileLength) {

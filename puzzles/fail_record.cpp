@@ -19,15 +19,13 @@ constexpr char kRecordFile[] = "record";
 constexpr char kDefaultRecord[] = "No Body\r\n<none>\r\n00/00/00 at 00:00:00\r\n0\r\n";
 constexpr char kRule[] = "---------------------------------------";  // 39
 
-// Byte 2, taken once however the operations nest.
-int recordDepth = 0;
-
+// Byte 2 of Gibb.LCK (nested takes hold it once).
 void LockRecord() {
-    if (recordDepth++ == 0) LockFileByte(kLockRecord);
+    LockFileByte(kLockRecord);
 }
 
 void UnlockRecord() {
-    if (recordDepth > 0 && --recordDepth == 0) UnlockFileByte(kLockRecord);
+    UnlockFileByte(kLockRecord);
 }
 
 int32_t AsInt32(const char* text) {

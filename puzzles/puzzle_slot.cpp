@@ -25,9 +25,6 @@ void SlotFileName(int n, char* name, size_t size) {
     std::snprintf(name, size, "champ%d", n);
 }
 
-// Depth of each slot's hold on byte 10 + n.
-int slotFileDepth[kLockableSlots + 1];
-
 // The text read as a signed 8-bit value: the letter limits are kept in one
 // byte, so 200 reads as -56.
 int SignedByte(const char* text) {
@@ -174,12 +171,12 @@ void LogStaleLock(int n) {
 
 void LockSlotFile(int n) {
     if (n < 1 || n > kLockableSlots) return;
-    if (slotFileDepth[n]++ == 0) LockFileByte(kLockSlotFile + n);
+    LockFileByte(kLockSlotFile + n);
 }
 
 void UnlockSlotFile(int n) {
-    if (n < 1 || n > kLockableSlots || slotFileDepth[n] == 0) return;
-    if (--slotFileDepth[n] == 0) UnlockFileByte(kLockSlotFile + n);
+    if (n < 1 || n > kLockableSlots) return;
+    UnlockFileByte(kLockSlotFile + n);
 }
 
 void SlotLetterLimits(const PuzzleSlot* slot, int* minLetters, int* maxLetters) {

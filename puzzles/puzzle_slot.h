@@ -40,7 +40,6 @@ int ClaimPuzzleSlot(int n, PuzzleSlot* slot);
 int LockPuzzleSlot(int n, PuzzleSlot* slot);
 // Does nothing when currentSlot is 0.
 void UnlockPuzzleSlot(PuzzleSlot* slot);
-// Byte 10 + n around several operations on slot n's file; the hold nests (a
-// second take and release of the byte itself would drop the outer hold).
+// Byte 10 + n around several operations on slot n's file; the hold nests.
 void LockSlotFile(int n);
 void UnlockSlotFile(int n);

@@ -552,6 +552,35 @@ TEST_F(FilesTest, ByteLocksAreSeenByOtherProcessesOnly) {
     EXPECT_TRUE(TryLockFileByte(3));
 }
 
+// Nested takes of a byte hold it once: another process sees it held until the
+// give-back that matches the first take, a failed try taking nothing.
+TEST_F(FilesTest, NestedTakesOfAByteEndWithTheLastGiveBack) {
+    auto heldForOthers = [](int byte) {
+        pid_t pid = fork();
+        if (pid == 0) _exit(FileByteHeldElsewhere(byte) ? 0 : 1);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    LockFileByte(5);
+    EXPECT_TRUE(TryLockFileByte(5));
+    LockFileByte(5);
+    UnlockFileByte(5);
+    UnlockFileByte(5);
+    EXPECT_TRUE(heldForOthers(5));
+    UnlockFileByte(5);
+    EXPECT_FALSE(heldForOthers(5));
+    UnlockFileByte(5);  // one too many: nothing to give back
+    OtherNode other;
+    other.Hold(5);
+    EXPECT_FALSE(TryLockFileByte(5));
+    other.Release();
+    LockFileByte(5);
+    EXPECT_TRUE(heldForOthers(5));
+    UnlockFileByte(5);
+    EXPECT_FALSE(heldForOthers(5));
+}
+
 // A node running as another user may read the shared files but not open them
 // for writing (the folder itself writable by both): it must never replace
 // them by new defaults.
