@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/files.h"
+#include "platform/line_file.h"
 #include "puzzles/puzzle_slot.h"
 #include "screens/main_menu.h"
 #include "screens/screen_table.h"
@@ -30,7 +31,7 @@ constexpr int kTimeAllowedLine = 7;
 // Lines 1 to 11 of a slot file; lines missing from a damaged file are empty.
 struct CatalogSlot {
     char* text;
-    const char* lines[kCatalogLines];
+    char* lines[kCatalogLines];
 };
 
 // Reads slot n's file, creating a missing or empty one; false when no memory
@@ -61,15 +62,7 @@ bool ReadCatalogSlot(int n, CatalogSlot* slot) {
     UnlockSlotFile(n);
 
     slot->text[length] = '\0';
-    for (const char*& line : slot->lines) line = "";
-    slot->lines[0] = slot->text;
-    int crs = 0;
-    for (long i = 0; i < length && crs < kCatalogLines; ++i) {
-        if (slot->text[i] != '\r') continue;
-        slot->text[i] = '\0';
-        ++crs;
-        if (crs < kCatalogLines) slot->lines[crs] = i + 2 <= length ? slot->text + i + 2 : "";
-    }
+    SplitAtCrs(slot->text, length, slot->lines, kCatalogLines);
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/line_file.h"
 #include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/output.h"
@@ -18,33 +19,6 @@ constexpr char kTodayFile[] = "today.usr";
 
 void TodayDate(char* date, size_t size) {
     if (FormatLocalTime(date, size, "%m/%d/%y", NowSeconds()) == 0) date[0] = '\0';
-}
-
-// CR LF lines read in place: CR LF becomes "\n", byte 26 ends the text.
-void TextModeInPlace(char* text, long* length) {
-    long out = 0;
-    for (long i = 0; i < *length; i++) {
-        if (text[i] == 26) break;
-        if (text[i] == '\r' && i + 1 < *length && text[i + 1] == '\n') continue;
-        text[out++] = text[i];
-    }
-    text[out] = '\0';
-    *length = out;
-}
-
-// The next line of `*at` (NUL-terminated in place); nullptr after the last
-// line ended by "\n".
-char* NextLine(char** at, char* end) {
-    if (*at >= end) return nullptr;
-    char* line = *at;
-    char* newline = static_cast<char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
-    if (newline == nullptr) {
-        *at = end;
-    } else {
-        *newline = '\0';
-        *at = newline + 1;
-    }
-    return line;
 }
 
 void ShowTurnsUsedUp(int n) {
@@ -81,7 +55,7 @@ int DailyLimitResult(int n, int playsPerDay) {
         UnlockFileByte(kLockToday);
         return kDailyNoMemory;
     }
-    if (text != nullptr) TextModeInPlace(text, &length);
+    if (text != nullptr) CrLfToLf(text, &length);
     char* at = text;
     char* end = text ? text + length : nullptr;
     char* date = text ? NextLine(&at, end) : nullptr;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/files.h"
+#include "platform/line_file.h"
 #include "puzzles/puzzle_slot.h"
 #include "screens/screen_table.h"
 #include "state/door_state.h"
@@ -47,10 +48,7 @@ int ReadFailRecord(FailRecord* record) {
         return 0;
     }
     for (int pass = 0;; pass++) {
-        int crs = 0;
-        if (text != nullptr)
-            for (long i = 0; i < length; i++)
-                if (text[i] == '\r') crs++;
+        int crs = text != nullptr ? CountCrs(text, length) : 0;
         if (crs >= 3 || pass > 0) break;
         // Missing, empty or damaged (fewer than three lines): the default record.
         delete[] text;
@@ -66,15 +64,8 @@ int ReadFailRecord(FailRecord* record) {
     UnlockRecord();
     text[length] = '\0';
     text[length + 1] = '\0';
-    char* lines[4] = {text, text + length, text + length, text + length};
-    int line = 1;
-    for (long i = 0; i < length && line < 4; i++) {
-        if (text[i] != '\r') continue;
-        text[i] = '\0';
-        lines[line++] = i + 2 <= length ? text + i + 2 : text + length;
-    }
-    for (long i = 0; i < length; i++)
-        if (text[i] == '\r') text[i] = '\0';
+    char* lines[4];
+    SplitAtCrs(text, length, lines, 4);
     record->text = text;
     record->enteredBy = lines[0];
     record->puzzle = lines[1];

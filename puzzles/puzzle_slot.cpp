@@ -9,6 +9,7 @@
 
 #include "log/activity_log.h"
 #include "platform/files.h"
+#include "platform/line_file.h"
 #include "state/door_state.h"
 
 namespace {
@@ -30,20 +31,6 @@ void SlotFileName(int n, char* name, size_t size) {
 int SignedByte(const char* text) {
     long value = std::strtol(text, nullptr, 10);
     return static_cast<int8_t>(static_cast<uint8_t>(value & 0xFF));
-}
-
-// Splits `text` (length bytes, NUL after) at its CRs; the number of CRs.
-int SplitLines(char* text, long length, char** lines) {
-    int crs = 0;
-    lines[0] = text;
-    for (long i = 0; i < length; i++) {
-        if (text[i] != '\r') continue;
-        text[i] = '\0';
-        crs++;
-        if (crs < kSlotLines)
-            lines[crs] = text + i + 2 <= text + length ? text + i + 2 : text + length;
-    }
-    return crs;
 }
 
 void TidySlot(PuzzleSlot* slot) {
@@ -78,9 +65,7 @@ int ReadSlotFile(int n, PuzzleSlot* slot) {
         }
         text[length] = '\0';
         text[length + 1] = '\0';
-        long crs = 0;
-        for (long i = 0; i < length; i++)
-            if (text[i] == '\r') crs++;
+        int crs = CountCrs(text, length);
         if (crs == kSlotLines || pass > 0) break;
         if (crs == 7) {
             // A file of lines 1 to 7 only: lines 8 to 12 get their defaults.
@@ -101,7 +86,7 @@ int ReadSlotFile(int n, PuzzleSlot* slot) {
         }
     }
     char* lines[kSlotLines];
-    SplitLines(text, length, lines);
+    SplitAtCrs(text, length, lines, kSlotLines);
     slot->text = text;
     char** fields[kSlotLines] = {&slot->lastPuzzle,
                                  &slot->enteredAt,
