@@ -104,7 +104,7 @@ void DrawEntryField() {
     dashes[entry.maxLen] = '\0';
     Put("(", plain);
     Put(dashes, plain);
-    PutText(")", 0, 7, 0, 0, 0, 1);
+    PutText(")", 0, kLightGray, kBlack, 0, 0, 1);
     Blanks(door.halfWidth - half, plain);
     Put(door.boardText, plain);
 }
@@ -294,9 +294,9 @@ int EditPuzzle() {
                 char line[64];
                 std::snprintf(line, sizeof line, "Puzzle must be at least: %d characters",
                               entry.minLen);
-                PutText(line, 1, 7, 0, 0, 0, 1);
+                PutText(line, 1, kLightGray, kBlack, 0, 0, 1);
                 NewLine();
-                PutText("Press RETURN:", 1, 7, 0, 0, 0, 0);
+                PutText("Press RETURN:", 1, kLightGray, kBlack, 0, 0, 0);
                 WaitForReturn();
                 entry.redrawNeeded = true;
                 return 0;
@@ -327,7 +327,7 @@ int EditPuzzle() {
             length--;
             if (IsLetter(removed)) entry.letters--;
             if (!ansi) {
-                PutText("\b", 0, 7, 0, 0, 0, 0);
+                PutText("\b", 0, kLightGray, kBlack, 0, 0, 0);
                 continue;
             }
             if (entry.letters < entry.minLen && !entry.hintShown) {

@@ -25,6 +25,7 @@
 #include "screens/main_menu.h"
 #include "screens/title.h"
 #include "state/door_state.h"
+#include "term/colours.h"
 #include "term/fatal_error.h"
 #include "term/input.h"
 #include "term/local_screen.h"
@@ -62,7 +63,7 @@ void SetUpLineAndConsole() {
 void EchoKey(int key) {
     door.scratchText[0] = static_cast<char>(key);
     door.scratchText[1] = '\0';
-    PutText(door.scratchText, 0, 7, 0, 0, 0, 0);
+    PutText(door.scratchText, 0, kLightGray, kBlack, 0, 0, 0);
 }
 
 // A plain-text caller may still choose ANSI, or 40 or 80 columns.
@@ -73,9 +74,9 @@ void AskDisplayMode() {
     }
     NewLine();
     NewLine();
-    PutText("Non ANSI Graphics mode engaged.", 1, 7, 0, 0, 0, 1);
+    PutText("Non ANSI Graphics mode engaged.", 1, kLightGray, kBlack, 0, 0, 1);
     NewLine();
-    PutText("Choose (4)0, (8)0 columns or (A)nsi: ", 1, 7, 0, 0, 0, 0);
+    PutText("Choose (4)0, (8)0 columns or (A)nsi: ", 1, kLightGray, kBlack, 0, 0, 0);
     int key;
     do key = GetKey(kWaitForKey);
     while (key != '4' && key != '8' && key != 'A' && key != 'a');
@@ -189,7 +190,7 @@ int ConfirmReturnToBbs() {
         NewLine();
         NewLine();
     }
-    PutText("Return To BBS [Y],N? ", ansi ? 0 : 1, 1, 0, 1, 0, 0);
+    PutText("Return To BBS [Y],N? ", ansi ? 0 : 1, kBlue, kBlack, 1, 0, 0);
     int answer = 0;
     while (answer == 0) {
         int key = GetKey(kWaitForKey);

@@ -15,6 +15,7 @@
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
 #include "state/door_state.h"
+#include "term/colours.h"
 #include "term/output.h"
 
 namespace {
@@ -302,7 +303,7 @@ void WriteRevealLine(const std::string& line, int linesBefore) {
     }
     for (char c : line) {
         char one[2] = {c, '\0'};
-        PutText(one, 0, c == '-' ? 2 : 7, 0, 1, 0, 0);
+        PutText(one, 0, c == '-' ? kGreen : kLightGray, kBlack, 1, 0, 0);
     }
     if (!AnsiMode()) NewLine();
 }
@@ -338,15 +339,15 @@ void WriteGoodbye() {
     } else if (BbsName().size() < 26) {
         PutIndent(10);
     }
-    PutText("Returning To ", 0, 4, 0, 1, 0, 0);
-    PutText("BBS", 0, 3, 0, 1, 0, 0);
-    PutText(". ", 0, 6, 0, 1, 0, 0);
+    PutText("Returning To ", 0, kRed, kBlack, 1, 0, 0);
+    PutText("BBS", 0, kCyan, kBlack, 1, 0, 0);
+    PutText(". ", 0, kBrown, kBlack, 1, 0, 0);
     if (!wide) {
         NewLine();
         PutText("    ", 0, kKeep, kKeep, kKeep, kKeep, 0);
     }
-    PutText("Wait While I ", 0, 6, 0, 0, 0, 0);
-    PutText("Untie Your Noose!", 0, 2, 0, 1, 0, 1);
+    PutText("Wait While I ", 0, kBrown, kBlack, 0, 0, 0);
+    PutText("Untie Your Noose!", 0, kGreen, kBlack, 1, 0, 1);
     NewLine();
     NewLine();
 }
@@ -363,14 +364,14 @@ void ClosingScreen() {
         } else {
             for (int i = 0; i < 11; i++) NewLine();
         }
-        PutText("...Generating Bulletin...", ansi ? 0 : 1, 2, 0, 1, 0, 0);
+        PutText("...Generating Bulletin...", ansi ? 0 : 1, kGreen, kBlack, 1, 0, 0);
         WriteBulletins();
     }
 
     ClearScreen();
     NewLine();
     NewLine();
-    PutText("Gibbetron v5.3!", 1, 4, 0, 1, 1, 1);
+    PutText("Gibbetron v5.3!", 1, kRed, kBlack, 1, 1, 1);
     if (!ansi) {
         NewLine();
         NewLine();
@@ -383,7 +384,7 @@ void ClosingScreen() {
     const char* sysop = door.config.sysopName;
     std::string name(sysop, strnlen(sysop, sizeof door.config.sysopName));
     if (name != "Not Shown In Door") {
-        PutText(("Thank Your SysOp: " + name).c_str(), 1, 5, 0, 1, 0, 1);
+        PutText(("Thank Your SysOp: " + name).c_str(), 1, kMagenta, kBlack, 1, 0, 1);
     }
     NewLine();
     NewLine();

@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/wait.h"
 #include "state/door_state.h"
+#include "term/colours.h"
 #include "term/input.h"
 #include "term/local_screen.h"
 #include "term/output.h"
@@ -25,8 +26,8 @@
 namespace {
 
 constexpr size_t kWordSize = 77;
-constexpr uint8_t kSysopColour = 6;
-constexpr uint8_t kCallerColour = 2;
+constexpr uint8_t kSysopColour = kBrown;
+constexpr uint8_t kCallerColour = kGreen;
 
 int LocalColumn() {
     int row = 0;
@@ -36,7 +37,7 @@ int LocalColumn() {
 }
 
 void ChatPrompt() {
-    PutText(">", 0, 4, 0, 1, 0, 0);
+    PutText(">", 0, kRed, kBlack, 1, 0, 0);
 }
 
 void PutOne(uint8_t c, uint8_t fg, uint8_t bg, uint8_t bold, uint8_t blink) {
@@ -54,7 +55,7 @@ void PutBackspace() {
 // chat's lines.
 void ShowProblem(const char* message, bool inChat, bool lineFirst) {
     if (inChat) {
-        PutText(message, 1, 4, 0, 1, 1, 1);
+        PutText(message, 1, kRed, kBlack, 1, 1, 1);
         return;
     }
     if (AnsiMode()) {
@@ -62,12 +63,13 @@ void ShowProblem(const char* message, bool inChat, bool lineFirst) {
     } else if (lineFirst) {
         NewLine();
     }
-    PutText(message, 1, 4, 0, 1, 1, 1);
+    PutText(message, 1, kRed, kBlack, 1, 1, 1);
     if (AnsiMode()) {
         Delay(2000);
         GotoXY(23, 1);
         char blanks[100];
-        PutText(MakeSpaces(static_cast<int>(std::strlen(message)), blanks), 1, 4, 0, 1, 1, 1);
+        PutText(MakeSpaces(static_cast<int>(std::strlen(message)), blanks), 1, kRed, kBlack, 1, 1,
+                1);
     } else {
         NewLine();
     }
@@ -85,7 +87,7 @@ void RunShell(char* word) {
         NewLine();
         NewLine();
     }
-    PutText("SysOp Using System, Please Wait", 1, 7, 0, 1, 0, 0);
+    PutText("SysOp Using System, Please Wait", 1, kLightGray, kBlack, 1, 0, 0);
     int waitRow = 0;
     int waitColumn = 0;
     GetCursor(&waitRow, &waitColumn);
@@ -132,7 +134,7 @@ void RunShell(char* word) {
         if (AnsiMode()) {
             GotoXY(23, 1);
             char blanks[100];
-            PutText(MakeSpaces(31, blanks), 1, 7, 0, 1, 0, 0);
+            PutText(MakeSpaces(31, blanks), 1, kLightGray, kBlack, 1, 0, 0);
         } else {
             NewLine();
             NewLine();
@@ -157,8 +159,8 @@ void AdjustTime(uint16_t key) {
     LogWrite("\t\t\tSysOp Returned Caller To BBS (F8)!\n");
     NewLine();
     NewLine();
-    PutText("Sorry, SysOp is returning you to BBS.", 1, 4, 0, 1, 1, 1);
-    PutText("Please wait...", 1, 5, 0, 1, 0, 1);
+    PutText("Sorry, SysOp is returning you to BBS.", 1, kRed, kBlack, 1, 1, 1);
+    PutText("Please wait...", 1, kMagenta, kBlack, 1, 0, 1);
     NewLine();
     door.sysopCredit += NowSeconds() - chatStart;
     LeaveDoor(kLeaveEnded);
@@ -198,7 +200,7 @@ void ChatChar(uint8_t c, uint8_t colour, char* word) {
         for (size_t i = 0; i < length; i++) PutBackspace();
         NewLine();
         ChatPrompt();
-        PutText(word, 0, colour, 0, 1, 0, 0);
+        PutText(word, 0, colour, kBlack, 1, 0, 0);
     } else {
         NewLine();
         ChatPrompt();
@@ -222,7 +224,7 @@ void SysopChat() {
     }
     NewLine();
     Bell();
-    PutText(">Chat Mode Engaged...", 0, 4, 0, 1, 0, 0);
+    PutText(">Chat Mode Engaged...", 0, kRed, kBlack, 1, 0, 0);
     ShowHelpLine(1);
 
     for (;;) {
@@ -270,13 +272,13 @@ void SysopChat() {
     }
 
     NewLine();
-    PutText(">...Chat Mode Was Active ", 0, 4, 0, 1, 0, 0);
+    PutText(">...Chat Mode Was Active ", 0, kRed, kBlack, 1, 0, 0);
     int32_t now = NowSeconds();
     int32_t seconds = now - chatStart;
     char text[100];
     std::snprintf(text, sizeof text, "%d Minutes, %d Seconds.", static_cast<int>(seconds / 60),
                   static_cast<int>(seconds % 60));
-    PutText(text, 0, 6, 0, 1, 0, 1);
+    PutText(text, 0, kBrown, kBlack, 1, 0, 1);
     if (door.helpShownAt != 0) {
         DrawCreditLine();
         door.helpShownAt = 0;
