@@ -14,6 +14,7 @@
 #include "puzzles/puzzle_slot.h"
 #include "screens/tunes.h"
 #include "state/door_state.h"
+#include "term/node_status.h"
 #include "term/output.h"
 
 namespace {
@@ -139,7 +140,9 @@ void WonPlay(PuzzleSlot* slot) {
         BlankSlotLinesAndBoard(slot);
         BlankField(17, 29, 31);
     }
+    uint8_t was = SetActivity(kEnteringPuzzle);
     EnterNewPuzzle(slot);
+    SetActivity(was);
     if (ansi) {
         RestoreTitleEdge(n);
         ShowPlayEntry();

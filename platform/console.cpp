@@ -21,6 +21,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/node_socket.h"
 #include "platform/signals.h"
 
 namespace {
@@ -38,6 +39,8 @@ bool cursorShown = true;
 int dirtyFirst[kRows];
 int dirtyLast[kRows];
 bool anyDirty = false;
+// The rows changed since the node's watchers last took them (bit n: row n).
+uint32_t changedRows = 0;
 
 // The terminal, when there is one.
 SCREEN* terminalScreen = nullptr;
@@ -74,6 +77,7 @@ void MarkDirty(int row, int first, int last) {
     dirtyFirst[row] = std::min(dirtyFirst[row], first);
     dirtyLast[row] = std::max(dirtyLast[row], last);
     anyDirty = true;
+    changedRows |= 1u << row;
 }
 
 void MarkAllDirty() {
@@ -323,6 +327,7 @@ uint16_t MapCharacter(wint_t ch) {
 }
 
 void PushKey(uint16_t code) {
+    quietSeen = false;
     if (code == 0 || keyCount == kKeyQueueSize) return;
     keyQueue[(keyHead + keyCount) % kKeyQueueSize] = code;
     ++keyCount;
@@ -409,7 +414,14 @@ void WriteScreenText() {
 void ConsoleStart() {
     if (present) return;
     InstallSignalHandlers();  // before ncurses, so that ours handle SIGWINCH and SIGINT
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || StdioIsTheLine()) return;
+    if (StdioIsTheLine()) return;
+    ConsoleStartOnTerminal();
+}
+
+void ConsoleStartOnTerminal() {
+    if (present) return;
+    InstallSignalHandlers();
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
     ChooseUtf8Ctype();
     terminalScreen = newterm(nullptr, stdout, stdin);
     if (terminalScreen == nullptr) return;
@@ -475,12 +487,14 @@ void ConsoleResume() {
 }
 
 void ConsoleRefresh() {
+    NodeScreenFlush();
     if (!present) return;
     TakeResize();
     if (NeedsPaint()) Paint();
 }
 
 void ConsoleRefreshIfDue() {
+    NodeScreenFlush();
     if (!present) return;
     TakeResize();
     if (NeedsPaint() && MonotonicMillis() - lastPaint >= kPaintIntervalMs) Paint();
@@ -565,6 +579,20 @@ void VideoSetBorder(uint8_t) {
 
 void VideoTouched() {
     MarkAllDirty();
+}
+
+uint32_t VideoTakeChangedRows() {
+    uint32_t rows = changedRows;
+    changedRows = 0;
+    return rows;
+}
+
+bool VideoCursorShown() {
+    return cursorShown;
+}
+
+void ConsolePushKey(uint16_t code) {
+    PushKey(code);
 }
 
 bool KeyWaiting() {

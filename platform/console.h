@@ -8,6 +8,9 @@
 // missing, leads to them). Installs the signal handlers first and stops the
 // console at exit.
 void ConsoleStart();
+// Starts ncurses on any terminal on stdin and stdout: the sysop's watch of
+// another node, which shows that node's screen instead of its own.
+void ConsoleStartOnTerminal();
 // Gives the terminal back. A terminal with a full-screen mode of its own
 // loses the door's screen then, so its text is written again below the
 // shell's, in its colours: the last message (an error, the reason the call
@@ -40,12 +43,18 @@ void VideoScrollUp(int top, int bottom, int lines, uint8_t attribute);
 void VideoSetBorder(uint8_t colour);
 // Marks the array changed after direct writes into VideoArray().
 void VideoTouched();
+// The rows changed since the last call (bit n: row n), for the node's
+// watchers; apart from the console's own paint marks.
+uint32_t VideoTakeChangedRows();
+bool VideoCursorShown();
 
 // BIOS keyboard: 16-bit codes, scan code high, character low.
 bool KeyWaiting();
 uint16_t ReadKeyCode();
 // Throws away every key typed so far.
 void DropWaitingKeys();
+// A key from elsewhere (a watching sysop) joins the keyboard's queue.
+void ConsolePushKey(uint16_t code);
 
 // PC speaker: a tone on a virtual console, silent elsewhere.
 void SpeakerOn(unsigned frequency);

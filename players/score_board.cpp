@@ -14,6 +14,7 @@
 #include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/input.h"
+#include "term/node_status.h"
 #include "term/output.h"
 
 namespace {
@@ -323,7 +324,9 @@ RankEntry* OpenRanking(int* handle, int32_t* count) {
     return ranking;
 }
 
-void ShowScoreBoard() {
+namespace {
+
+void ShowScoreBoardPages() {
     ClearScreen();
     NewLine();
     PutText("Please Wait", 1, kRed, kBlack, 1, 1, 0);
@@ -338,4 +341,12 @@ void ShowScoreBoard() {
     if (!quit) ShowClosingPrompt(shown);
     FileClose(handle);
     delete[] ranking;
+}
+
+}  // namespace
+
+void ShowScoreBoard() {
+    uint8_t was = SetActivity(kAtScoreBoard);
+    ShowScoreBoardPages();
+    SetActivity(was);
 }

@@ -50,6 +50,9 @@ struct DoorState {
     uint8_t timeWarning;
     int32_t helpShownAt;
 
+    // What the caller is doing, for the sysop's list of nodes (an Activity).
+    uint8_t activity;
+
     // Leaving: seconds the sysop took from the caller (chat, shell).
     double sysopCredit;
 

@@ -25,25 +25,7 @@ using e2e::kCaller;
 using e2e::kConsole;
 using e2e::Key;
 
-// DORINFO1.DEF of BOB SMITH on COM1 at 9600 baud.
-std::string Dorinfo(bool ansi, int minutes) {
-    const std::vector<std::string> lines = {"TEST BBS",
-                                            "JANE",
-                                            "DOE",
-                                            "COM1",
-                                            "9600 BAUD,N,8,1",
-                                            "0",
-                                            "BOB",
-                                            "SMITH",
-                                            "SOMEWHERE",
-                                            ansi ? "2" : "0",
-                                            "100",
-                                            std::to_string(minutes),
-                                            "-1"};
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
+using e2e::Dorinfo;
 
 // A 128-byte PCBOARD.SYS of an ANSI caller on COM1 with this time credit.
 std::string Pcboard(int16_t credit) {
