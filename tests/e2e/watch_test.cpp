@@ -355,4 +355,68 @@ TEST_F(Watch, BadBytesFromAToolDropItAndNeverReachTheCaller) {
     close(half);
 }
 
+long RssKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The caller redraws the menu `times` times (RETURN); the seconds it took.
+double RedrawMenu(e2e::Door* door, int times) {
+    auto start = std::chrono::steady_clock::now();
+    size_t prompts = Count(door->RawOutput(kCaller), "Enter Choice:");
+    for (int i = 1; i <= times; ++i) {
+        door->SendKeys(kCaller, "\r");
+        while (Count(door->RawOutput(kCaller), "Enter Choice:") < prompts + i) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) return 1e9;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(Watch, StoppedWatcherNeverSlowsTheNodeNorGrowsItAndCatchesUp) {
+    StartHeadless();
+    auto watcher = Watcher();
+    ASSERT_TRUE(watcher->WaitForText("Enter Choice:"));
+    double alone = RedrawMenu(&door_, 20);
+
+    kill(watcher->Pid(), SIGSTOP);
+    long rssBefore = RssKb(door_.Pid());
+    // Far more screens than the socket and the node's buffer hold: about a
+    // megabyte of rows at 20 updates a second over ten seconds.
+    auto start = std::chrono::steady_clock::now();
+    int rounds = 0;
+    double stopped = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        stopped += RedrawMenu(&door_, 20);
+        ++rounds;
+    }
+    long rssAfter = RssKb(door_.Pid());
+    double perRoundStopped = stopped / rounds;
+    EXPECT_LT(perRoundStopped, alone * 3 + 0.5)
+        << "20 redraws: " << alone << " s watched, " << perRoundStopped << " s stopped";
+    EXPECT_LT(rssAfter - rssBefore, 200) << rssBefore << " kB before, " << rssAfter << " kB after";
+
+    door_.SendKeys(kCaller, "7");
+    ASSERT_TRUE(door_.WaitForText(kCaller, "Return To BBS [Y],N?"));
+    kill(watcher->Pid(), SIGCONT);
+    ASSERT_TRUE(watcher->WaitForText("Return To BBS [Y],N?", 10000)) << watcher->ScreenText();
+    auto fresh = Watcher();
+    ASSERT_TRUE(fresh->WaitForText("Return To BBS [Y],N?"));
+    // Both now follow the status line's clock; compare them between ticks.
+    watcher->WaitQuiet(100);
+    fresh->WaitQuiet(100);
+    ExpectSameScreen([&](int r, int c) { return watcher->CellAt(r, c); },
+                     [&](int r, int c) { return fresh->CellAt(r, c); });
+}
+
 }  // namespace
