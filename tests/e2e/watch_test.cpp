@@ -242,12 +242,13 @@ int ConnectAsNobody(const std::string& folder, const std::string& name) {
         if (chdir(folder.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
         int fd = ConnectTo(name);
         if (fd < 0) _exit(errno == EACCES ? 0 : 4);
-        if (write(fd, "\0\0\1W", 4) != 4) _exit(1);
+        // Hung up on before the request could go: refused as well.
+        if (send(fd, "\0\0\1W", 4, MSG_NOSIGNAL) != 4) _exit(1);
         // No allocation in the child of a threaded process: one poll, one read.
         struct pollfd wait = {fd, POLLIN, 0};
         char byte;
         if (poll(&wait, 1, 3000) != 1) _exit(5);
-        _exit(read(fd, &byte, 1) == 0 ? 1 : 2);
+        _exit(read(fd, &byte, 1) <= 0 ? 1 : 2);  // end of file, or reset
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -335,7 +336,8 @@ TEST_F(Watch, BadBytesFromAToolDropItAndNeverReachTheCaller) {
         SCOPED_TRACE(c.name);
         int fd = ConnectTo(socket);
         ASSERT_GE(fd, 0) << std::strerror(errno);
-        ASSERT_EQ(write(fd, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+        ASSERT_EQ(send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(c.bytes.size()));
         bool closed = false;
         ReadFor(fd, 2000, &closed);
         EXPECT_TRUE(closed) << "still connected";
@@ -353,6 +355,17 @@ TEST_F(Watch, BadBytesFromAToolDropItAndNeverReachTheCaller) {
     auto watcher = Watcher();
     EXPECT_TRUE(watcher->WaitForText("Enter Choice:")) << watcher->ScreenText();
     close(half);
+
+    // F5 sent as a key frame by a tool of its own is dropped by the node.
+    int raw = ConnectTo(socket);
+    ASSERT_GE(raw, 0);
+    std::string shellKey = kWatchFrame + std::string("\2\0\1K\0\x3f", 6);
+    ASSERT_EQ(write(raw, shellKey.data(), shellKey.size()), 10);
+    bool closed = false;
+    EXPECT_NE(ReadFor(raw, 1000, &closed), "") << "the screen, as to any watcher";
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(door_.ScreenText(kCaller).find("SysOp Using System"), std::string::npos);
+    close(raw);
 }
 
 long RssKb(pid_t pid) {
