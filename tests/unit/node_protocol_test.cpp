@@ -15,9 +15,10 @@ long Take(const std::string& bytes, const char* allowed, size_t maxPayload,
     size_t length = 0;
     long n = TakeFrame(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), allowed,
                        maxPayload, &type, &body, &length);
-    if (n > 0 && payload != nullptr)
-        *payload = std::string(1, static_cast<char>(type)) +
-                   std::string(reinterpret_cast<const char*>(body), length);
+    if (n > 0 && payload != nullptr) {
+        payload->assign(1, static_cast<char>(type));
+        payload->append(reinterpret_cast<const char*>(body), length);
+    }
     return n;
 }
 
