@@ -327,7 +327,6 @@ uint16_t MapCharacter(wint_t ch) {
 }
 
 void PushKey(uint16_t code) {
-    quietSeen = false;
     if (code == 0 || keyCount == kKeyQueueSize) return;
     keyQueue[(keyHead + keyCount) % kKeyQueueSize] = code;
     ++keyCount;
@@ -414,7 +413,7 @@ void WriteScreenText() {
 void ConsoleStart() {
     if (present) return;
     InstallSignalHandlers();  // before ncurses, so that ours handle SIGWINCH and SIGINT
-    if (StdioIsTheLine()) return;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || StdioIsTheLine()) return;
     ConsoleStartOnTerminal();
 }
 
