@@ -132,7 +132,7 @@ int Watch(const char* name) {
         return 1;
     }
     VideoSetMode(3);
-    ConsoleStartOnTerminal();
+    ConsoleStart(0);  // a local call's console: this terminal is no caller's line
     if (!ConsolePresent()) {
         std::fprintf(stderr, "gb53setup: watch needs a terminal\n");
         return 1;
