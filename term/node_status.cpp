@@ -72,7 +72,9 @@ void FormatNodeStatus(char* text, unsigned long size) {
                       static_cast<int>(sizeof door.speedText), door.speedText);
     int32_t now = NowSeconds();
     double left = door.minutesLeft - (now - door.startTime) / 60.0;
-    std::snprintf(text, size, "-\t%.*s\t%s\t%s\t%d\t%d", static_cast<int>(sizeof door.callerName),
-                  door.callerName, line, doing, static_cast<int>(std::floor(left)),
-                  static_cast<int>(now - connectedAt));
+    char node[8] = "-";
+    if (door.nodeNumber > 0) std::snprintf(node, sizeof node, "%d", door.nodeNumber);
+    std::snprintf(text, size, "%s\t%.*s\t%s\t%s\t%d\t%d", node,
+                  static_cast<int>(sizeof door.callerName), door.callerName, line, doing,
+                  static_cast<int>(std::floor(left)), static_cast<int>(now - connectedAt));
 }

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,6 +194,29 @@ TEST_F(Watch, HeadlessNodeIsListedWatchedChattedWithAndSentBack) {
     EXPECT_FALSE(door_.Exists(SocketName()));
     std::string log = door_.ReadFile("gb53.log");
     EXPECT_NE(log.find("SysOp Returned Caller To BBS (F8)!"), std::string::npos) << log;
+}
+
+// A node started from DOOR32.SYS is found by the node number in it.
+TEST_F(Watch, NodeOfADoor32FileIsWatchedByItsNodeNumber) {
+    door_.CreateConfig({"bbsType=8", "dropFilePath=door32.sys"});
+    door_.WriteFile("door32.sys", "2\n-1\n38400\nMy BBS\n1\nJane Caller\nJaybird\n30\n60\n1\n3\n");
+    e2e::StartOptions options;
+    options.callerLine = true;
+    options.callerOnStdin = true;
+    options.console = false;
+    door_.Start({"gb53.cfg"}, options);
+    ASSERT_TRUE(door_.PassStartScreens(kCaller)) << door_.ScreenText(kCaller);
+    e2e::RunResult list = door_.Setup({"nodes"});
+    std::istringstream lines(list.output);
+    std::string line, pid, node;
+    while (std::getline(lines, line) && pid != std::to_string(door_.Pid()))
+        std::istringstream(line) >> pid >> node;
+    EXPECT_EQ(node, "3") << list.output;
+    Terminal watcher(door_.Dir(), {GB53SETUP_PATH, "watch", "3"});
+    EXPECT_TRUE(watcher.WaitForText("Enter Choice:")) << watcher.ScreenText();
+    e2e::RunResult none = door_.Setup({"watch", "4"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.output.find("no running node 4"), std::string::npos) << none.output;
 }
 
 TEST_F(Watch, WatcherAndConsoleShowOneScreenAndTakeKeysFromEither) {

@@ -51,6 +51,8 @@ TEST(NodeStatus, SaysWhoIsOnWhereAndDoingWhat) {
     door.comPort = 0;
     std::strcpy(door.speedText, "Local");
     EXPECT_NE(Status().find("\tLocal\t"), std::string::npos) << Status();
+    door.nodeNumber = 3;
+    EXPECT_EQ(Status().substr(0, 2), "3\t") << "the drop file's node number first";
 }
 
 }  // namespace
