@@ -18,6 +18,7 @@
 #include "puzzles/puzzle_slot.h"
 #include "screens/instructions.h"
 #include "screens/main_menu.h"
+#include "state/counters.h"
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
@@ -145,8 +146,8 @@ void SavePuzzle() {
     bool claimedEmpty = std::strcmp(slot->puzzle, "<none>") == 0;
     if (door.callerRecordPos != 0 && !claimedEmpty) {
         PlayerRecord& record = door.callerRecord;
-        record.solved++;
-        record.currentRun++;
+        RaiseCounter(record.solved);
+        RaiseCounter(record.currentRun);
         if (record.currentRun > record.mostInARow) record.mostInARow = record.currentRun;
         WriteCallerRecord();
     }
@@ -157,7 +158,7 @@ void SavePuzzle() {
     char oldChampion[80];
     std::snprintf(oldPuzzle, sizeof oldPuzzle, "%s", slot->puzzle);
     std::snprintf(oldChampion, sizeof oldChampion, "%s", slot->champion);
-    long oldTimesFailed = static_cast<int32_t>(std::strtol(slot->timesFailed, nullptr, 10));
+    long oldTimesFailed = CountFromText(slot->timesFailed);
 
     std::snprintf(savedLastPuzzle, sizeof savedLastPuzzle, "%s", slot->puzzle);
     FormatLocalTime(savedEnteredAt, sizeof savedEnteredAt, "%m/%d/%y at %H:%M:%S", NowSeconds());

@@ -60,16 +60,20 @@ bool ReadCatalogSlot(int n, CatalogSlot* slot) {
     }
     UnlockSlotFile(n);
 
-    slot->text[length] = '\0';
-    for (const char*& line : slot->lines) line = "";
-    slot->lines[0] = slot->text;
+    char* end = slot->text + length;
+    *end = '\0';
+    char* lines[kCatalogLines];
+    for (char*& line : lines) line = end;
+    lines[0] = slot->text;
     int crs = 0;
     for (long i = 0; i < length && crs < kCatalogLines; ++i) {
         if (slot->text[i] != '\r') continue;
         slot->text[i] = '\0';
         ++crs;
-        if (crs < kCatalogLines) slot->lines[crs] = i + 2 <= length ? slot->text + i + 2 : "";
+        if (crs < kCatalogLines) lines[crs] = i + 2 <= length ? slot->text + i + 2 : end;
     }
+    // As a play reads them: a damaged file's overlong line is shown cut.
+    for (int i = 0; i < kCatalogLines; ++i) slot->lines[i] = SlotLineAsRead(i, lines[i]);
     return true;
 }
 

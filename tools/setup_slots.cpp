@@ -340,6 +340,13 @@ int ListPlayers() {
         return Fail("Gibb.USR: not a Gibbetron player file (the door starts it afresh)");
     }
     int32_t start = RecordsStart(header, length);
+    if (start < 0) {
+        FileClose(handle);
+        return Fail(
+            "Gibb.USR: too large, or its records offset %ld does not fit the file (the "
+            "door leaves it as it stands)",
+            static_cast<long>(header.recordsOffset));
+    }
     std::printf("# Gibb.USR, version 5.%c: statistics of month %u; last month's high %ld by",
                 header.signature[13], header.statsMonth, static_cast<long>(header.lastMonthHigh));
     int holders = 0;
@@ -367,7 +374,7 @@ int ListPlayers() {
         players++;
         std::printf(
             "%-25s %6s %6u %6u %6u %7ld | %7ld %5u %5u %8ld %8ld %-16s %s (%u)\n",
-            FieldText(record.name, sizeof record.name).c_str(), record.active == 1 ? "yes" : "no",
+            FieldText(record.name, sizeof record.name).c_str(), record.active != 0 ? "yes" : "no",
             record.solved, record.failed, record.champScores,
             static_cast<long>(PlayerScore(record)), static_cast<long>(record.highScore),
             record.mostInARow, record.currentRun, static_cast<long>(record.lettersRight),
