@@ -2,11 +2,13 @@
 // BBS type and tidies the caller's name and minutes; start-up errors end here.
 #include "dropfile/drop_file.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "dropfile/drop_readers.h"
+#include "log/activity_log.h"
 #include "main/fatal_error.h"
 #include "platform/files.h"
 #include "state/door_state.h"
@@ -28,6 +30,12 @@ char* ReadWholeFile(int handle, long minimum, long* length) {
     if (size < 0) size = 0;
     if (size > kMaxDropFileSize) {
         FileClose(handle);
+        char line[sizeof door.config.dropFilePath + 80];
+        std::snprintf(line, sizeof line,
+                      "\t\t\tDrop file %.*s is too large: %ld bytes, at most %ld.\n",
+                      static_cast<int>(sizeof door.config.dropFilePath), door.config.dropFilePath,
+                      size, kMaxDropFileSize);
+        LogBeforeStart(line);
         DropFileFails("Unable To Allocate Dynamic Memory!", "Check Amount Of Memory");
     }
     long capacity = (size > minimum ? size : minimum) + 1;

@@ -55,7 +55,7 @@ bool IsLetter(int c) {
 }
 
 bool Permitted(int c) {
-    return IsLetter(c) || (c != 0 && std::strchr(" !&'*,.?", c) != nullptr);
+    return IsLetter(c) || (c > 0 && c < 128 && std::strchr(" !&'*,.?", c) != nullptr);
 }
 
 int FieldColumn() {
@@ -280,6 +280,11 @@ int AskQuitEntry() {
     return key;
 }
 
+int PuzzleEntryByte(int key) {
+    int upper = UpperKey(key);
+    return Permitted(upper) ? upper : 0;
+}
+
 int EditPuzzle() {
     bool ansi = AnsiMode();
     for (;;) {
@@ -346,7 +351,7 @@ int EditPuzzle() {
             continue;
         }
         if (key == 13) return 13;
-        if (Permitted(key)) {
+        if (PuzzleEntryByte(key) != 0) {
             if (length < entry.maxLen) {
                 door.boardText[length] = static_cast<char>(key);
                 door.boardText[length + 1] = '\0';

@@ -14,6 +14,17 @@ void LogWrite(const char* text) {
     FileWriteText(door.logHandle, text);
 }
 
+void LogBeforeStart(const char* text) {
+    if (door.logHandle != -1 || std::strcmp(door.config.logPath, "NONE") == 0) {
+        LogWrite(text);
+        return;
+    }
+    int handle = FileOpen(door.config.logPath, kFileAppendCreate);
+    if (handle == -1) return;
+    FileWriteText(handle, text);
+    FileClose(handle);
+}
+
 void OpenLogFiles(bool testMode) {
     if (std::strcmp(door.config.logPath, "NONE") != 0)
         door.logHandle = FileOpen(door.config.logPath, kFileAppendCreate);

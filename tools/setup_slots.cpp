@@ -11,6 +11,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "players/player_file.h"
 #include "puzzles/puzzle_slot.h"
@@ -143,6 +144,12 @@ int CheckSetting(const char* setting, std::string* values, bool* given) {
     return 0;
 }
 
+// A stored text as printed: control bytes as blanks, as the door reads names.
+std::string ShownText(std::string text) {
+    for (char& c : text) c = Cp437TextByte(c);
+    return text;
+}
+
 // The lines of a slot file as they stand, without changing it: 0 when it
 // is missing, else its count of CRs.
 int PeekSlotFile(int n, std::string* lines) {
@@ -190,7 +197,7 @@ int ShowSlot(int n) {
     bool held = FileByteHeldElsewhere(kLockSlotInPlay + n);
     for (int i = 0; i < kSlotFields; i++) {
         std::printf("# %s\n", kSlotFieldInfo[i].meaning);
-        std::printf("%s=%s\n", kSlotFieldInfo[i].name, lines[i].c_str());
+        std::printf("%s=%s\n", kSlotFieldInfo[i].name, ShownText(lines[i]).c_str());
     }
     if (held)
         std::printf("# in play on another node now\n");
@@ -315,7 +322,7 @@ int LoadPoints(const char* path) {
 std::string FieldText(const char* field, size_t width) {
     size_t length = 0;
     while (length < width && field[length] != '\0') length++;
-    return std::string(field, length);
+    return ShownText(std::string(field, length));
 }
 
 std::string LastOnText(const int16_t* lastOn) {
