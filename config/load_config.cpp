@@ -6,6 +6,7 @@
 
 #include "comm/serial_port.h"
 #include "config/config.h"
+#include "game/spell_checker.h"
 #include "main/fatal_error.h"
 #include "platform/files.h"
 #include "state/door_state.h"
@@ -15,8 +16,6 @@ const char kConfigHeader[26] = "Gibbetron Version 5.3!\r\n\x1a";
 namespace {
 
 constexpr int kVersionDigit = 20;
-const char kDictionaryHeader[] = "*Gibbetron Dict v5.1!";  // 21 characters
-constexpr size_t kDictionaryHeaderLength = sizeof kDictionaryHeader - 1;
 
 // The header with another minor version digit.
 bool HeaderIs(const DoorConfig& config, char digit) {
@@ -127,12 +126,8 @@ void CheckConfig() {
     if (std::strcmp(config.dictionaryPath, "NONE") == 0) {
         config.spellCheckerOn = 0;
     } else {
-        char header[kDictionaryHeaderLength];
-        int handle = FileOpen(config.dictionaryPath, kFileRead);
-        long n = handle == -1 ? -1 : FileRead(handle, header, sizeof header);
-        if (handle != -1) FileClose(handle);
-        if (n != static_cast<long>(sizeof header) ||
-            std::memcmp(header, kDictionaryHeader, sizeof header) != 0)
+        // An index pointing outside the file would refuse every word later.
+        if (!DictionaryIsSound(config.dictionaryPath))
             ConfigFailure("Difficulties With Dictionary!", "Please Fix It");
         config.spellCheckerOn = 1;
     }

@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "state/door_state.h"
+#include "tests/unit/video_cells.h"
 
 namespace {
 
@@ -407,17 +408,6 @@ TEST_F(DropFileTest, PortCheckMessages) {
     }
 }
 
-// The local screen's text as one line, for a death test's stderr: FatalError
-// shows its two lines there, and exit(1) runs this.
-void DumpLocalScreen() {
-    const uint8_t* cells = VideoArray();
-    for (int cell = 0; cell < 80 * 25; ++cell) {
-        uint8_t c = cells[cell * 2];
-        std::fputc(c >= ' ' && c < 127 ? c : ' ', stderr);
-    }
-    std::fputc('\n', stderr);
-}
-
 bool ExitedWithZeroOrOne(int status) {
     return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
 }
@@ -451,7 +441,7 @@ TEST_F(DropFileTest, StartUpErrorsShowMessageAndHintAndExitOne) {
         Configure(c.bbsType, c.bytes);
         EXPECT_EXIT(
             {
-                std::atexit(DumpLocalScreen);
+                std::atexit(video_test::DumpLocalScreen);
                 LoadDropFile();
                 std::exit(0);
             },
@@ -472,7 +462,7 @@ TEST_F(DropFileTest, StartUpErrorsShowMessageAndHintAndExitOne) {
     door.config.bbsType = 4;
     EXPECT_EXIT(
         {
-            std::atexit(DumpLocalScreen);
+            std::atexit(video_test::DumpLocalScreen);
             LoadDropFile();
             std::exit(0);
         },

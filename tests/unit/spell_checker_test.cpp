@@ -181,6 +181,22 @@ TEST_F(SpellChecker, WordListLinesCutByThePieceEndAreFound) {
     EXPECT_EQ(Check("LAST", "slot.lst"), 0);
 }
 
+// A last line without its line end is found whatever the file's length,
+// also when the file ends exactly at the end of the first 2047-byte piece.
+TEST_F(SpellChecker, OpenLastLineIsFoundAtEveryLength) {
+    Build(kWords);
+    for (size_t length : {2040u, 2046u, 2047u, 2048u, 2049u, 4092u, 4093u, 4094u}) {
+        SCOPED_TRACE(length);
+        std::string list;
+        while (list.size() + 11 < length - 6) list += "FILLERWORD\n";
+        list += std::string(length - 6 - list.size(), 'Q') + "\nNOOSE";
+        ASSERT_EQ(list.size(), length);
+        WriteBytes("slot.lst", list);
+        EXPECT_EQ(Check("NOOSE", "slot.lst"), 0);
+        EXPECT_EQ(Check("GIBBET", "slot.lst"), 1);
+    }
+}
+
 TEST_F(SpellChecker, FiveUnknownWordsListThreeThenAndMore) {
     Build(kWords);
     WriteBytes("failed.txt", "");
