@@ -25,9 +25,10 @@ bool HeaderIs(const DoorConfig& config, char digit) {
     return std::memcmp(config.header, expected, sizeof expected) == 0;
 }
 
-[[noreturn]] void ConfigFailure(const char* message, const char* hint) {
-    FatalError(message, hint);
-    std::exit(1);
+int Fails(StartFailure* failure, const char* message, const char* hint) {
+    failure->message = message;
+    failure->hint = hint;
+    return 0;
 }
 
 void SetNone(char* field, size_t width) {
@@ -64,7 +65,7 @@ void FillConfig50Additions(DoorConfig* config) {
     SetNone(config->puzzleLogPath, sizeof config->puzzleLogPath);
 }
 
-void LoadConfig(const char* path) {
+int ReadConfig(const char* path, StartFailure* failure) {
     DoorConfig& config = door.config;
     int handle = FileOpen(path, kFileReadWriteCreate);
     config.header[0] = '\0';
@@ -75,7 +76,7 @@ void LoadConfig(const char* path) {
         FileDelete(path);
         std::snprintf(door.scratchText, sizeof door.scratchText,
                       "Configuration File '%.48s' Not Found.", path);
-        ConfigFailure(door.scratchText, "Run Setup Program");
+        return Fails(failure, door.scratchText, "Run Setup Program");
     }
 
     // A short 5.1 or 5.2 record is refused as it stands: writing the whole
@@ -97,11 +98,19 @@ void LoadConfig(const char* path) {
     if (n != static_cast<long>(kConfigSize) || !HeaderIs(config, '3') ||
         FileLength(handle) != static_cast<long>(kConfigSize)) {
         if (handle != -1) FileClose(handle);
-        ConfigFailure("Invalid Config File.", "Incorrect Version Or Illegal Filename.");
+        return Fails(failure, "Invalid Config File.", "Incorrect Version Or Illegal Filename.");
     }
     FileClose(handle);
     TerminateTextFields(&config);
     for (int i = 0; i < 4; ++i) SetPortIrq(i, config.comIrq[i]);
+    return 1;
+}
+
+void LoadConfig(const char* path) {
+    StartFailure failure;
+    if (ReadConfig(path, &failure)) return;
+    FatalError(failure.message, failure.hint);
+    std::exit(1);
 }
 
 void ApplyConfigClamps(DoorConfig* config) {
@@ -117,10 +126,10 @@ void ApplyConfigClamps(DoorConfig* config) {
     if (config->champPoints == 0) config->champPoints = 5;
 }
 
-void CheckConfig() {
+int CheckConfigRecord(StartFailure* failure) {
     DoorConfig& config = door.config;
     if (config.bbsType < 1 || config.bbsType > 7)
-        ConfigFailure("BBS Type Not Supported!", "Run Setup Program");
+        return Fails(failure, "BBS Type Not Supported!", "Run Setup Program");
 
     UpperCaseAscii(config.dictionaryPath);
     if (std::strcmp(config.dictionaryPath, "NONE") == 0) {
@@ -128,9 +137,17 @@ void CheckConfig() {
     } else {
         // An index pointing outside the file would refuse every word later.
         if (!DictionaryIsSound(config.dictionaryPath))
-            ConfigFailure("Difficulties With Dictionary!", "Please Fix It");
+            return Fails(failure, "Difficulties With Dictionary!", "Please Fix It");
         config.spellCheckerOn = 1;
     }
 
     ApplyConfigClamps(&config);
+    return 1;
+}
+
+void CheckConfig() {
+    StartFailure failure;
+    if (CheckConfigRecord(&failure)) return;
+    FatalError(failure.message, failure.hint);
+    std::exit(1);
 }

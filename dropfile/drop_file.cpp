@@ -18,32 +18,29 @@ namespace {
 // One 16-bit allocation holds the whole file.
 constexpr long kMaxDropFileSize = 65535;
 
-[[noreturn]] void DropFileFails(const char* message, const char* hint) {
-    FatalError(message, hint);
-    std::exit(1);
+int Fails(StartFailure* failure, const char* message, const char* hint) {
+    failure->message = message;
+    failure->hint = hint;
+    return 0;
 }
 
 // Reads the whole file into a NUL-terminated buffer of at least `minimum`
-// bytes (zeros past the end), or ends the program.
+// bytes (zeros past the end); nullptr when it is too large or no memory.
 char* ReadWholeFile(int handle, long minimum, long* length) {
     long size = FileLength(handle);
     if (size < 0) size = 0;
     if (size > kMaxDropFileSize) {
-        FileClose(handle);
         char line[sizeof door.config.dropFilePath + 80];
         std::snprintf(line, sizeof line,
                       "\t\t\tDrop file %.*s is too large: %ld bytes, at most %ld.\n",
                       static_cast<int>(sizeof door.config.dropFilePath), door.config.dropFilePath,
                       size, kMaxDropFileSize);
         LogBeforeStart(line);
-        DropFileFails("Unable To Allocate Dynamic Memory!", "Check Amount Of Memory");
+        return nullptr;
     }
     long capacity = (size > minimum ? size : minimum) + 1;
     char* buffer = new (std::nothrow) char[capacity]();
-    if (buffer == nullptr) {
-        FileClose(handle);
-        DropFileFails("Unable To Allocate Dynamic Memory!", "Check Amount Of Memory");
-    }
+    if (buffer == nullptr) return nullptr;
     long got = 0;
     while (got < size) {
         long n = FileRead(handle, buffer + got, static_cast<size_t>(size - got));
@@ -57,11 +54,11 @@ char* ReadWholeFile(int handle, long minimum, long* length) {
 
 }  // namespace
 
-void LoadDropFile() {
+int ReadDropFile(StartFailure* failure) {
     char path[sizeof(door.config.dropFilePath) + 1] = {};
     std::memcpy(path, door.config.dropFilePath, sizeof(door.config.dropFilePath));
     int handle = FileOpen(path, kFileRead);
-    if (handle < 0) DropFileFails("Unable To Find Door Info File!", "Please Check Setup");
+    if (handle < 0) return Fails(failure, "Unable To Find Door Info File!", "Please Check Setup");
 
     const char* error = nullptr;
     if (door.config.bbsType == 3) {
@@ -69,6 +66,10 @@ void LoadDropFile() {
     } else {
         long length = 0;
         char* buffer = ReadWholeFile(handle, kPcboardSize, &length);
+        if (buffer == nullptr) {
+            FileClose(handle);
+            return Fails(failure, "Unable To Allocate Dynamic Memory!", "Check Amount Of Memory");
+        }
         switch (door.config.bbsType) {
             case 1:
                 error = ReadDorinfo(buffer, length);
@@ -94,9 +95,17 @@ void LoadDropFile() {
         FileClose(handle);
         delete[] buffer;
     }
-    if (error != nullptr) DropFileFails(error, "Only Com Ports 1,2,3,4 Supported");
+    if (error != nullptr) return Fails(failure, error, "Only Com Ports 1,2,3,4 Supported");
 
     size_t length = std::strlen(door.callerName);
     while (length > 0 && door.callerName[length - 1] == ' ') door.callerName[--length] = '\0';
     if (door.minutesLeft > 999) door.minutesLeft = 999;
+    return 1;
+}
+
+void LoadDropFile() {
+    StartFailure failure;
+    if (ReadDropFile(&failure)) return;
+    FatalError(failure.message, failure.hint);
+    std::exit(1);
 }

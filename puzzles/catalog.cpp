@@ -21,20 +21,13 @@ namespace {
 constexpr char kNewSlotText[] =
     "<none>\r\n00/00/00 at 00:00:00\r\n<none>\r\nNo Body\r\n0\r\nGeneral\r\n\r\n0\r\n1\r\n8\r\n"
     "25\r\n";
-constexpr int kCatalogLines = 11;
 constexpr int kChampionLine = 3;
 constexpr int kTimesFailedLine = 4;
 constexpr int kTopicLine = 5;
 constexpr int kTimeAllowedLine = 7;
 
-// Lines 1 to 11 of a slot file; lines missing from a damaged file are empty.
-struct CatalogSlot {
-    char* text;
-    const char* lines[kCatalogLines];
-};
+}  // namespace
 
-// Reads slot n's file, creating a missing or empty one; false when no memory
-// could be had for its text.
 bool ReadCatalogSlot(int n, CatalogSlot* slot) {
     char name[16];
     std::snprintf(name, sizeof name, "champ%d", n);
@@ -76,6 +69,8 @@ bool ReadCatalogSlot(int n, CatalogSlot* slot) {
     for (int i = 0; i < kCatalogLines; ++i) slot->lines[i] = SlotLineAsRead(i, lines[i]);
     return true;
 }
+
+namespace {
 
 void PutRule() {
     char rule[79];

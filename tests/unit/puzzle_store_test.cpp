@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "players/player_file.h"
+#include "puzzles/catalog.h"
 #include "puzzles/daily_limit.h"
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
@@ -249,6 +250,15 @@ TEST_F(SlotFileTest, DamagedLinesAreCutToTheirWidths) {
     WriteBytes("champ4",
                SlotText({huge.c_str(), letters.c_str(), "A PUZZLE", letters.c_str(), huge.c_str(),
                          letters.c_str(), "LOCKED", "ninety", "3", "8", "25", letters.c_str()}));
+    // The catalog shows them as a play reads them.
+    CatalogSlot row;
+    ASSERT_TRUE(ReadCatalogSlot(4, &row));
+    EXPECT_EQ(std::string(row.lines[3]), std::string(25, 'X'));
+    EXPECT_EQ(std::string(row.lines[4]), std::string(11, '9'));
+    EXPECT_EQ(std::string(row.lines[5]), std::string(25, 'X'));
+    EXPECT_STREQ(row.lines[7], "0");
+    delete[] row.text;
+
     PuzzleSlot slot;
     ASSERT_EQ(ReadPuzzleSlot(4, &slot), 1);
     EXPECT_EQ(std::string(slot.lastPuzzle), std::string(43, '9'));
