@@ -43,7 +43,6 @@ char savedPuzzle[80];
 char savedChampion[26];
 char savedTimesFailed[] = "0";
 
-const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
 const Look kPlaceholder = {6, 0, 1, 0};
 
 int EntryLength() {
@@ -146,8 +145,8 @@ void SavePuzzle() {
     bool claimedEmpty = std::strcmp(slot->puzzle, "<none>") == 0;
     if (door.callerRecordPos != 0 && !claimedEmpty) {
         PlayerRecord& record = door.callerRecord;
-        RaiseCounter(record.solved);
-        RaiseCounter(record.currentRun);
+        record.solved = SaturatedAdd(record.solved, 1);
+        record.currentRun = SaturatedAdd(record.currentRun, 1);
         if (record.currentRun > record.mostInARow) record.mostInARow = record.currentRun;
         WriteCallerRecord();
     }

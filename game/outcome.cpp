@@ -59,7 +59,7 @@ void LostPlay(PuzzleSlot* slot) {
 
     CreditChampion(slot);
     if (door.callerRecordPos != 0) {
-        RaiseCounter(door.callerRecord.failed);
+        door.callerRecord.failed = SaturatedAdd(door.callerRecord.failed, 1);
         door.callerRecord.currentRun = 0;
         WriteCallerRecord();
     }

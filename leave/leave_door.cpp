@@ -75,7 +75,7 @@ void SettleAbandonedPlay(int) {
         FreePuzzleSlot(&slot);
     }
     door.currentSlot = 0;
-    RaiseCounter(door.callerRecord.failed);
+    door.callerRecord.failed = SaturatedAdd(door.callerRecord.failed, 1);
 }
 
 void SaveCallersBusiness(int reason) {

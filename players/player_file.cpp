@@ -299,11 +299,14 @@ PlayerRecord MergeCallerRecord(const PlayerRecord& file) {
     auto added = [](auto now, auto then) {
         return static_cast<long long>(now) - static_cast<long long>(then);
     };
-    RaiseCounter(merged.solved, added(mine.solved, base.solved));
-    RaiseCounter(merged.failed, added(mine.failed, base.failed));
-    RaiseCounter(merged.champScores, added(mine.champScores, base.champScores));
-    RaiseCounter(merged.lettersRight, added(mine.lettersRight, base.lettersRight));
-    RaiseCounter(merged.lettersWrong, added(mine.lettersWrong, base.lettersWrong));
+    merged.solved = SaturatedAdd(merged.solved, added(mine.solved, base.solved));
+    merged.failed = SaturatedAdd(merged.failed, added(mine.failed, base.failed));
+    merged.champScores =
+        SaturatedAdd(merged.champScores, added(mine.champScores, base.champScores));
+    merged.lettersRight =
+        SaturatedAdd(merged.lettersRight, added(mine.lettersRight, base.lettersRight));
+    merged.lettersWrong =
+        SaturatedAdd(merged.lettersWrong, added(mine.lettersWrong, base.lettersWrong));
     if (std::memcmp(mine.bestPuzzle, base.bestPuzzle, sizeof mine.bestPuzzle) != 0 ||
         mine.bestPuzzleFails != base.bestPuzzleFails) {
         std::memcpy(merged.bestPuzzle, mine.bestPuzzle, sizeof merged.bestPuzzle);
@@ -518,7 +521,7 @@ void CreditChampion(PuzzleSlot* slot) {
             ActivateRecord(&record);
         }
         record.active = 1;  // any non-zero byte is active
-        RaiseCounter(record.champScores);
+        record.champScores = SaturatedAdd(record.champScores, 1);
         // The failures with this one, as far as the 16-bit field can hold them.
         uint16_t fails = SaturatedAdd<uint16_t>(0, CountPlusOne(slot->timesFailed));
         if (fails > record.bestPuzzleFails) {

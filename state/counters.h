@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <limits>
 
-// `value` + `by`, held within T's range.
+// `value` + `by`, held within T's range: counter = SaturatedAdd(counter, 1).
+// (By value: the records' counters are packed fields, which no reference may
+// bind to.)
 template <typename T>
 T SaturatedAdd(T value, long long by) {
     long long sum = static_cast<long long>(value) + by;
@@ -13,11 +15,6 @@ T SaturatedAdd(T value, long long by) {
     if (sum < static_cast<long long>(std::numeric_limits<T>::min()))
         return std::numeric_limits<T>::min();
     return static_cast<T>(sum);
-}
-
-template <typename T>
-void RaiseCounter(T& counter, long long by = 1) {
-    counter = SaturatedAdd(counter, by);
 }
 
 // A decimal count as stored in the slot and record files: leading blanks, a

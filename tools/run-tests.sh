@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the door and runs every test: the normal build, then the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then each reader's
+# fuzzer for a short fixed time.
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
@@ -11,3 +12,4 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGB53_SANITIZE=ON >/dev/null
 ninja -C build-asan
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+tools/run-fuzz.sh 10

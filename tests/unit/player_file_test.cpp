@@ -528,7 +528,7 @@ TEST_F(PlayerFileTest, AnyNonZeroActiveByteIsActive) {
     SetCaller("ann");
     OpenPlayerFile();
     ASSERT_EQ(door.callerRecordPos, 60);
-    RaiseCounter(door.callerRecord.solved);
+    door.callerRecord.solved = SaturatedAdd(door.callerRecord.solved, 1);
     WriteCallerRecord();
     PlayerRecord ann = RecordAt(ReadBytes("Gibb.USR"), 60);
     EXPECT_EQ(+ann.active, 1);
@@ -581,9 +581,9 @@ TEST_F(PlayerFileTest, CountersStopAtTheirLargestValue) {
 
     SetCaller("ann");
     OpenPlayerFile();
-    RaiseCounter(door.callerRecord.lettersRight);
-    RaiseCounter(door.callerRecord.lettersWrong, 5);
-    RaiseCounter(door.callerRecord.solved);
+    door.callerRecord.lettersRight = SaturatedAdd(door.callerRecord.lettersRight, 1);
+    door.callerRecord.lettersWrong = SaturatedAdd(door.callerRecord.lettersWrong, 5);
+    door.callerRecord.solved = SaturatedAdd(door.callerRecord.solved, 1);
     EXPECT_EQ(+door.callerRecord.lettersRight, INT32_MAX);
     // Another node's write in between: the file is one short of the top.
     after.lettersRight = INT32_MAX - 1;
