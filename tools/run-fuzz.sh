@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-10}
 root=$(pwd)
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DGB53_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  -DGB53_FUZZ=ON -DGB53_WERROR=ON -DBUILD_TESTING=OFF >/dev/null
 ninja -C build-fuzz
 
 work="$root/build-fuzz/fuzz-run"
