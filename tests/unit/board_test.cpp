@@ -72,8 +72,8 @@ TEST_F(Board, LetterCountersStopAtTheirLargestValue) {
     door.callerRecord.lettersRight = INT32_MAX;
     door.callerRecord.lettersWrong = INT32_MAX;
     Guess("AB", "AZ");
-    EXPECT_EQ(door.callerRecord.lettersRight, INT32_MAX);
-    EXPECT_EQ(door.callerRecord.lettersWrong, INT32_MAX);
+    EXPECT_EQ(+door.callerRecord.lettersRight, INT32_MAX);
+    EXPECT_EQ(+door.callerRecord.lettersWrong, INT32_MAX);
 }
 
 TEST_F(Board, SolvedWhenEveryLetterIsFound) {
