@@ -105,7 +105,7 @@ TEST_F(SpellChecker, BuilderWritesSortedSectionsWithEmptyEntries) {
     EXPECT_EQ(dict.substr(0, 21), "*Gibbetron Dict v5.1!");
     EXPECT_EQ(Section(dict, 0), "__A_B");  // A, AA, AB once
     EXPECT_EQ(Section(dict, 1), "_");      // B
-    EXPECT_EQ(Section(dict, 10), "_" + std::string(42, 'K'));
+    EXPECT_EQ(Section(dict, 10), std::string("_") + std::string(42, 'K'));
     EXPECT_EQ(Section(dict, 16), "");     // the 44-letter word is dropped
     EXPECT_EQ(Section(dict, 23), "");     // X-RAY is dropped
     EXPECT_EQ(Section(dict, 25), "_Z_");  // closed by the file's final '_'
