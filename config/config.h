@@ -17,6 +17,8 @@ extern const char kConfigHeader[26];
 int ReadConfig(const char* path, StartFailure* failure);
 int CheckConfigRecord(StartFailure* failure);
 void LoadConfig(const char* path);
+// LoadConfig has read a whole record: its paths (the log's) can be used.
+bool ConfigLoaded();
 void CheckConfig();
 
 // The defaults and clamps of the numbers (step 7 of the start-up check).

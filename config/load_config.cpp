@@ -15,6 +15,7 @@ const char kConfigHeader[26] = "Gibbetron Version 5.3!\r\n\x1a";
 
 namespace {
 
+bool configLoaded = false;
 constexpr int kVersionDigit = 20;
 
 // The header with another minor version digit.
@@ -26,8 +27,7 @@ bool HeaderIs(const DoorConfig& config, char digit) {
 }
 
 int Fails(StartFailure* failure, const char* message, const char* hint) {
-    failure->message = message;
-    failure->hint = hint;
+    *failure = StartFailure{message, hint, nullptr};
     return 0;
 }
 
@@ -103,7 +103,12 @@ int ReadConfig(const char* path, StartFailure* failure) {
     FileClose(handle);
     TerminateTextFields(&config);
     for (int i = 0; i < 4; ++i) SetPortIrq(i, config.comIrq[i]);
+    configLoaded = true;
     return 1;
+}
+
+bool ConfigLoaded() {
+    return configLoaded;
 }
 
 void LoadConfig(const char* path) {
@@ -128,7 +133,7 @@ void ApplyConfigClamps(DoorConfig* config) {
 
 int CheckConfigRecord(StartFailure* failure) {
     DoorConfig& config = door.config;
-    if (config.bbsType < 1 || config.bbsType > 7)
+    if (config.bbsType < 1 || config.bbsType > 8)
         return Fails(failure, "BBS Type Not Supported!", "Run Setup Program");
 
     UpperCaseAscii(config.dictionaryPath);

@@ -18,24 +18,28 @@ namespace {
 // One 16-bit allocation holds the whole file.
 constexpr long kMaxDropFileSize = 65535;
 
-int Fails(StartFailure* failure, const char* message, const char* hint) {
+// Why a drop file was refused, for the log.
+char refusal[sizeof door.config.dropFilePath + 80];
+
+int Fails(StartFailure* failure, const char* message, const char* hint,
+          const char* logLine = nullptr) {
     failure->message = message;
     failure->hint = hint;
+    failure->logLine = logLine;
     return 0;
 }
 
 // Reads the whole file into a NUL-terminated buffer of at least `minimum`
-// bytes (zeros past the end); nullptr when it is too large or no memory.
+// bytes (zeros past the end); nullptr when it is too large (`refusal` then
+// says so) or no memory.
 char* ReadWholeFile(int handle, long minimum, long* length) {
     long size = FileLength(handle);
     if (size < 0) size = 0;
     if (size > kMaxDropFileSize) {
-        char line[sizeof door.config.dropFilePath + 80];
-        std::snprintf(line, sizeof line,
+        std::snprintf(refusal, sizeof refusal,
                       "\t\t\tDrop file %.*s is too large: %ld bytes, at most %ld.\n",
                       static_cast<int>(sizeof door.config.dropFilePath), door.config.dropFilePath,
                       size, kMaxDropFileSize);
-        LogBeforeStart(line);
         return nullptr;
     }
     long capacity = (size > minimum ? size : minimum) + 1;
@@ -65,10 +69,12 @@ int ReadDropFile(StartFailure* failure) {
         error = ReadLastus(handle);
     } else {
         long length = 0;
+        refusal[0] = '\0';
         char* buffer = ReadWholeFile(handle, kPcboardSize, &length);
         if (buffer == nullptr) {
             FileClose(handle);
-            return Fails(failure, "Unable To Allocate Dynamic Memory!", "Check Amount Of Memory");
+            return Fails(failure, "Unable To Allocate Dynamic Memory!", "Check Amount Of Memory",
+                         refusal[0] != '\0' ? refusal : nullptr);
         }
         switch (door.config.bbsType) {
             case 1:
@@ -89,13 +95,20 @@ int ReadDropFile(StartFailure* failure) {
             case 7:
                 error = ReadCallinfo(buffer, length);
                 break;
+            case 8:
+                error = ReadDoor32(buffer, length);
+                break;
             default:
                 break;  // the configuration check refuses other types
         }
         FileClose(handle);
         delete[] buffer;
     }
-    if (error != nullptr) return Fails(failure, error, "Only Com Ports 1,2,3,4 Supported");
+    // DOOR32.SYS names no COM port: its comm type or handle was wrong.
+    if (error != nullptr)
+        return Fails(failure, error,
+                     door.config.bbsType == 8 ? "Comm Type 0, 1 Or 2 With An Open Handle"
+                                              : "Only Com Ports 1,2,3,4 Supported");
 
     size_t length = std::strlen(door.callerName);
     while (length > 0 && door.callerName[length - 1] == ' ') door.callerName[--length] = '\0';
@@ -107,5 +120,6 @@ void LoadDropFile() {
     StartFailure failure;
     if (ReadDropFile(&failure)) return;
     FatalError(failure.message, failure.hint);
+    if (failure.logLine != nullptr) LogBeforeStart(failure.logLine);
     std::exit(1);
 }

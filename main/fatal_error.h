@@ -6,6 +6,7 @@ void FatalError(const char* message, const char* hint);
 struct StartFailure {
     const char* message;
     const char* hint;
+    const char* logLine;  // what the log should also be told, or nullptr
 };
 void SetCursorVisible(bool visible);
 int GetVideoMode();
