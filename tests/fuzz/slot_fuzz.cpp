@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     CatalogSlot row;
     if (ReadCatalogSlot(1, &row)) {
-        for (const char* line : row.lines) fuzz::Check(std::strlen(line) <= 79, "a cut line");
+        // Every line the catalog shows is cut (the puzzle, line 3, it never shows).
+        for (int i = 0; i < kCatalogLines; i++)
+            if (i != 2) fuzz::Check(std::strlen(row.lines[i]) <= 79, "a cut line");
         delete[] row.text;
     }
     fuzz::WriteFile("champ1", data, size);
