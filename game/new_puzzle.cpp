@@ -18,6 +18,7 @@
 #include "puzzles/puzzle_slot.h"
 #include "screens/instructions.h"
 #include "screens/main_menu.h"
+#include "state/counters.h"
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
@@ -45,7 +46,6 @@ char savedTimesFailed[] = "0";
 // The entry screen's offer, topic and prompt lines (rows 8 to 13).
 const ScreenField kOfferFields[] = {{8, 34, 27}, {9, 35, 24}, {11, 31, 32}, {13, 32, 30}};
 
-const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
 const Look kPlaceholder = Bright(kBrown);
 
 int EntryLength() {
@@ -57,7 +57,7 @@ bool IsLetter(int c) {
 }
 
 bool Permitted(int c) {
-    return IsLetter(c) || (c != 0 && std::strchr(" !&'*,.?", c) != nullptr);
+    return IsLetter(c) || (c > 0 && c < 128 && std::strchr(" !&'*,.?", c) != nullptr);
 }
 
 int FieldColumn() {
@@ -148,8 +148,8 @@ void SavePuzzle() {
     bool claimedEmpty = std::strcmp(slot->puzzle, "<none>") == 0;
     if (door.callerRecordPos != 0 && !claimedEmpty) {
         PlayerRecord& record = door.callerRecord;
-        record.solved++;
-        record.currentRun++;
+        record.solved = SaturatedAdd(record.solved, 1);
+        record.currentRun = SaturatedAdd(record.currentRun, 1);
         if (record.currentRun > record.mostInARow) record.mostInARow = record.currentRun;
         WriteCallerRecord();
     }
@@ -160,7 +160,7 @@ void SavePuzzle() {
     char oldChampion[80];
     std::snprintf(oldPuzzle, sizeof oldPuzzle, "%s", slot->puzzle);
     std::snprintf(oldChampion, sizeof oldChampion, "%s", slot->champion);
-    long oldTimesFailed = static_cast<int32_t>(std::strtol(slot->timesFailed, nullptr, 10));
+    long oldTimesFailed = CountFromText(slot->timesFailed);
 
     std::snprintf(savedLastPuzzle, sizeof savedLastPuzzle, "%s", slot->puzzle);
     FormatLocalTime(savedEnteredAt, sizeof savedEnteredAt, "%m/%d/%y at %H:%M:%S", NowSeconds());
@@ -258,6 +258,11 @@ int AskQuitEntry() {
     return key;
 }
 
+int PuzzleEntryByte(int key) {
+    int upper = UpperKey(key);
+    return Permitted(upper) ? upper : 0;
+}
+
 int EditPuzzle() {
     bool ansi = AnsiMode();
     for (;;) {
@@ -304,7 +309,7 @@ int EditPuzzle() {
             continue;
         }
         if (key == 13) return 13;
-        if (Permitted(key)) {
+        if (PuzzleEntryByte(key) != 0) {
             if (length < entry.maxLen) {
                 door.boardText[length] = static_cast<char>(key);
                 door.boardText[length + 1] = '\0';

@@ -14,7 +14,9 @@
 #include "puzzles/puzzle_slot.h"
 #include "screens/gallows.h"
 #include "screens/tunes.h"
+#include "state/counters.h"
 #include "state/door_state.h"
+#include "term/node_status.h"
 #include "term/output.h"
 
 namespace {}  // namespace
@@ -38,7 +40,7 @@ void LostPlay(PuzzleSlot* slot) {
 
     CreditChampion(slot);
     if (door.callerRecordPos != 0) {
-        door.callerRecord.failed++;
+        door.callerRecord.failed = SaturatedAdd(door.callerRecord.failed, 1);
         door.callerRecord.currentRun = 0;
         WriteCallerRecord();
     }
@@ -54,9 +56,7 @@ void LostPlay(PuzzleSlot* slot) {
         {17, 47, gained, Bright(kGreen), 0, 1, true},
     };
     DrawRows(points);
-    // 32-bit, as the count is kept: wraps rather than overflows on garbage.
-    long newFailCount = static_cast<int32_t>(
-        static_cast<uint32_t>(std::strtol(slot->timesFailed, nullptr, 10)) + 1u);
+    long newFailCount = CountPlusOne(slot->timesFailed);
     if (ansi) {
         char failed[64], line[100];
         std::snprintf(failed, sizeof failed, " Failed: %ld Times", newFailCount);
@@ -119,7 +119,9 @@ void WonPlay(PuzzleSlot* slot) {
         const ScreenField congratulations[] = {{17, 29, 31}};
         BlankFields(congratulations);
     }
+    uint8_t was = SetActivity(kEnteringPuzzle);
     EnterNewPuzzle(slot);
+    SetActivity(was);
     if (ansi) {
         RestoreTitleEdge(n);
         ShowPlayEntry();

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/wait.h"
 #include "screens/gallows.h"
+#include "state/counters.h"
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
@@ -283,10 +284,10 @@ void ApplyGuess(const char* puzzle, char letter) {
         }
     }
     if (found) {
-        door.callerRecord.lettersRight++;
+        door.callerRecord.lettersRight = SaturatedAdd(door.callerRecord.lettersRight, 1);
     } else {
         door.missCount++;
-        door.callerRecord.lettersWrong++;
+        door.callerRecord.lettersWrong = SaturatedAdd(door.callerRecord.lettersWrong, 1);
         if (ansi) DrawMissPiece(door.missCount, kFigure);
     }
     door.remainingLetters[letter - 'A'] = '-';

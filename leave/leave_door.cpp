@@ -9,14 +9,15 @@
 
 #include "comm/serial_port.h"
 #include "log/activity_log.h"
-#include "term/fatal_error.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "players/bulletins.h"
 #include "players/player_file.h"
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
+#include "state/counters.h"
 #include "state/door_state.h"
+#include "term/fatal_error.h"
 #include "term/local_screen.h"
 
 namespace {
@@ -76,7 +77,7 @@ void SettleAbandonedPlay(int) {
         FreePuzzleSlot(&slot);
     }
     door.currentSlot = 0;
-    door.callerRecord.failed = static_cast<uint16_t>(door.callerRecord.failed + 1);
+    door.callerRecord.failed = SaturatedAdd(door.callerRecord.failed, 1);
 }
 
 void SaveCallersBusiness(int reason) {

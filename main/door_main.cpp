@@ -29,6 +29,7 @@
 #include "term/fatal_error.h"
 #include "term/input.h"
 #include "term/local_screen.h"
+#include "term/node_status.h"
 #include "term/output.h"
 #include "term/status_line.h"
 
@@ -165,6 +166,7 @@ const MenuChoice* FindChoice(int key) {
 void MainMenuLoop() {
     bool menuOnScreen = false;
     for (;;) {
+        SetActivity(kAtMenu);
         if (!menuOnScreen) DrawMainMenu();
         menuOnScreen = false;
         PromptChoice();
@@ -265,6 +267,7 @@ int DoorMain(int argc, char** argv) {
     OpenLogFiles(testMode);
     door.lastLocalRow = 22;
     LogCallStart();
+    OpenNodeSocket();
 
     // From here on every ending goes through LeaveDoor.
     CarrierCheck();

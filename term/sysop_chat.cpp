@@ -20,6 +20,7 @@
 #include "term/colours.h"
 #include "term/input.h"
 #include "term/local_screen.h"
+#include "term/node_status.h"
 #include "term/output.h"
 #include "term/status_line.h"
 
@@ -216,6 +217,7 @@ void SysopChat() {
     int32_t lastTick = chatStart;
 
     LogWrite("\t\t\tSysOp Chatted With User (F10)\n");
+    uint8_t activityBefore = SetActivity(kInChat);
     FlushInput();
     if (AnsiMode()) {
         GotoXY(23, 1);
@@ -289,6 +291,7 @@ void SysopChat() {
     NewLine();
     Delay(200);
     delete[] word;
+    SetActivity(activityBefore);
 }
 
 void ShellToDos() {
