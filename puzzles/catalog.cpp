@@ -9,25 +9,12 @@
 #include "platform/files.h"
 #include "platform/line_file.h"
 #include "puzzles/puzzle_slot.h"
+#include "puzzles/slot_fields.h"
 #include "screens/main_menu.h"
 #include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
-
-namespace {
-
-// A slot file as it stands when it is created by the catalog: the defaults
-// without line 12, which reading the slot for a play adds.
-constexpr char kNewSlotText[] =
-    "<none>\r\n00/00/00 at 00:00:00\r\n<none>\r\nNo Body\r\n0\r\nGeneral\r\n\r\n0\r\n1\r\n8\r\n"
-    "25\r\n";
-constexpr int kChampionLine = 3;
-constexpr int kTimesFailedLine = 4;
-constexpr int kTopicLine = 5;
-constexpr int kTimeAllowedLine = 7;
-
-}  // namespace
 
 bool ReadCatalogSlot(int n, CatalogSlot* slot) {
     char name[16];
@@ -36,7 +23,12 @@ bool ReadCatalogSlot(int n, CatalogSlot* slot) {
     int handle = FileOpen(name, kFileReadWriteCreate);
     long length = handle >= 0 ? FileLength(handle) : 0;
     if (length < 0) length = 0;
-    slot->text = new (std::nothrow) char[(length > 0 ? length : sizeof kNewSlotText) + 1];
+    // A slot file created here has the default lines but line 12, which
+    // reading the slot for a play adds.
+    char fresh[192];
+    size_t freshLength = DefaultSlotLines(0, kWordListLine, fresh, sizeof fresh);
+    slot->text =
+        new (std::nothrow) char[(length > 0 ? static_cast<size_t>(length) : freshLength) + 1];
     if (slot->text == nullptr) {
         if (handle >= 0) FileClose(handle);
         UnlockSlotFile(n);
@@ -48,9 +40,9 @@ bool ReadCatalogSlot(int n, CatalogSlot* slot) {
     }
     if (handle >= 0) FileClose(handle);
     if (length == 0) {
-        length = sizeof kNewSlotText - 1;
-        std::memcpy(slot->text, kNewSlotText, length);
-        FileReplace(name, kNewSlotText, length);
+        length = static_cast<long>(freshLength);
+        std::memcpy(slot->text, fresh, freshLength);
+        FileReplace(name, fresh, freshLength);
     }
     UnlockSlotFile(n);
 

@@ -1,7 +1,9 @@
 // The catalog of the puzzle slots, read straight from the slot files.
 #pragma once
 
-constexpr int kCatalogLines = 11;
+#include "puzzles/slot_fields.h"
+
+constexpr int kCatalogLines = kWordListLine;
 
 // Lines 1 to 11 of a slot file as the catalog shows them (cut as a play
 // reads them); lines missing from a damaged file are empty. The holder

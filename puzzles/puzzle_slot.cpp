@@ -10,19 +10,13 @@
 #include "log/activity_log.h"
 #include "platform/files.h"
 #include "platform/line_file.h"
+#include "puzzles/slot_fields.h"
 #include "puzzles/stored_lines.h"
 #include "state/counters.h"
 #include "state/door_state.h"
 
 namespace {
 
-constexpr char kDefaultSlot[] =
-    "<none>\r\n00/00/00 at 00:00:00\r\n<none>\r\nNo "
-    "Body\r\n0\r\nGeneral\r\n\r\n0\r\n1\r\n8\r\n25\r\n"
-    "NONE\r\n";
-constexpr char kLinesEightToTwelve[] = "0\r\n1\r\n8\r\n25\r\nNONE\r\n";
-constexpr int kSlotLines = 12;
-constexpr int kLockLine = 6;
 constexpr int kLockableSlots = kLockSlotInPlay - kLockSlotFile - 1;  // bytes 11..99
 
 void SlotFileName(int n, char* name, size_t size) {
@@ -56,30 +50,33 @@ int ReadSlotFile(int n, PuzzleSlot* slot) {
     long length = 0;
     char* text = FileReadAll(name, &length);
     if (text == nullptr && FileExists(name)) return 0;
+    char defaults[192];
+    size_t defaultLength = DefaultSlotLines(0, kSlotLines, defaults, sizeof defaults);
     for (int pass = 0;; pass++) {
         if (length == 0 || text == nullptr) {
             // Missing or empty: the defaults, on disk and in memory.
             delete[] text;
-            FileReplace(name, kDefaultSlot, sizeof kDefaultSlot - 1);
-            length = sizeof kDefaultSlot - 1;
-            text = new (std::nothrow) char[static_cast<size_t>(length) + 2];
+            FileReplace(name, defaults, defaultLength);
+            length = static_cast<long>(defaultLength);
+            text = new (std::nothrow) char[defaultLength + 2];
             if (text == nullptr) return 0;
-            std::memcpy(text, kDefaultSlot, static_cast<size_t>(length));
+            std::memcpy(text, defaults, defaultLength);
         }
         text[length] = '\0';
         text[length + 1] = '\0';
         int crs = CountCrs(text, length);
         if (crs == kSlotLines || pass > 0) break;
-        if (crs == 7) {
+        if (crs == kTimeAllowedLine) {
             // A file of lines 1 to 7 only: lines 8 to 12 get their defaults.
-            size_t extra = sizeof kLinesEightToTwelve - 1;
+            char later[96];
+            size_t extra = DefaultSlotLines(kTimeAllowedLine, kSlotLines, later, sizeof later);
             char* longer = new (std::nothrow) char[static_cast<size_t>(length) + extra + 2];
             if (longer == nullptr) {
                 delete[] text;
                 return 0;
             }
             std::memcpy(longer, text, static_cast<size_t>(length));
-            std::memcpy(longer + length, kLinesEightToTwelve, extra);
+            std::memcpy(longer + length, later, extra);
             delete[] text;
             text = longer;
             length += static_cast<long>(extra);
@@ -158,28 +155,15 @@ void LogStaleLock(int n) {
 }  // namespace
 
 char* SlotLineAsRead(int index, char* line) {
-    // The width of what the door writes there (the puzzle is cut by the
-    // tidying, to the slot's own limit); -1 for a count.
-    static const long kWidths[kSlotLines] = {kStoredPuzzleWidth,
-                                             kStoredDateWidth,
-                                             0,
-                                             kStoredNameWidth,
-                                             -1,
-                                             kStoredTopicWidth,
-                                             0,
-                                             -1,
-                                             -1,
-                                             -1,
-                                             -1,
-                                             kStoredPathWidth};
     if (index < 0 || index >= kSlotLines) return line;
     if (index == kLockLine) {
         // Only "LOCK" locks; a longer line is none.
         if (strnlen(line, 5) > 4) line[0] = '\0';
         return line;
     }
-    if (kWidths[index] < 0) return StoredNumber(line);
-    return kWidths[index] > 0 ? StoredText(line, static_cast<size_t>(kWidths[index])) : line;
+    long width = kSlotFields[index].readWidth;
+    if (width < 0) return StoredNumber(line);
+    return width > 0 ? StoredText(line, static_cast<size_t>(width)) : line;
 }
 
 void LockSlotFile(int n) {

@@ -13,8 +13,10 @@
 #include "config/config.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/line_file.h"
 #include "players/player_file.h"
 #include "puzzles/puzzle_slot.h"
+#include "puzzles/slot_fields.h"
 #include "state/door_state.h"
 #include "tools/setup_commands.h"
 
@@ -33,51 +35,10 @@ int Fail(const char* format, ...) {
     return 1;
 }
 
-enum SlotField {
-    kLastPuzzle,
-    kEnteredAt,
-    kPuzzle,
-    kChampion,
-    kTimesFailed,
-    kTopic,
-    kLock,
-    kTimeAllowed,
-    kPlaysPerDay,
-    kMinLetters,
-    kMaxLetters,
-    kWordList,
-    kSlotFields
-};
-
-enum ValueKind { kTextValue, kNumberValue, kPuzzleValue, kNameValue, kNotSettable };
-
-struct SlotFieldInfo {
-    const char* name;
-    ValueKind kind;
-    long low;   // numbers: the range; texts: the shortest
-    long high;  // numbers: the range; texts: the longest
-    const char* meaning;
-};
-
-const SlotFieldInfo kSlotFieldInfo[kSlotFields] = {
-    {"lastPuzzle", kTextValue, 0, 79, "the answer of the previous puzzle"},
-    {"enteredAt", kTextValue, 0, 20, "when the puzzle was entered, MM/DD/YY at HH:MM:SS"},
-    {"puzzle", kPuzzleValue, 1, 43, "the puzzle to guess; <none> until one is entered"},
-    {"champion", kNameValue, 1, 25, "who entered the puzzle"},
-    {"timesFailed", kNumberValue, 0, 32767, "failed plays of the puzzle"},
-    {"topic", kTextValue, 0, 25, "the slot's topic"},
-    {"lock", kNotSettable, 0, 0, "LOCK while a node plays the slot (clear with 'unlock')"},
-    {"timeAllowed", kNumberValue, 0, 65535, "seconds for one play, 0 = no limit"},
-    {"playsPerDay", kNumberValue, 1, 127, "plays per caller per day"},
-    {"puzzleMinLetters", kNumberValue, 1, 38, "fewest letters of a new puzzle"},
-    {"puzzleMaxLetters", kNumberValue, 2, 43, "most letters of a puzzle"},
-    {"wordListPath", kTextValue, 1, 79, "the slot's own word list for the spell checker, or NONE"},
-};
-
 int FindSlotField(const char* name, size_t length) {
-    for (int i = 0; i < kSlotFields; i++)
-        if (std::strlen(kSlotFieldInfo[i].name) == length &&
-            strncasecmp(kSlotFieldInfo[i].name, name, length) == 0)
+    for (int i = 0; i < kSlotLines; i++)
+        if (std::strlen(kSlotFields[i].name) == length &&
+            strncasecmp(kSlotFields[i].name, name, length) == 0)
             return i;
     return -1;
 }
@@ -109,12 +70,12 @@ int CheckSetting(const char* setting, std::string* values, bool* given) {
     if (field < 0)
         return Fail("unknown slot field '%.*s' (see 'gb53setup slot show')",
                     static_cast<int>(eq - setting), setting);
-    const SlotFieldInfo& info = kSlotFieldInfo[field];
+    const SlotField& info = kSlotFields[field];
     std::string value = eq + 1;
     switch (info.kind) {
-        case kNotSettable:
+        case kSlotLock:
             return Fail("%s: not set by hand (use 'gb53setup slot unlock')", info.name);
-        case kNumberValue: {
+        case kSlotNumber: {
             long number;
             if (!ParseNumber(value.c_str(), info.low, info.high, &number))
                 return Fail("%s: expected a whole number from %ld to %ld", info.name, info.low,
@@ -122,16 +83,16 @@ int CheckSetting(const char* setting, std::string* values, bool* given) {
             value = std::to_string(number);
             break;
         }
-        case kPuzzleValue:
-        case kNameValue:
+        case kSlotPuzzle:
+        case kSlotName:
             for (char& c : value)
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            if (info.kind == kPuzzleValue && value != "<NONE>" &&
+            if (info.kind == kSlotPuzzle && value != "<NONE>" &&
                 value.find_first_not_of(kPuzzleCharacters) != std::string::npos)
                 return Fail("%s: only letters and the characters !&'*,.? and blank", info.name);
             if (value == "<NONE>") value = "<none>";
             [[fallthrough]];
-        case kTextValue:
+        case kSlotText:
             if (value.find_first_of("\r\n") != std::string::npos)
                 return Fail("%s: a single line expected", info.name);
             if (static_cast<long>(value.size()) < info.low ||
@@ -158,57 +119,41 @@ int PeekSlotFile(int n, std::string* lines) {
     long length = 0;
     char* text = FileReadAll(name, &length);
     if (text == nullptr) return -1;
-    int crs = 0;
-    std::string line;
-    for (long i = 0; i < length; i++) {
-        if (text[i] != '\r') {
-            line += text[i];
-            continue;
-        }
-        if (crs < kSlotFields) lines[crs] = line;
-        crs++;
-        line.clear();
-        if (i + 1 < length && text[i + 1] == '\n') i++;
-    }
-    if (!line.empty() && crs < kSlotFields) lines[crs] = line;
+    char* cut[kSlotLines];
+    int crs = SplitAtCrs(text, length, cut, kSlotLines);
+    for (int i = 0; i < kSlotLines && i <= crs; i++) lines[i] = cut[i];
     delete[] text;
     return crs;
 }
 
 int ShowSlot(int n) {
-    std::string lines[kSlotFields];
+    std::string lines[kSlotLines];
     int crs = PeekSlotFile(n, lines);
     std::printf("# champ%d: puzzle slot %d\n", n, n);
     if (crs < 0) {
         std::printf("# no file yet: the door creates it with these defaults when it reads it\n");
-        static const char* const kDefaults[kSlotFields] = {"<none>", "00/00/00 at 00:00:00",
-                                                           "<none>", "No Body",
-                                                           "0",      "General",
-                                                           "",       "0",
-                                                           "1",      "8",
-                                                           "25",     "NONE"};
-        for (int i = 0; i < kSlotFields; i++) lines[i] = kDefaults[i];
+        for (int i = 0; i < kSlotLines; i++) lines[i] = kSlotFields[i].byDefault;
     } else if (crs == 7)
         std::printf(
             "# an older file of 7 lines: the door adds lines 8 to 12 with their defaults\n");
-    else if (crs != kSlotFields)
+    else if (crs != kSlotLines)
         std::printf("# damaged (%d lines): the door resets it to the defaults when it reads it\n",
                     crs);
     bool held = FileByteHeldElsewhere(kLockSlotInPlay + n);
-    for (int i = 0; i < kSlotFields; i++) {
-        std::printf("# %s\n", kSlotFieldInfo[i].meaning);
-        std::printf("%s=%s\n", kSlotFieldInfo[i].name, ShownText(lines[i]).c_str());
+    for (int i = 0; i < kSlotLines; i++) {
+        std::printf("# %s\n", kSlotFields[i].meaning);
+        std::printf("%s=%s\n", kSlotFields[i].name, ShownText(lines[i]).c_str());
     }
     if (held)
         std::printf("# in play on another node now\n");
-    else if (lines[kLock] == "LOCK")
+    else if (lines[kLockLine] == "LOCK")
         std::printf("# the lock is stale (no node plays the slot): the next play clears it\n");
     return 0;
 }
 
 int SetSlot(int n, int argc, char** argv) {
-    std::string values[kSlotFields];
-    bool given[kSlotFields] = {};
+    std::string values[kSlotLines];
+    bool given[kSlotLines] = {};
     for (int i = 0; i < argc; i++)
         if (CheckSetting(argv[i], values, given) != 0) return 1;
 
@@ -221,27 +166,27 @@ int SetSlot(int n, int argc, char** argv) {
         if (!ReadPuzzleSlot(n, &slot)) {
             result = Fail("slot %d: not enough memory to read it", n);
         } else {
-            char** lines[kSlotFields] = {&slot.lastPuzzle,
-                                         &slot.enteredAt,
-                                         &slot.puzzle,
-                                         &slot.champion,
-                                         &slot.timesFailed,
-                                         &slot.topic,
-                                         &slot.lock,
-                                         &slot.timeAllowed,
-                                         &slot.playsPerDay,
-                                         &slot.puzzleMinLetters,
-                                         &slot.puzzleMaxLetters,
-                                         &slot.wordListPath};
-            for (int i = 0; i < kSlotFields; i++)
+            char** lines[kSlotLines] = {&slot.lastPuzzle,
+                                        &slot.enteredAt,
+                                        &slot.puzzle,
+                                        &slot.champion,
+                                        &slot.timesFailed,
+                                        &slot.topic,
+                                        &slot.lock,
+                                        &slot.timeAllowed,
+                                        &slot.playsPerDay,
+                                        &slot.puzzleMinLetters,
+                                        &slot.puzzleMaxLetters,
+                                        &slot.wordListPath};
+            for (int i = 0; i < kSlotLines; i++)
                 if (given[i]) *lines[i] = values[i].data();
             long low = std::strtol(slot.puzzleMinLetters, nullptr, 10);
             long high = std::strtol(slot.puzzleMaxLetters, nullptr, 10);
             long length = static_cast<long>(std::strlen(slot.puzzle));
-            if ((given[kMinLetters] || given[kMaxLetters]) && high <= low)
+            if ((given[kMinLettersLine] || given[kMaxLettersLine]) && high <= low)
                 result =
                     Fail("puzzleMaxLetters (%ld) must be above puzzleMinLetters (%ld)", high, low);
-            else if (given[kPuzzle] && values[kPuzzle] != "<none>" && length > high)
+            else if (given[kPuzzleLine] && values[kPuzzleLine] != "<none>" && length > high)
                 result = Fail("puzzle: %ld letters, above the slot's puzzleMaxLetters (%ld)",
                               length, high);
             if (result == 0) {
@@ -263,10 +208,10 @@ int SetSlot(int n, int argc, char** argv) {
 int UnlockSlot(int n) {
     LockSlotFile(n);
     int result = 0;
-    std::string lines[kSlotFields];
+    std::string lines[kSlotLines];
     if (FileByteHeldElsewhere(kLockSlotInPlay + n)) {
         result = Fail("slot %d is being played on another node; its lock is not stale", n);
-    } else if (PeekSlotFile(n, lines) != kSlotFields || lines[kLock] != "LOCK") {
+    } else if (PeekSlotFile(n, lines) != kSlotLines || lines[kLockLine] != "LOCK") {
         std::printf("slot %d is not locked\n", n);
     } else {
         PuzzleSlot slot;
