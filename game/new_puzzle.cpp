@@ -36,13 +36,6 @@ struct Entry {
 };
 Entry entry;
 
-// The lines a saved puzzle gives the slot file.
-char savedLastPuzzle[80];
-char savedEnteredAt[32];
-char savedPuzzle[80];
-char savedChampion[26];
-char savedTimesFailed[] = "0";
-
 // The entry screen's offer, topic and prompt lines (rows 8 to 13).
 const ScreenField kOfferFields[] = {{8, 34, 27}, {9, 35, 24}, {11, 31, 32}, {13, 32, 30}};
 
@@ -162,15 +155,16 @@ void SavePuzzle() {
     std::snprintf(oldChampion, sizeof oldChampion, "%s", slot->champion);
     long oldTimesFailed = CountFromText(slot->timesFailed);
 
-    std::snprintf(savedLastPuzzle, sizeof savedLastPuzzle, "%s", slot->puzzle);
-    FormatLocalTime(savedEnteredAt, sizeof savedEnteredAt, "%m/%d/%y at %H:%M:%S", NowSeconds());
-    std::snprintf(savedPuzzle, sizeof savedPuzzle, "%s", door.boardText);
-    std::snprintf(savedChampion, sizeof savedChampion, "%s", door.callerRecord.name);
-    slot->lastPuzzle = savedLastPuzzle;
-    slot->enteredAt = savedEnteredAt;
-    slot->puzzle = savedPuzzle;
-    slot->champion = savedChampion;
-    slot->timesFailed = savedTimesFailed;
+    // The lines the new puzzle gives the slot file.
+    char enteredAt[32];
+    FormatLocalTime(enteredAt, sizeof enteredAt, "%m/%d/%y at %H:%M:%S", NowSeconds());
+    char champion[26];
+    std::snprintf(champion, sizeof champion, "%s", door.callerRecord.name);
+    SetSlotLine(slot, kLastPuzzleLine, oldPuzzle);
+    SetSlotLine(slot, kEnteredAtLine, enteredAt);
+    SetSlotLine(slot, kPuzzleLine, door.boardText);
+    SetSlotLine(slot, kChampionLine, champion);
+    SetSlotLine(slot, kTimesFailedLine, "0");
     UnlockPuzzleSlot(slot);
     door.currentSlot = 0;
 

@@ -202,6 +202,24 @@ void WritePuzzleSlot(int lock, PuzzleSlot* slot) {
     UnlockSlotFile(n);
 }
 
+void SetSlotLine(PuzzleSlot* slot, int line, const char* text) {
+    static char* PuzzleSlot::*const kLineFields[kSlotLines] = {&PuzzleSlot::lastPuzzle,
+                                                               &PuzzleSlot::enteredAt,
+                                                               &PuzzleSlot::puzzle,
+                                                               &PuzzleSlot::champion,
+                                                               &PuzzleSlot::timesFailed,
+                                                               &PuzzleSlot::topic,
+                                                               &PuzzleSlot::lock,
+                                                               &PuzzleSlot::timeAllowed,
+                                                               &PuzzleSlot::playsPerDay,
+                                                               &PuzzleSlot::puzzleMinLetters,
+                                                               &PuzzleSlot::puzzleMaxLetters,
+                                                               &PuzzleSlot::wordListPath};
+    if (line < 0 || line >= kSlotLines) return;
+    std::snprintf(slot->setLines[line], sizeof slot->setLines[line], "%s", text);
+    slot->*kLineFields[line] = slot->setLines[line];
+}
+
 void FreePuzzleSlot(PuzzleSlot* slot) {
     delete[] slot->text;
     *slot = PuzzleSlot{};

@@ -1,11 +1,15 @@
 // The slot files "champ%d" and their lock.
 #pragma once
 
+#include "puzzles/slot_fields.h"
 #include "state/types.h"
 
 int ReadPuzzleSlot(int n, PuzzleSlot* slot);
 void WritePuzzleSlot(int lock, PuzzleSlot* slot);
 void FreePuzzleSlot(PuzzleSlot* slot);
+// Sets line `line` (a SlotLine) of a read slot to `text`, cut to 79
+// characters, for the next write.
+void SetSlotLine(PuzzleSlot* slot, int line, const char* text);
 int FindSlotByPuzzle(const char* puzzle);
 // Line `index` (0 for line 1) of a slot file as it is read: cut to the width
 // the door writes it with, a count that is no number reading "0".

@@ -118,7 +118,9 @@ struct RankEntry {
 };
 
 // A slot file's twelve lines, each NUL-terminated in place inside `text`,
-// which the holder releases with FreePuzzleSlot.
+// which the holder releases with FreePuzzleSlot. A line set afterwards
+// (SetSlotLine: a winner's new puzzle) is kept in the slot's own buffer for
+// that line, so a slot is not copied once lines are set.
 struct PuzzleSlot {
     char* text;
     char* lastPuzzle;
@@ -133,6 +135,7 @@ struct PuzzleSlot {
     char* puzzleMinLetters;
     char* puzzleMaxLetters;
     char* wordListPath;
+    char setLines[12][80];
 };
 
 // The record file's four lines, owned like a PuzzleSlot's.
