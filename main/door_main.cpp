@@ -11,6 +11,7 @@
 #include "game/game_driver.h"
 #include "leave/leave_door.h"
 #include "log/activity_log.h"
+#include "main/command_line.h"
 #include "main/fatal_error.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -39,31 +40,6 @@ const char kCommandLineHint[] =
 
 bool IsAnsi() {
     return door.displayMode == 1;
-}
-
-void UpperCaseAscii(char* text) {
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
-}
-
-// The switches after the configuration path; false on any error.
-bool ReadSwitches(int argc, char** argv, bool* testMode, bool* localMode) {
-    if (argc < 2 || argc > 6) return false;
-    for (int i = 2; i < argc; ++i) {
-        char* arg = argv[i];
-        UpperCaseAscii(arg);
-        if (!*testMode && std::strcmp(arg, "/TEST") == 0)
-            *testMode = true;
-        else if (door.soundOn == 1 && std::strcmp(arg, "/S") == 0)
-            door.soundOn = 0;
-        else if (std::strcmp(arg, "/BW") == 0)
-            door.monochrome = 1;
-        else if (std::strcmp(arg, "/LOCAL") == 0)
-            *localMode = true;
-        else
-            return false;
-    }
-    return true;
 }
 
 void SetLocalCaller() {
@@ -230,6 +206,11 @@ int ConfirmReturnToBbs() {
 }
 
 int DoorMain(int argc, char** argv) {
+    // Asked for before the console is touched, so it prints plainly.
+    if (AskedForHelp(argc, argv)) {
+        PrintUsage();
+        return 0;
+    }
     ResetDoorState();
     InstallSignalHandlers();
     ConsoleStart();  // also restores the terminal at any exit
