@@ -29,6 +29,15 @@ case "$(field Depends)" in
     *) fail "the dependencies lack ncurses: $(field Depends)" ;;
 esac
 
+# Nothing outside /usr and no maintainer scripts: installing and removing
+# it never touches a sysop's working directory.
+outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -vx '\./')
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+dpkg-deb -e "$deb" "$tmp/control" || fail "dpkg-deb -e failed"
+for script in preinst postinst prerm postrm config; do
+    [ -e "$tmp/control/$script" ] && fail "the package has a $script script"
+done
+
 root="$tmp/root"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 doc="$root/usr/share/doc/gibbetron"
