@@ -27,8 +27,9 @@ static const SetupCommand kCommands[] = {
 
 static void ListCommands(FILE* to) {
     for (const SetupCommand& entry : kCommands)
-        std::fprintf(to, "  gb53setup %s%s%s %s\n", entry.group, entry.command ? " " : "",
-                     entry.command ? entry.command : "", entry.arguments);
+        std::fprintf(to, "  gb53setup %s%s%s%s%s\n", entry.group, entry.command ? " " : "",
+                     entry.command ? entry.command : "", *entry.arguments ? " " : "",
+                     entry.arguments);
 }
 
 static int Usage() {
