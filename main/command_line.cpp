@@ -1,18 +1,22 @@
-// The door's switches, their parser and the usage text made from them.
+// The command line's switches: one table that parsing, usage texts and the
+// manual pages share.
 #include "main/command_line.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "state/door_state.h"
-
 const DoorSwitch kDoorSwitches[] = {
-    {"/TEST", kSwitchTest, "copy everything sent to the caller into the file OUT."},
-    {"/S", kSwitchNoSound, "no sound"},
-    {"/BW", kSwitchMonochrome, "monochrome console"},
-    {"/LOCAL", kSwitchLocal, "no drop file: the sysop plays at the console, 999 minutes"},
+    {"/TEST", kSwitchTest, true, "copy everything sent to the caller into the file OUT."},
+    {"/S", kSwitchNoSound, true, "no sound on the local speaker"},
+    {"/BW", kSwitchMono, false, "monochrome console"},
+    {"/LOCAL", kSwitchLocal, false, "no drop file: the sysop plays at the console, 999 minutes"},
+    {"/NOMUSIC", kSwitchNoMusic, false,
+     "no ANSI music to the caller (VT-style terminals, clients without music)"},
 };
 const int kDoorSwitchCount = sizeof kDoorSwitches / sizeof kDoorSwitches[0];
+
+const char kCommandLineHint[] =
+    "\xCD\xCDSYNTAX\xCD\xCD\xAF> GB53 <Config Filespec> {/TEST} {/S} {/BW} {/LOCAL}";
 
 namespace {
 
@@ -23,36 +27,22 @@ void UpperCaseAscii(char* text) {
 
 const DoorSwitch* FindSwitch(const char* name) {
     for (const DoorSwitch& entry : kDoorSwitches)
-        if (std::strcmp(entry.name, name) == 0) return &entry;
+        if (std::strcmp(name, entry.name) == 0) return &entry;
     return nullptr;
 }
 
 }  // namespace
 
-bool ReadSwitches(int argc, char** argv, bool* testMode, bool* localMode) {
-    if (argc < 2 || argc > 6) return false;
+int ReadSwitches(int argc, char** argv, unsigned* flags) {
+    *flags = 0;
+    if (argc < 2 || argc > 6) return 0;
     for (int i = 2; i < argc; ++i) {
         UpperCaseAscii(argv[i]);
-        const DoorSwitch* given = FindSwitch(argv[i]);
-        if (given == nullptr) return false;
-        switch (given->id) {
-            case kSwitchTest:
-                if (*testMode) return false;
-                *testMode = true;
-                break;
-            case kSwitchNoSound:
-                if (door.soundOn != 1) return false;
-                door.soundOn = 0;
-                break;
-            case kSwitchMonochrome:
-                door.monochrome = 1;
-                break;
-            case kSwitchLocal:
-                *localMode = true;
-                break;
-        }
+        const DoorSwitch* entry = FindSwitch(argv[i]);
+        if (entry == nullptr || (entry->once && (*flags & entry->flag))) return 0;
+        *flags |= entry->flag;
     }
-    return true;
+    return 1;
 }
 
 bool AskedForHelp(int argc, char** argv) {

@@ -35,9 +35,6 @@ namespace {
 constexpr int kEnter = 13;
 constexpr int kChatEnded = 7;
 
-const char kCommandLineHint[] =
-    "\xCD\xCDSYNTAX\xCD\xCD\xAF> GB53 <Config Filespec> {/TEST} {/S} {/BW} {/LOCAL}";
-
 bool IsAnsi() {
     return door.displayMode == 1;
 }
@@ -233,12 +230,16 @@ int DoorMain(int argc, char** argv) {
     LocalPutString("\n\n");
 
     // 4: the command line.
-    bool testMode = false;
-    bool localMode = false;
-    if (!ReadSwitches(argc, argv, &testMode, &localMode)) {
+    unsigned switches = 0;
+    if (!ReadSwitches(argc, argv, &switches)) {
         FatalError("Command Line Error", kCommandLineHint);
         return 1;
     }
+    bool testMode = switches & kSwitchTest;
+    bool localMode = switches & kSwitchLocal;
+    if (switches & kSwitchNoSound) door.soundOn = 0;
+    if (switches & kSwitchMono) door.monochrome = 1;
+    if (switches & kSwitchNoMusic) door.musicOn = 0;
 
     // 5-7: the configuration, around the reset of the local screen.
     LoadConfig(argv[1]);

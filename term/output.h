@@ -16,5 +16,8 @@ void Bell();
 void Tone(unsigned frequency, unsigned milliseconds);
 void Delay(int32_t milliseconds);
 char* MakeSpaces(int count, char* buffer);
+// Bytes for the caller's terminal alone (and the capture file); the local
+// screen is not touched.
+void SendToCaller(const char* bytes);
 // Forget the colours sent, so that the next PutText sends a full sequence.
 void ResetSentColours();
