@@ -21,3 +21,17 @@ void SleepMillis(int milliseconds);
 // -1 for none); the line's driver sets it, and must drain it once the input
 // it signalled is taken, or every wait would end at once.
 void SetLineWakeFd(int fd);
+
+// Further descriptors the waits watch (the node's socket and its watchers).
+// `ready` runs from WaitForInput with what the descriptor became: readable,
+// writable (when asked for) or hung up.
+constexpr int kWaitReadable = 1;
+constexpr int kWaitWritable = 2;
+constexpr int kWaitHangup = 4;
+// False when the table is full.
+bool WaitAddFd(int fd, bool wantWrite, void (*ready)(int fd, int events));
+void WaitChangeFd(int fd, bool wantWrite);
+void WaitRemoveFd(int fd);
+// Asked before each wait: milliseconds until something of the caller's is
+// due (a coalesced screen update), or -1 for nothing.
+void SetWaitDueHook(int (*millisUntilDue)());

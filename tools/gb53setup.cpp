@@ -23,6 +23,8 @@ static const SetupCommand kCommands[] = {
     {"slot", "unlock", "<n>", SetupSlot},
     {"players", "list", "[--config <file>]", SetupPlayers},
     {"dictionary", "build", "<output> <word list>...", SetupDictionary},
+    {"nodes", nullptr, "", SetupNodes},
+    {"watch", nullptr, "<pid|node>", SetupWatch},
 };
 
 static void ListCommands(FILE* to) {
