@@ -21,9 +21,6 @@
 namespace {
 
 constexpr int kTopRows = 10;
-constexpr long kHeaderSize = sizeof(PlayerFileHeader);
-constexpr long kRecordSize = sizeof(PlayerRecord);
-constexpr long kHolderNameSize = 26;
 constexpr size_t kPathSize = sizeof(DoorConfig::bulletinPath);
 
 // The two bulletins being built; a file that is not wanted gets nothing.
@@ -163,11 +160,8 @@ void WriteRows(Bulletins* out, int handle, const RankEntry* ranking, int32_t cou
     for (int32_t i = 0; i < count && i < kTopRows; i++) {
         if (i > 0 && ranking[i].score != ranking[i - 1].score) rank++;
         PlayerRecord record;
-        LockPlayerFile();  // not torn by another node's write of the record
-        bool read = FileSeek(handle, ranking[i].offset) == ranking[i].offset &&
-                    FileRead(handle, &record, kRecordSize) == kRecordSize;
-        UnlockPlayerFile();
-        if (read) WriteRow(out, rank, ranking[i].score, record);
+        if (ReadPlayerRecordAt(handle, ranking[i].offset, &record))
+            WriteRow(out, rank, ranking[i].score, record);
     }
 }
 
@@ -183,15 +177,9 @@ void WriteHolders(Bulletins* out, int handle) {
     long end = door.playerHeader.recordsOffset;
     long length = FileLength(handle);
     if (end > length) end = length;
-    long names = end > kHeaderSize ? (end - kHeaderSize) / kHolderNameSize : 0;
-    if (names == 0) return;
-    char* block = new (std::nothrow) char[names * kHolderNameSize];
-    if (block == nullptr) return;
-    LockPlayerFile();
-    bool read = FileSeek(handle, kHeaderSize) == kHeaderSize &&
-                FileRead(handle, block, names * kHolderNameSize) == names * kHolderNameSize;
-    UnlockPlayerFile();
-    if (read) {
+    long names = 0;
+    char* block = ReadHolderNames(handle, end, &names);
+    if (block != nullptr) {
         for (long n = 0; n < names; n++) {
             const char* field = block + n * kHolderNameSize;
             std::string name(field, strnlen(field, kHolderNameSize));

@@ -22,7 +22,7 @@ constexpr char kSignature[25] = "Gibbetron v5.3! Users\r\n\x1a";
 constexpr size_t kComparedSignature = 21;
 constexpr int32_t kHeaderSize = sizeof(PlayerFileHeader);
 constexpr int32_t kRecordSize = sizeof(PlayerRecord);
-constexpr int32_t kHolderSize = 26;
+constexpr int32_t kHolderSize = kHolderNameSize;
 constexpr int32_t kBlockRecords = 1024;  // about 114 KB a read
 // Every offset, and the next record's end, must fit in 32 bits.
 constexpr long kLargestFile = INT32_MAX - kRecordSize;
@@ -336,6 +336,33 @@ int32_t RecordsStart(const PlayerFileHeader& header, long fileLength) {
     // Off the holders' steps: the step below only when whole records run from
     // there to the end, else a record's bytes would be read as names.
     return (fileLength - start) % kRecordSize == 0 ? start : -1;
+}
+
+bool ReadPlayerHeader(int handle, PlayerFileHeader* header) {
+    return ReadHeader(handle, header);
+}
+
+bool ReadPlayerRecordAt(int handle, int32_t offset, PlayerRecord* record) {
+    LockPlayerFile();
+    bool whole =
+        FileSeek(handle, offset) == offset && FileRead(handle, record, kRecordSize) == kRecordSize;
+    UnlockPlayerFile();
+    return whole;
+}
+
+char* ReadHolderNames(int handle, long end, long* count) {
+    *count = 0;
+    long names = end > kHeaderSize ? (end - kHeaderSize) / kHolderNameSize : 0;
+    if (names <= 0) return nullptr;
+    char* block = new (std::nothrow) char[static_cast<size_t>(names * kHolderNameSize)];
+    if (block == nullptr) return nullptr;
+    LockPlayerFile();
+    long got = FileSeek(handle, kHeaderSize) == kHeaderSize
+                   ? FileRead(handle, block, static_cast<size_t>(names * kHolderNameSize))
+                   : 0;
+    UnlockPlayerFile();
+    *count = got > 0 ? got / kHolderNameSize : 0;
+    return block;
 }
 
 bool StartRecordReader(PlayerRecordReader* reader, int handle, int32_t start, long fileLength) {

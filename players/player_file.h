@@ -1,8 +1,23 @@
-// The player file Gibb.USR: the caller's record and the champions' credits.
+// The player file Gibb.USR: its layout and readers, the caller's record and
+// the champions' credits. The file is a 34-byte header, the 26-byte names of
+// last month's high holders, then the records from `recordsOffset`.
 #pragma once
 #include <cstdint>
 
 #include "state/types.h"
+
+constexpr long kHolderNameSize = 26;
+
+// The header from the start of an open player file; false when the file is
+// too short for one.
+bool ReadPlayerHeader(int handle, PlayerFileHeader* header);
+// The record at `offset`, read under byte 0 so that no node's write of it is
+// seen half done; false when it is not all there.
+bool ReadPlayerRecordAt(int handle, int32_t offset, PlayerRecord* record);
+// The holder names from the header's end to `end`, read under byte 0 into a
+// new[]'d block of kHolderNameSize-byte fields, *count of them; nullptr
+// when there are none or no memory.
+char* ReadHolderNames(int handle, long end, long* count);
 
 int32_t PlayerScore(const PlayerRecord& record);
 // Byte 0 of Gibb.LCK around work on the player file; the hold nests. Every

@@ -19,11 +19,7 @@
 
 namespace {
 
-constexpr long kHeaderSize = sizeof(PlayerFileHeader);
 constexpr long kRecordSize = sizeof(PlayerRecord);
-constexpr long kHolderNameSize = 26;
-// Records read at a time while ranking.
-constexpr long kRecordsPerRead = 1024;
 // The list's first row on an ANSI screen, under the heads.
 constexpr int kFirstListRow = 9;
 
@@ -34,50 +30,31 @@ bool IsQuitKey(int key) {
     return key == 'q' || key == 'Q';
 }
 
-bool ReadHeader(int handle, PlayerFileHeader* header) {
-    FileSeek(handle, 0);
-    return FileRead(handle, header, kHeaderSize) == kHeaderSize;
-}
-
 // Whether the records can start where the header says (another node may
 // have rewritten the file, or it may be damaged).
 bool RecordsOffsetFits(const PlayerFileHeader& header, long length) {
     return RecordsStart(header, length) == header.recordsOffset;
 }
 
-// Under byte 0, so a record another node is writing is never read half
-// old, half new.
-bool ReadRecordAt(int handle, int32_t offset, PlayerRecord* record) {
-    LockPlayerFile();
-    bool whole =
-        FileSeek(handle, offset) == offset && FileRead(handle, record, kRecordSize) == kRecordSize;
-    UnlockPlayerFile();
-    return whole;
-}
-
 // The scores of the active records, read while no other node writes.
 int32_t ReadActiveScores(int handle, RankEntry* ranking, int32_t capacity) {
     PlayerFileHeader header;
-    if (!ReadHeader(handle, &header)) return 0;
+    if (!ReadPlayerHeader(handle, &header)) return 0;
     door.playerHeader = header;
-    if (!RecordsOffsetFits(header, FileLength(handle))) return 0;
+    long length = FileLength(handle);
+    if (!RecordsOffsetFits(header, length)) return 0;
+    PlayerRecordReader reader;
+    if (!StartRecordReader(&reader, handle, header.recordsOffset, length)) return 0;
     int32_t count = 0;
-    long offset = door.playerHeader.recordsOffset;
-    PlayerRecord* block = new (std::nothrow) PlayerRecord[kRecordsPerRead];
-    if (block == nullptr) return 0;
-    FileSeek(handle, offset);
-    while (count < capacity) {
-        long got = FileRead(handle, block, kRecordsPerRead * kRecordSize);
-        long records = got > 0 ? got / kRecordSize : 0;
-        for (long r = 0; r < records && count < capacity; ++r, offset += kRecordSize) {
-            if (block[r].active == 0) continue;
-            ranking[count].score = PlayerScore(block[r]);
-            ranking[count].offset = static_cast<int32_t>(offset);
-            ++count;
-        }
-        if (got < kRecordsPerRead * kRecordSize) break;
+    PlayerRecord record;
+    int32_t offset;
+    while (count < capacity && NextPlayerRecord(&reader, &record, &offset)) {
+        if (record.active == 0) continue;
+        ranking[count].score = PlayerScore(record);
+        ranking[count].offset = offset;
+        ++count;
     }
-    delete[] block;
+    EndRecordReader(&reader);
     return count;
 }
 
@@ -111,22 +88,15 @@ int ShowHighPage(int handle) {
     PutText(line, 1, kCyan, kBlack, 1, 0, 1);
     NewLine();
     NewLine();
-    long length = FileLength(handle);
-    long end = std::min<long>(door.playerHeader.recordsOffset, length);
-    long holders = end > kHeaderSize ? (end - kHeaderSize) / kHolderNameSize : 0;
-    if (holders > 0) {
-        std::vector<char> names(holders * kHolderNameSize);
-        LockPlayerFile();
-        FileSeek(handle, kHeaderSize);
-        long got = FileRead(handle, names.data(), names.size());
-        UnlockPlayerFile();
-        holders = got > 0 ? got / kHolderNameSize : 0;
-        for (long i = 0; i < holders; ++i) {
-            char name[kHolderNameSize + 1];
-            CopyName(name, &names[i * kHolderNameSize]);
-            PutText(name, 1, kCyan, kBlack, 0, 0, 1);
-        }
+    long end = std::min<long>(door.playerHeader.recordsOffset, FileLength(handle));
+    long holders = 0;
+    char* names = ReadHolderNames(handle, end, &holders);
+    for (long i = 0; i < holders; ++i) {
+        char name[kHolderNameSize + 1];
+        CopyName(name, &names[i * kHolderNameSize]);
+        PutText(name, 1, kCyan, kBlack, 0, 0, 1);
     }
+    delete[] names;
     NewLine();
     NewLine();
     PutText(kClosePrompt, 1, kLightGray, kBlack, 1, 0, 0);
@@ -258,7 +228,7 @@ bool ShowRankingPages(int handle, const RankEntry* ranking, int32_t count, int32
     for (int32_t i = 0; i < count; ++i) {
         if (i > 0 && ranking[i].score != ranking[i - 1].score) ++rank;
         PlayerRecord record;
-        if (!ReadRecordAt(handle, ranking[i].offset, &record)) continue;
+        if (!ReadPlayerRecordAt(handle, ranking[i].offset, &record)) continue;
         if (*shown == 0 || (*shown % 10 == 0 && !ansi)) {
             DrawListHead();
         } else if (*shown % 10 == 0) {
@@ -292,7 +262,7 @@ int32_t RankingCapacity(int handle) {
     LockPlayerFile();
     long length = FileLength(handle);
     int32_t capacity = 0;
-    if (ReadHeader(handle, &header) && RecordsOffsetFits(header, length)) {
+    if (ReadPlayerHeader(handle, &header) && RecordsOffsetFits(header, length)) {
         capacity = static_cast<int32_t>((length - header.recordsOffset) / kRecordSize);
     }
     FileSeek(handle, 0);

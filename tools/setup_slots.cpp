@@ -286,7 +286,7 @@ int ListPlayers() {
     if (handle < 0) return Fail("Gibb.USR: no player file in this directory");
     PlayerFileHeader header{};
     long length = FileLength(handle);
-    if (FileRead(handle, &header, sizeof header) != static_cast<long>(sizeof header) ||
+    if (!ReadPlayerHeader(handle, &header) ||
         std::memcmp(header.signature, "Gibbetron v5.", 13) != 0) {
         FileClose(handle);
         return Fail("Gibb.USR: not a Gibbetron player file (the door starts it afresh)");
@@ -302,10 +302,10 @@ int ListPlayers() {
     std::printf("# Gibb.USR, version 5.%c: statistics of month %u; last month's high %ld by",
                 header.signature[13], header.statsMonth, static_cast<long>(header.lastMonthHigh));
     int holders = 0;
-    for (int32_t at = sizeof header; at + 26 <= start; at += 26) {
-        char name[26];
+    for (int32_t at = sizeof header; at + kHolderNameSize <= start; at += kHolderNameSize) {
+        char name[kHolderNameSize];
         FileSeek(handle, at);
-        if (FileRead(handle, name, sizeof name) != 26) break;
+        if (FileRead(handle, name, sizeof name) != kHolderNameSize) break;
         std::printf("%s %s", holders++ ? "," : "", FieldText(name, sizeof name).c_str());
     }
     std::printf("%s\n", holders ? "" : " no one");

@@ -158,7 +158,7 @@ TEST_F(LeaveDoorTest, OtherBbsTypesLeaveTheDropFileAlone) {
     FreePuzzleSlot(&slot);
     door.missCount = 3;
     OpenLogFiles(false);
-    LeaveDoor(1);
+    LeaveDoor(kLeaveCarrierLost);
 }
 
 TEST_F(LeaveDoorTest, AnAbandonedPlayCountsAsFailedOnce) {
