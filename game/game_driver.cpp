@@ -26,8 +26,6 @@
 
 namespace {
 
-const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
-
 int PuzzleCount() {
     return door.config.puzzleCount;
 }
@@ -45,7 +43,7 @@ int AskForSlot() {
         int key = UpperKey(GetKey(kWaitForKey));
         size_t digits = std::strlen(door.scratchText);
         if (key == 'Q') {
-            Put("Q", kCurrent);
+            Put("Q", kCurrentLook);
             if (AnsiMode()) ClearPromptRows();
             return -1;
         }
@@ -54,7 +52,7 @@ int AskForSlot() {
             return -1;
         }
         if (key == 'C' && digits == 0) {
-            Put("C", kCurrent);
+            Put("C", kCurrentLook);
             ShowCatalog();
             ShowSlotPrompt();
         } else if (key >= '0' && key <= '9' && digits < 2) {
@@ -63,7 +61,7 @@ int AskForSlot() {
             Put(door.scratchText + digits, Plain(kRed));
         } else if (key == 8 && digits > 0) {
             door.scratchText[digits - 1] = '\0';
-            Put("\b", kCurrent);
+            Put("\b", kCurrentLook);
         } else if (key == 13) {
             return digits == 0 ? door.nextDefaultSlot : std::atoi(door.scratchText);
         }
@@ -192,7 +190,7 @@ void ShowReigningChampion(int n, PuzzleSlot* slot) {
     bool ansi = AnsiMode();
     if (ansi) {
         GotoXY(13, 42);
-        Blanks(11, kCurrent);
+        Blanks(11, kCurrentLook);
     } else {
         ClearScreen();
         Lines(4);
@@ -208,7 +206,7 @@ void ShowReigningChampion(int n, PuzzleSlot* slot) {
         GotoXY(14, 32);
     } else {
         Lines(2);
-        Blanks(door.halfWidth - 15, kCurrent);
+        Blanks(door.halfWidth - 15, kCurrentLook);
     }
     Put("You are the reigning ", Bright(kMagenta));
     Put("CHAMPION", Bright(kRed));
@@ -327,7 +325,7 @@ int GameVisit() {
         case kSlotNoMemory:
             if (ansi) {
                 GotoXY(13, 42);
-                Blanks(11, kCurrent);
+                Blanks(11, kCurrentLook);
             }
             return 1;
         case kSlotLocked:

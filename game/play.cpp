@@ -17,7 +17,6 @@
 
 namespace {
 
-const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
 // The longest sleep of one pass of the wait for a guess.
 constexpr int kGuessPassMs = 50;
 const Look kFigure = Bright(kBrown);
@@ -109,7 +108,7 @@ void DrawPlayFrame(const PuzzleSlot* slot, PlayClock* clock) {
     DrawAnsiLetters(door.missCount >= 6 ? 14 : 15);
     GotoXY(17, 28);
     Put("(", Bright(kCyan));
-    Blanks(3, kCurrent);
+    Blanks(3, kCurrentLook);
     const char* label;
     if (!ClockStarted()) {
         label = "     Left";
@@ -124,7 +123,7 @@ void DrawPlayFrame(const PuzzleSlot* slot, PlayClock* clock) {
     Put(label, Plain(kBrown));
     Put(") ", Bright(kCyan));
     Put("Guess Letter: ", Bright(kBrown));
-    Blanks(2, kCurrent);
+    Blanks(2, kCurrentLook);
     CursorLeft(2);
 }
 
@@ -147,7 +146,7 @@ void DrawBoard() {
     PutText("\"", 0, kRed, kBlack, 1, 0, ansi ? 0 : 1);
     if (ansi) return;
     NewLine();
-    Blanks(door.halfWidth - 19, kCurrent);
+    Blanks(door.halfWidth - 19, kCurrentLook);
     Put("Letters: ", Plain(kGreen));
     char one[2] = {0, 0};
     for (int i = 0; i < 26; i++) {
@@ -198,7 +197,7 @@ void DrawTimerLine(PlayClock* clock) {
     }
     if (ansi) {
         GotoXY(17, 57);
-        Blanks(2, kCurrent);
+        Blanks(2, kCurrentLook);
         CursorLeft(2);
         return;
     }
@@ -244,7 +243,7 @@ int WaitForGuess(PlayClock* clock) {
                 char back[29];
                 std::memset(back, '\b', 28);
                 back[28] = '\0';
-                Put(back, kCurrent);
+                Put(back, kCurrentLook);
             }
             PutFigureValue(figure);
             bool minutes = limit == 0 || Remaining(clock) >= 60;
@@ -255,8 +254,8 @@ int WaitForGuess(PlayClock* clock) {
             if (ansi) {
                 GotoXY(17, 57);
             } else {
-                Put(" Left) ", kCurrent);
-                Put("Guess Letter: ", kCurrent);
+                Put(" Left) ", kCurrentLook);
+                Put("Guess Letter: ", kCurrentLook);
             }
             clock->shownTimerValue = static_cast<uint16_t>(figure);
         }

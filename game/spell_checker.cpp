@@ -282,8 +282,6 @@ void CollectWord(int handle, const char* shown) {
     UnlockFileByte(kLockFailedWords);
 }
 
-const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
-
 // The word passes the dictionary, the extra list or the slot's own list.
 bool WordPasses(Dictionary& dict, const char* word, long wordLength, char* wordListPath) {
     if (InDictionary(dict, word, wordLength)) return true;
@@ -352,11 +350,11 @@ int SpellCheckPuzzle(char* puzzle, int maxLen, char* wordListPath) {
             Bell();
             if (AnsiMode()) {
                 GotoXY(13, 32);
-                Blanks(30, kCurrent);
+                Blanks(30, kCurrentLook);
                 GotoXY(14, 30);
-                Blanks(34, kCurrent);
+                Blanks(34, kCurrentLook);
                 GotoXY(16, 47 - (maxLen + 2) / 2);
-                Blanks(maxLen + 2, kCurrent);
+                Blanks(maxLen + 2, kCurrentLook);
             } else {
                 ClearScreen();
                 Lines(3);
@@ -376,7 +374,7 @@ int SpellCheckPuzzle(char* puzzle, int maxLen, char* wordListPath) {
 
     if (AnsiMode()) {
         GotoXY(18, 40);
-        Blanks(13, kCurrent);
+        Blanks(13, kCurrentLook);
     } else {
         NewLine();
     }

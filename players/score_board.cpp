@@ -166,16 +166,16 @@ void DrawWideRow(unsigned rank, int32_t score, const PlayerRecord& record, bool 
     uint8_t blink = rank == 1 ? 1 : 0;
     const FieldText row[] = {
         {t.rank, -1, 7, {kLightGray, kBlack, 0, 0}},
-        {" ", -1, 0, {kKeep, kKeep, kKeep, kKeep}},
+        {" ", -1, 0, kCurrentLook},
         {t.name, 20, 20, {own ? kLightGray : kMagenta, own ? kBlue : kBlack, 1, blink}},
         {t.lastOn, -1, 11, {kGreen, kBlack, 1, 0}},
-        {"  ", -1, 0, {kKeep, kKeep, kKeep, kKeep}},
+        {"  ", -1, 0, kCurrentLook},
         {t.solved, 7, 7, {kBlue, kBlack, 1, 0}},
         {t.failed, 7, 7, {kBlue, kBlack, 1, 0}},
-        {t.champScores, 6, 6, {kKeep, kKeep, kKeep, kKeep}},
+        {t.champScores, 6, 6, kCurrentLook},
         {t.ratio, -1, 3, {kMagenta, kBlack, 1, 0}},
         {"% ", -1, 2, {kMagenta, kBlack, 0, 0}},
-        {"  ", -1, 0, {kKeep, kKeep, kKeep, kKeep}},
+        {"  ", -1, 0, kCurrentLook},
         {t.points, -1, AnsiMode() ? 8 : 0, {score < 0 ? kCyan : kBrown, kBlack, 1, blink}},
     };
     PutFields(row);
@@ -187,7 +187,7 @@ void DrawNarrowRow(unsigned rank, int32_t score, const PlayerRecord& record) {
     RowTexts t;
     FormatRow(&t, " %u", "%m-%d ", rank, score, record);
     const FieldText row[] = {
-        {t.rank, -1, 5, {kLightGray, kBlack, 0, 0}},  {" ", -1, 0, {kKeep, kKeep, kKeep, kKeep}},
+        {t.rank, -1, 5, {kLightGray, kBlack, 0, 0}},  {" ", -1, 0, kCurrentLook},
         {t.name, 13, 14, {kLightGray, kBlack, 0, 0}}, {t.lastOn, -1, 6, {kLightGray, kBlack, 1, 0}},
         {t.solved, 7, 7, {kLightGray, kBlack, 0, 0}}, {t.points, -1, 0, {kLightGray, kBlack, 0, 0}},
     };

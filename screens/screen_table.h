@@ -6,6 +6,7 @@
 
 #include "state/door_state.h"
 #include "term/colours.h"
+#include "term/output.h"
 
 // Foreground, background, bold, blink as PutText takes them.
 struct Look {
@@ -25,6 +26,9 @@ constexpr Look Bright(uint8_t fg) {
 constexpr Look BrightBlinking(uint8_t fg) {
     return {fg, kBlack, 1, 1};
 }
+
+// The colours sent last, kept as they are.
+constexpr Look kCurrentLook = {kKeep, kKeep, kKeep, kKeep};
 
 // Which display modes a ScreenRow is drawn in.
 enum ShownIn : uint8_t { kBothModes, kAnsiOnly, kTextOnly };
