@@ -17,6 +17,7 @@
 #include "puzzles/puzzle_slot.h"
 #include "state/counters.h"
 #include "state/door_state.h"
+#include "term/colours.h"
 #include "term/fatal_error.h"
 #include "term/local_screen.h"
 
@@ -90,7 +91,7 @@ void SaveCallersBusiness(int reason) {
 
 void BlankLocalScreen(int) {
     door.lastLocalRow = 24;
-    SetBackground(0);
+    SetBackground(kBlack);
     LocalClear();
 }
 

@@ -230,8 +230,8 @@ int DoorMain(int argc, char** argv) {
     // Whether a console shows it (and shows colours) waits for the caller's
     // line to be known; a start-up error before then decides with what is.
     door.config.biosVideo = 1;
-    door.localFg = 7;
-    door.localBg = 0;
+    door.localFg = kLightGray;
+    door.localBg = kBlack;
     door.localBlink = 0;
     door.videoPage = 0;
     ComposeAttribute();
@@ -256,8 +256,8 @@ int DoorMain(int argc, char** argv) {
     // The configuration, around the reset of the local screen.
     LoadConfig(argv[1]);
     SetCursorVisible(false);
-    SetBorder(0);
-    SetBorder(0);
+    SetBorder(kBlack);
+    SetBorder(kBlack);
     InitLocalScreen();
     SetCursorVisible(true);
     LocalClear();

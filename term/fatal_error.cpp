@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/serial_device.h"
 #include "state/door_state.h"
+#include "term/colours.h"
 #include "term/local_screen.h"
 
 namespace {
@@ -32,8 +33,8 @@ void FatalError(const char* message, const char* hint) {
     if (!ConsoleDecided())
         ConsoleStart(door.config.bbsType == kBbsDoor32 ? kLineMayBeStdio : kLineNotKnown);
     ReportHeadless(message, hint);
-    SetBackground(0);
-    SetForeground(12);
+    SetBackground(kBlack);
+    SetForeground(kLightRed);
     LocalPutString("\n Error: ");
     SetForeground(14);
     LocalPutString(message);
@@ -42,7 +43,7 @@ void FatalError(const char* message, const char* hint) {
     SetBackground(1);
     LocalPutString(hint);
     SetForeground(7);
-    SetBackground(0);
+    SetBackground(kBlack);
     LocalPutChar('\n');
     // The message may live in scratchText itself.
     char line[sizeof door.scratchText + 8];

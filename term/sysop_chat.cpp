@@ -105,8 +105,8 @@ void RunShell(char* word) {
     const char* comspec = std::getenv("COMSPEC");
     std::string command = comspec != nullptr && comspec[0] != '\0' ? comspec : "/bin/sh";
     int32_t shellStart = NowSeconds();
-    SetBackground(0);
-    SetForeground(13);
+    SetBackground(kBlack);
+    SetForeground(kLightMagenta);
     const char banner[] = "\n\n*** Type EXIT to return to Gibbetron ***\n\n";
     LocalPutString(banner);
     int error = 0;
@@ -119,7 +119,7 @@ void RunShell(char* word) {
 
     RestoreRect(screen);
     delete[] screen;
-    SetBackground(0);
+    SetBackground(kBlack);
     SetCursor(waitRow, waitColumn);
     door.lastLocalRow = 22;
     if (inChat) {
