@@ -37,6 +37,11 @@ bool WaitWhileHeld(ComPort& port) {
 
 }  // namespace
 
+bool UartOutputHeld(int index) {
+    const ComPort& port = comPorts[index];
+    return port.flowControl && port.xoffReceived;
+}
+
 unsigned UartRingFill(const ComPort& port) {
     if (port.bufferSize == 0) return 0;
     return (port.head + port.bufferSize - port.tail) % port.bufferSize;

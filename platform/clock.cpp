@@ -17,6 +17,7 @@ namespace {
 constexpr int kLongestWaitMs = 50;
 
 int lineWakeFd = -1;
+void (*waitHook)() = nullptr;
 
 // The wait keeps its descriptors registered with one epoll instance, so an
 // idle pass costs the kernel no more than the sleep itself.
@@ -70,7 +71,16 @@ size_t FormatLocalTime(char* buffer, size_t size, const char* format, int32_t se
     return n;
 }
 
+void SetWaitHook(void (*hook)()) {
+    waitHook = hook;
+}
+
+void RunWaitHook() {
+    if (waitHook != nullptr) waitHook();
+}
+
 void WaitForInput(int milliseconds) {
+    RunWaitHook();
     ConsoleRefresh();
     int timeout = std::clamp(milliseconds, 0, kLongestWaitMs);
     int consoleFd = ConsoleInputFd();
@@ -103,6 +113,7 @@ void WaitForInput(int milliseconds) {
 }
 
 void SleepMillis(int milliseconds) {
+    RunWaitHook();
     ConsoleRefresh();
     int timeout = std::clamp(milliseconds, 0, kLongestWaitMs);
     if (timeout > 0) poll(nullptr, 0, timeout);

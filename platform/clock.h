@@ -11,6 +11,10 @@ void LocalTime(int32_t seconds, struct tm* out);
 // strftime in the C locale; returns the length written.
 size_t FormatLocalTime(char* buffer, size_t size, const char* format, int32_t seconds);
 
+// Runs before every wait below and before the shell (the caller's line
+// sends what it holds); nullptr for none.
+void SetWaitHook(void (*hook)());
+void RunWaitHook();
 // Brings the console up to date, then blocks until the console or the caller's
 // line has input or `milliseconds` pass (at most 50 are waited for at a time).
 void WaitForInput(int milliseconds);

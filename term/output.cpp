@@ -235,6 +235,11 @@ char* MakeSpaces(int count, char* buffer) {
     return buffer;
 }
 
+bool OutputSkipped() {
+    FlushAtSkipCheck();
+    return Skipping();
+}
+
 void ResetSentColours() {
     door.sentFg = kKeep;
     door.sentBg = kKeep;

@@ -16,5 +16,8 @@ void Bell();
 void Tone(unsigned frequency, unsigned milliseconds);
 void Delay(int32_t milliseconds);
 char* MakeSpaces(int count, char* buffer);
+// The skip check of a skippable sequence: what is waiting may go to the
+// caller first (FlushAtSkipCheck), then whether he asked to skip.
+bool OutputSkipped();
 // Forget the colours sent, so that the next PutText sends a full sequence.
 void ResetSentColours();

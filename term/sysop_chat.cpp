@@ -291,6 +291,7 @@ void SysopChat() {
             if (c != 0) busy = true;
             ChatChar(static_cast<uint8_t>(c), kCallerColour, word);
         }
+        FlushOutput();  // each pass's echo goes out at once
         if (!busy) WaitForInput(50);
     }
 
