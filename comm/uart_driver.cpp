@@ -30,7 +30,7 @@ bool WaitWhileHeld(ComPort& port) {
         CarrierCheck();
         if (UpdateTimeLeft() <= 0) return false;
         ConsoleRefreshIfDue();
-        SerialWaitNews(50);
+        SerialWaitNews(MillisToNextSecond());  // the caller's next byte, or the clock
     }
     return true;
 }

@@ -16,7 +16,6 @@ namespace {
 
 const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
 // The longest sleep of one pass of the wait for a guess.
-constexpr int kGuessPassMs = 50;
 const Look kFigure = {6, 0, 1, 0};
 const Look kPlatform = {6, 0, 0, 0};
 const Look kSlotLine = {7, 5, 1, 0};
@@ -303,9 +302,8 @@ int WaitForGuess(PlayClock* clock) {
         int key = UpperKey(GetKey(0));
         if (key >= 'A' && key <= 'Z' && door.remainingLetters[key - 'A'] == key) return key;
         if (key == 13 || key == 7 || (key >= '1' && key <= '7')) return key;
-        // Nothing typed: sleep until a key comes or a slice of a second has
-        // gone, short enough for the figure to change on time.
-        if (key == 0) WaitForInput(kGuessPassMs);
+        // Nothing typed: sleep until a key comes or the clock's next second.
+        if (key == 0) WaitForInput();
     }
 }
 

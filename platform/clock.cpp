@@ -4,37 +4,28 @@
 
 #include <locale.h>
 #include <poll.h>
-#include <sys/epoll.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 
 #include "platform/console.h"
+#include "platform/signals.h"
 
 namespace {
-
-constexpr int kLongestWaitMs = 50;
 
 int lineWakeFd = -1;
 void (*waitHook)() = nullptr;
 
-// The wait keeps its descriptors registered with one epoll instance, so an
-// idle pass costs the kernel no more than the sleep itself.
-int epollFd = -1;
-int watchedConsole = -1;
-int watchedLine = -1;
-
-void Watch(int* watched, int fd) {
-    if (*watched == fd) return;
-    if (*watched >= 0) epoll_ctl(epollFd, EPOLL_CTL_DEL, *watched, nullptr);
-    *watched = -1;
-    if (fd < 0) return;
-    struct epoll_event event {};
-    event.events = EPOLLIN;
-    event.data.fd = fd;
-    if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) == 0) *watched = fd;
-}
+// Descriptors of other parts of the door that every wait watches.
+struct Watched {
+    int fd;
+    void (*ready)(int fd, void* context);
+    void* context;
+};
+constexpr int kMostWatched = 16;
+Watched watched[kMostWatched];
+int watchedCount = 0;
 
 int64_t MonotonicNowMillis() {
     struct timespec ts {};
@@ -79,49 +70,97 @@ void RunWaitHook() {
     if (waitHook != nullptr) waitHook();
 }
 
-void WaitForInput(int milliseconds) {
-    RunWaitHook();
-    ConsoleRefresh();
-    int timeout = std::clamp(milliseconds, 0, kLongestWaitMs);
-    int consoleFd = ConsoleInputFd();
-    if (epollFd < 0) epollFd = epoll_create1(EPOLL_CLOEXEC);
-    if (epollFd < 0) {
-        struct pollfd fds[2];
-        int count = 0;
-        if (consoleFd >= 0) fds[count++] = {consoleFd, POLLIN, 0};
-        if (lineWakeFd >= 0) fds[count++] = {lineWakeFd, POLLIN, 0};
-        poll(fds, static_cast<nfds_t>(count), timeout);
-        return;
+bool WaitWatch(int fd, void (*ready)(int fd, void* context), void* context) {
+    if (fd < 0 || ready == nullptr) return false;
+    for (int i = 0; i < watchedCount; ++i) {
+        if (watched[i].fd != fd) continue;
+        watched[i] = {fd, ready, context};
+        return true;
     }
-    Watch(&watchedConsole, consoleFd);
-    Watch(&watchedLine, lineWakeFd);
-    struct epoll_event events[2];
-    int ready = epoll_wait(epollFd, events, 2, timeout);
-    if (ready < 0 || consoleFd < 0) return;  // a signal, or no console
-    bool consoleInput = false;
-    for (int i = 0; i < ready; ++i) {
-        if (events[i].data.fd != consoleFd) continue;
-        // A hung-up terminal would stay readable for ever: drop it.
-        if (events[i].events & (EPOLLHUP | EPOLLERR)) {
-            ConsoleInputGone();
-            Watch(&watchedConsole, -1);
-            return;
-        }
-        consoleInput = true;
-    }
-    if (!consoleInput) ConsoleSawQuiet();
+    if (watchedCount == kMostWatched) return false;
+    watched[watchedCount++] = {fd, ready, context};
+    return true;
 }
 
-void SleepMillis(int milliseconds) {
+void WaitUnwatch(int fd) {
+    for (int i = 0; i < watchedCount; ++i) {
+        if (watched[i].fd != fd) continue;
+        watched[i] = watched[--watchedCount];
+        return;
+    }
+}
+
+int MillisToNextSecond() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    // Just past the turn, so that time() (a coarse clock, a tick behind)
+    // has moved on when the wait ends.
+    return 1000 - static_cast<int>(ts.tv_nsec / 1000000) + 10;
+}
+
+namespace {
+
+// The one blocking wait: the console and the caller's line when `forInput`,
+// the signals' wake-up and the watched descriptors always, until the next
+// whole second of the clock or `untilMs`, whichever comes first. Gives
+// whether the console had input.
+bool Wait(bool forInput, int64_t untilMs) {
     RunWaitHook();
     ConsoleRefresh();
-    int timeout = std::clamp(milliseconds, 0, kLongestWaitMs);
-    if (timeout > 0) poll(nullptr, 0, timeout);
+    int timeout = MillisToNextSecond();
+    if (untilMs != kNoDeadline) {
+        int64_t left = untilMs - MonotonicMillis();
+        timeout = static_cast<int>(std::clamp<int64_t>(left, 0, timeout));
+    }
+    struct pollfd fds[3 + kMostWatched];
+    int count = 0;
+    int consoleFd = forInput ? ConsoleInputFd() : -1;
+    int consoleAt = -1;
+    if (consoleFd >= 0) {
+        consoleAt = count;
+        fds[count++] = {consoleFd, POLLIN, 0};
+    }
+    if (forInput && lineWakeFd >= 0) fds[count++] = {lineWakeFd, POLLIN, 0};
+    int signalAt = -1;
+    if (SignalWakeFd() >= 0) {
+        signalAt = count;
+        fds[count++] = {SignalWakeFd(), POLLIN, 0};
+    }
+    int firstWatched = count;
+    for (int i = 0; i < watchedCount; ++i) fds[count++] = {watched[i].fd, POLLIN, 0};
+    int ready = poll(fds, static_cast<nfds_t>(count), timeout);
+    if (ready <= 0) {
+        if (consoleAt >= 0) ConsoleSawQuiet();
+        return false;
+    }
+    if (signalAt >= 0 && fds[signalAt].revents) DrainSignalWake();
+    // A callback may add or remove watches: take the list as it was polled.
+    Watched polled[kMostWatched];
+    int polledCount = count - firstWatched;
+    std::copy(watched, watched + polledCount, polled);
+    for (int i = 0; i < polledCount; ++i) {
+        if (fds[firstWatched + i].revents) polled[i].ready(polled[i].fd, polled[i].context);
+    }
+    if (consoleAt < 0) return false;
+    // A hung-up terminal would stay readable for ever: drop it.
+    if (fds[consoleAt].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        ConsoleInputGone();
+        return false;
+    }
+    if (!fds[consoleAt].revents) ConsoleSawQuiet();
+    return fds[consoleAt].revents != 0;
+}
+
+}  // namespace
+
+void WaitForInput(int64_t untilMs) {
+    Wait(true, untilMs);
+}
+
+void WaitUntil(int64_t untilMs) {
+    Wait(false, untilMs);
 }
 
 void SetLineWakeFd(int fd) {
     lineWakeFd = fd;
-    // Registered afresh by the next wait, even when a closed descriptor's
-    // number comes back for a new one.
-    if (epollFd >= 0) Watch(&watchedLine, -1);
 }

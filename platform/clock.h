@@ -15,12 +15,25 @@ size_t FormatLocalTime(char* buffer, size_t size, const char* format, int32_t se
 // sends what it holds); nullptr for none.
 void SetWaitHook(void (*hook)());
 void RunWaitHook();
-// Brings the console up to date, then blocks until the console or the caller's
-// line has input or `milliseconds` pass (at most 50 are waited for at a time).
-void WaitForInput(int milliseconds);
-// Brings the console up to date, then sleeps `milliseconds` (at most 50) whatever
-// input arrives: for Delay, which must not wake early on a waiting key.
-void SleepMillis(int milliseconds);
+
+// Every wait also watches `fd` (readable or hung up) and then runs `ready`
+// from inside the wait, which then ends; for the door's other connections.
+// False when the table of watches is full. Watching a descriptor again
+// replaces its callback.
+bool WaitWatch(int fd, void (*ready)(int fd, void* context), void* context);
+void WaitUnwatch(int fd);
+
+constexpr int64_t kNoDeadline = -1;
+// Milliseconds until just past the next whole second of the clock: the
+// longest any wait sleeps, since the clocks, warnings and limits the door
+// shows all move in whole seconds.
+int MillisToNextSecond();
+// Brings the console up to date, then blocks until the console or the
+// caller's line has input, a signal came, a watched descriptor is ready, the
+// next whole second of the clock, or `untilMs` (MonotonicMillis) when sooner.
+void WaitForInput(int64_t untilMs = kNoDeadline);
+// The same wait, but input does not end it: for Delay.
+void WaitUntil(int64_t untilMs);
 // The descriptor that becomes readable when the caller's line has input (or
 // -1 for none); the line's driver sets it, and must drain it once the input
 // it signalled is taken, or every wait would end at once.

@@ -567,6 +567,11 @@ void VideoTouched() {
     MarkAllDirty();
 }
 
+void VideoTouchedAt(int row, int column) {
+    if (row < 0 || row >= kRows || column < 0 || column >= kCols) return;
+    MarkDirty(row, column, column);
+}
+
 bool KeyWaiting() {
     if (quietSeen) {
         quietSeen = false;
@@ -590,7 +595,7 @@ uint16_t ReadKeyCode() {
     // Like the BIOS, waits for a key; without a console none ever comes.
     while (!KeyWaiting()) {
         if (!present) return 0;
-        WaitForInput(50);
+        WaitForInput();
     }
     uint16_t code = keyQueue[keyHead];
     keyHead = (keyHead + 1) % kKeyQueueSize;

@@ -40,6 +40,8 @@ void VideoScrollUp(int top, int bottom, int lines, uint8_t attribute);
 void VideoSetBorder(uint8_t colour);
 // Marks the array changed after direct writes into VideoArray().
 void VideoTouched();
+// The same for the one cell written (the next paint draws only what changed).
+void VideoTouchedAt(int row, int column);
 
 // BIOS keyboard: 16-bit codes, scan code high, character low.
 bool KeyWaiting();

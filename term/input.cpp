@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kPassMs = 50;
-
 // The PC keyboard's codes of the sysop's keys.
 constexpr uint16_t kF1 = 0x3B00, kF5 = 0x3F00, kF8 = 0x4200, kF10 = 0x4400;
 constexpr uint16_t kLeft = 0x4B00, kRight = 0x4D00, kCtrlLeft = 0x7300, kCtrlRight = 0x7400;
@@ -164,7 +162,7 @@ int GetKey(int wait) {
             return result;
         }
         // A dropped key or byte may have more behind it: look again at once.
-        if (!keyTaken) WaitForInput(kPassMs);
+        if (!keyTaken) WaitForInput();
     }
 }
 

@@ -222,9 +222,9 @@ void Tone(unsigned frequency, unsigned milliseconds) {
 
 void Delay(int32_t milliseconds) {
     int64_t target = MonotonicMillis() + milliseconds;
-    for (int64_t now = MonotonicMillis(); now < target; now = MonotonicMillis()) {
+    while (MonotonicMillis() < target) {
         UpdateTimeLeft();
-        SleepMillis(static_cast<int>(target - now));
+        WaitUntil(target);
     }
 }
 

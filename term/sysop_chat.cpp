@@ -292,7 +292,7 @@ void SysopChat() {
             ChatChar(static_cast<uint8_t>(c), kCallerColour, word);
         }
         FlushOutput();  // each pass's echo goes out at once
-        if (!busy) WaitForInput(50);
+        if (!busy) WaitForInput();
     }
 
     NewLine();

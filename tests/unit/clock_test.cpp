@@ -1,14 +1,20 @@
 // The clock: local time honours TZ and formats in English whatever the
-// locale; the one wait is bounded to 50 ms and ends early for the line.
+// locale; the one wait sleeps to the next second and wakes for input,
+// signals and watched descriptors.
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
+
+#include "platform/signals.h"
 
 namespace {
 
@@ -32,11 +38,20 @@ TEST(Clock, LocalTimeAndItsFormat) {
     EXPECT_STREQ(tiny, "");
 }
 
-TEST(Clock, WaitIsBoundedAndTheLineWakesIt) {
+// An idle wait sleeps until just past the clock's next whole second, or an
+// earlier deadline; the line's input ends WaitForInput at once but not
+// WaitUntil.
+TEST(Clock, WaitEndsAtTheNextSecondADeadlineOrTheLine) {
+    int32_t second = NowSeconds();
     int64_t start = MonotonicMillis();
-    WaitForInput(1000);  // at most 50 ms at a time
+    WaitForInput();
+    EXPECT_GT(NowSeconds(), second);
+    EXPECT_LE(MonotonicMillis() - start, 1100);
+
+    start = MonotonicMillis();
+    WaitForInput(start + 30);
     int64_t waited = MonotonicMillis() - start;
-    EXPECT_GE(waited, 45);
+    EXPECT_GE(waited, 29);
     EXPECT_LT(waited, 500);
 
     int wake[2];
@@ -44,15 +59,56 @@ TEST(Clock, WaitIsBoundedAndTheLineWakesIt) {
     SetLineWakeFd(wake[0]);
     ASSERT_EQ(write(wake[1], "x", 1), 1);
     start = MonotonicMillis();
-    WaitForInput(50);
+    WaitForInput();
     EXPECT_LT(MonotonicMillis() - start, 30) << "the line's input ends the wait at once";
-    // Sleeping is not cut short by input.
     start = MonotonicMillis();
-    SleepMillis(40);
-    EXPECT_GE(MonotonicMillis() - start, 39);
+    WaitUntil(start + 40);
+    EXPECT_GE(MonotonicMillis() - start, 39) << "input does not cut a Delay short";
     SetLineWakeFd(-1);
     close(wake[0]);
     close(wake[1]);
+}
+
+// A signal and a watched descriptor both end a sleeping wait at once; the
+// watch's callback runs from inside the wait.
+TEST(Clock, SignalsAndWatchedDescriptorsWakeTheWait) {
+    InstallSignalHandlers();
+    for (int round = 0; round < 2; ++round) {
+        // Past the turn of a second, so that the clock cannot end the wait.
+        while (MillisToNextSecond() < 600) WaitForInput();
+        std::thread later([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            raise(SIGWINCH);
+        });
+        int64_t start = MonotonicMillis();
+        WaitUntil(start + 5000);
+        EXPECT_LT(MonotonicMillis() - start, 300);
+        later.join();
+        EXPECT_TRUE(ResizeSignalled());
+    }
+
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    int calls = 0;
+    ASSERT_TRUE(WaitWatch(
+        pipeFds[0],
+        [](int fd, void* context) {
+            char c;
+            EXPECT_EQ(read(fd, &c, 1), 1);
+            ++*static_cast<int*>(context);
+        },
+        &calls));
+    ASSERT_EQ(write(pipeFds[1], "w", 1), 1);
+    int64_t start = MonotonicMillis();
+    WaitUntil(start + 5000);
+    EXPECT_LT(MonotonicMillis() - start, 100);
+    EXPECT_EQ(calls, 1);
+    WaitUnwatch(pipeFds[0]);
+    ASSERT_EQ(write(pipeFds[1], "w", 1), 1);
+    WaitForInput(MonotonicMillis() + 20);
+    EXPECT_EQ(calls, 1) << "no callback once unwatched";
+    close(pipeFds[0]);
+    close(pipeFds[1]);
 }
 
 }  // namespace
