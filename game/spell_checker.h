@@ -13,6 +13,7 @@ int SpellCheckPuzzle(char* puzzle, int maxLen, char* wordListPath);
 struct SpellCheckFigures {
     int dictionaryReads;
     int headerReads;
+    int tableReads;  // the pass that makes checkpoint tables for a file without
     int wordsLookedUp;
     int mostReadsForOneWord;
 };
