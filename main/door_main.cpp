@@ -11,6 +11,7 @@
 #include "game/game_driver.h"
 #include "leave/leave_door.h"
 #include "log/activity_log.h"
+#include "main/command_line.h"
 #include "main/fatal_error.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -34,36 +35,8 @@ namespace {
 constexpr int kEnter = 13;
 constexpr int kChatEnded = 7;
 
-const char kCommandLineHint[] =
-    "\xCD\xCDSYNTAX\xCD\xCD\xAF> GB53 <Config Filespec> {/TEST} {/S} {/BW} {/LOCAL}";
-
 bool IsAnsi() {
     return door.displayMode == 1;
-}
-
-void UpperCaseAscii(char* text) {
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
-}
-
-// The switches after the configuration path; false on any error.
-bool ReadSwitches(int argc, char** argv, bool* testMode, bool* localMode) {
-    if (argc < 2 || argc > 6) return false;
-    for (int i = 2; i < argc; ++i) {
-        char* arg = argv[i];
-        UpperCaseAscii(arg);
-        if (!*testMode && std::strcmp(arg, "/TEST") == 0)
-            *testMode = true;
-        else if (door.soundOn == 1 && std::strcmp(arg, "/S") == 0)
-            door.soundOn = 0;
-        else if (std::strcmp(arg, "/BW") == 0)
-            door.monochrome = 1;
-        else if (std::strcmp(arg, "/LOCAL") == 0)
-            *localMode = true;
-        else
-            return false;
-    }
-    return true;
 }
 
 void SetLocalCaller() {
@@ -252,12 +225,16 @@ int DoorMain(int argc, char** argv) {
     LocalPutString("\n\n");
 
     // 4: the command line.
-    bool testMode = false;
-    bool localMode = false;
-    if (!ReadSwitches(argc, argv, &testMode, &localMode)) {
+    unsigned switches = 0;
+    if (!ReadSwitches(argc, argv, &switches)) {
         FatalError("Command Line Error", kCommandLineHint);
         return 1;
     }
+    bool testMode = switches & kSwitchTest;
+    bool localMode = switches & kSwitchLocal;
+    if (switches & kSwitchNoSound) door.soundOn = 0;
+    if (switches & kSwitchMono) door.monochrome = 1;
+    if (switches & kSwitchNoMusic) door.musicOn = 0;
 
     // 5-7: the configuration, around the reset of the local screen.
     LoadConfig(argv[1]);

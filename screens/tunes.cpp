@@ -1,5 +1,6 @@
-// The tunes: ANSI music sent black on black to a remote caller, or the same
-// melody on the local speaker; text callers hear nothing.
+// The tunes: ANSI music sent black on black to a remote caller (unless the
+// sysop turned it off), or the same melody on the local speaker; text callers
+// hear nothing.
 #include "screens/tunes.h"
 
 #include <cstdlib>
@@ -11,15 +12,23 @@
 
 namespace {
 
+// Each sequence goes to the bottom row of the caller's screen, which no
+// screen uses: a terminal that plays no music takes ESC[M there as a
+// delete-line that moves nothing into view, and shows the melody as text,
+// which the row's erase then takes away. SI undoes the SO that ends the
+// sequence, which such a terminal takes as a change of character set.
 void SendSequences(const Tune& tune) {
+    if (door.musicOn != 1) return;
     int row = 0;
     int column = 0;
     GetCursor(&row, &column);
     for (int i = 0; i < tune.sequenceCount; i++) {
-        GotoXY(23, 1);
-        PutText(tune.sequences[i], 0, 0, 0, 0, 0, 0);
+        SendToCaller("\x1b[255;1H\x1b[0;30;40m");
+        SendToCaller(tune.sequences[i]);
+        SendToCaller("\x0f\x1b[0m\r\x1b[K");
     }
-    // The caller is left black on black, so the next text sends its colours.
+    // The caller's colours are the defaults now: the next text sends its own.
+    ResetSentColours();
     GotoXY(row + 1, column + 1);
 }
 

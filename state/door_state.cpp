@@ -10,6 +10,7 @@ void ResetDoorState() {
     new (&door) DoorState{};
     door.config.biosVideo = 1;
     door.soundOn = 1;
+    door.musicOn = 1;
     door.halfWidth = 40;
     door.logHandle = -1;
     door.captureHandle = -1;

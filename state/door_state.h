@@ -21,6 +21,7 @@ struct DoorState {
     // Start-up.
     int32_t startTime;
     uint8_t soundOn;
+    uint8_t musicOn;  // 0 with /NOMUSIC: no ANSI music to the caller
     uint8_t monochrome;
     uint8_t halfWidth;
 

@@ -20,6 +20,8 @@ namespace {
 constexpr uint16_t kF1 = 0x3B00, kF5 = 0x3F00, kF8 = 0x4200, kF10 = 0x4400;
 constexpr uint16_t kLeft = 0x4B00, kRight = 0x4D00, kCtrlLeft = 0x7300, kCtrlRight = 0x7400;
 
+constexpr int kDelete = 127;
+
 // The idle clock of the GetKey in progress: the time of its start or of the
 // last accepted key.
 int32_t lastKey = 0;
@@ -152,6 +154,8 @@ int GetKey(int wait) {
         } else if (door.comPort != 0) {
             int c = ReceiveChar();
             keyTaken = c != 0;
+            // Most terminals send DEL for the backspace key.
+            if (c == kDelete) c = 8;
             if (Counts(c)) {
                 result = c;
                 lastKey = NowSeconds();

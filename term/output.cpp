@@ -188,8 +188,10 @@ void CursorRight(int n) {
 
 void ClearScreen() {
     LocalClear();
-    Capture("\x1b[2J");
-    if (door.comPort != 0) SendString(Ansi() ? "\x1b[2J" : "\x0c");
+    // ESC[2J alone leaves a VT-style terminal's cursor where it was; the
+    // screens that follow a clear start at the top left.
+    Capture("\x1b[2J\x1b[H");
+    if (door.comPort != 0) SendString(Ansi() ? "\x1b[2J\x1b[H" : "\x0c");
     ConsoleRefreshIfDue();
 }
 
@@ -238,6 +240,10 @@ char* MakeSpaces(int count, char* buffer) {
 bool OutputSkipped() {
     FlushAtSkipCheck();
     return Skipping();
+}
+
+void SendToCaller(const char* bytes) {
+    SendAndCapture(bytes);
 }
 
 void ResetSentColours() {

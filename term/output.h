@@ -19,5 +19,8 @@ char* MakeSpaces(int count, char* buffer);
 // The skip check of a skippable sequence: what is waiting may go to the
 // caller first (FlushAtSkipCheck), then whether he asked to skip.
 bool OutputSkipped();
+// Bytes for the caller's terminal alone (and the capture file); the local
+// screen is not touched.
+void SendToCaller(const char* bytes);
 // Forget the colours sent, so that the next PutText sends a full sequence.
 void ResetSentColours();

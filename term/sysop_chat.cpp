@@ -198,7 +198,7 @@ void ChatChar(uint8_t c, uint8_t colour, char* word) {
         ChatPrompt();
         return;
     }
-    if (c == 8) {
+    if (c == 8 || c == 127) {  // most terminals send DEL for the backspace key
         if (LocalColumn() > 1) {
             PutBackspace();
             size_t length = std::strlen(word);
@@ -206,7 +206,7 @@ void ChatChar(uint8_t c, uint8_t colour, char* word) {
         }
         return;
     }
-    if (c == 0 || (c >= 4 && c <= 31) || c == 127) return;
+    if (c == 0 || (c >= 4 && c <= 31)) return;
 
     PutOne(c, colour, 0, 1, 0);
     size_t length = std::strlen(word);

@@ -1,13 +1,17 @@
 #!/bin/sh
 # Builds the door and runs every test: the normal build, then the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then the README's
+# install commands on a fresh clone.
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGB53_BENCH=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGB53_BENCH=ON \
+  -DGB53_WERROR=ON -DBUILD_TESTING=ON >/dev/null
 ninja -C build
 ctest --test-dir build --output-on-failure -j "$jobs"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGB53_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGB53_SANITIZE=ON \
+  -DGB53_WERROR=ON -DBUILD_TESTING=ON >/dev/null
 ninja -C build-asan
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+tools/check-install.sh

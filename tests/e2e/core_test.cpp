@@ -753,7 +753,7 @@ TEST_F(Core, CaptureHoldsWhatAnAnsiTerminalReceives) {
     std::string out = door_.Out();
     EXPECT_NE(out.find("\x1b[6;14H"), std::string::npos) << "pieces are placed with GotoXY";
     // The first credit line, after a statistics screen that ends with bold off.
-    EXPECT_NE(out.find("\x1b[2J\r\n\x1b[24C\x1b[31;1mGibbetron * Multi-Player Hangman\r\n"),
+    EXPECT_NE(out.find("\x1b[2J\x1b[H\r\n\x1b[24C\x1b[31;1mGibbetron * Multi-Player Hangman\r\n"),
               std::string::npos);
     // The echo after the bold prompt: bold going off resets and sends every colour.
     EXPECT_NE(out.find("Enter Choice:  \x1b[1D\x1b[0;37;40m7"), std::string::npos);

@@ -21,29 +21,10 @@
 
 namespace {
 
+using e2e::Dorinfo;
 using e2e::kCaller;
 using e2e::kConsole;
 using e2e::Key;
-
-// DORINFO1.DEF of BOB SMITH on COM1 at 9600 baud.
-std::string Dorinfo(bool ansi, int minutes) {
-    const std::vector<std::string> lines = {"TEST BBS",
-                                            "JANE",
-                                            "DOE",
-                                            "COM1",
-                                            "9600 BAUD,N,8,1",
-                                            "0",
-                                            "BOB",
-                                            "SMITH",
-                                            "SOMEWHERE",
-                                            ansi ? "2" : "0",
-                                            "100",
-                                            std::to_string(minutes),
-                                            "-1"};
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
 
 // A 128-byte PCBOARD.SYS of an ANSI caller on COM1 with this time credit.
 std::string Pcboard(int16_t credit) {
@@ -801,12 +782,12 @@ TEST_F(Endings, AnsiTitleTunePutsTheCursorBackAndSendsTheColoursAgain) {
     Configure();
     StartRemote();
     std::string raw = door_->RawOutput(kCaller);
-    // The title tune black on black at row 23, the cursor back after the
-    // noose, then the picture's first piece with what differs from black on
-    // black: the dark grey shading needs only bold.
-    size_t tune = raw.find("\x1b[23;1H\x1b[30m\x1b[MS");
+    // The title tune on the bottom row, black on black, that row wiped after
+    // it and the cursor back after the noose; then the picture's first piece
+    // sends every colour again: the dark grey shading is black, bright.
+    size_t tune = raw.find("\x1b[255;1H\x1b[0;30;40m\x1b[MS");
     ASSERT_NE(tune, std::string::npos);
-    const std::string next = "\x0e\x1b[13;58H\x1b[3;8H\x1b[1m\xB0";
+    const std::string next = "\x0e\x0f\x1b[0m\r\x1b[K\x1b[13;58H\x1b[3;8H\x1b[30;40;1m\xB0";
     EXPECT_NE(raw.find(next, tune), std::string::npos);
     EXPECT_EQ(raw.find(next, tune), raw.find('\x0e', tune));
     EXPECT_NE(raw.find("\x1b[22;8H"), std::string::npos);  // the picture's last row

@@ -194,8 +194,8 @@ std::string Cp437ToUtf8(const std::string& cp437) {
     return out;
 }
 
-AnsiScreen::AnsiScreen(int rows, int cols)
-    : vt_(vterm_new(rows, cols)), screen_(vterm_obtain_screen(vt_)) {
+AnsiScreen::AnsiScreen(int rows, int cols, bool bbsStyle)
+    : vt_(vterm_new(rows, cols)), screen_(vterm_obtain_screen(vt_)), bbsStyle_(bbsStyle) {
     vterm_set_utf8(vt_, 1);
     vterm_screen_reset(screen_, 1);
 }
@@ -206,7 +206,8 @@ AnsiScreen::~AnsiScreen() {
 
 void AnsiScreen::Feed(const std::string& cp437) {
     int matched = 0;
-    std::string utf8 = Cp437ToUtf8(HomeAfterClear(cp437.data(), cp437.size(), &matched));
+    std::string utf8 =
+        Cp437ToUtf8(bbsStyle_ ? HomeAfterClear(cp437.data(), cp437.size(), &matched) : cp437);
     vterm_input_write(vt_, utf8.data(), utf8.size());
 }
 
@@ -771,6 +772,25 @@ double CpuSeconds(pid_t pid) {
         if (file >> onCpu) total += static_cast<double>(onCpu) / 1e9;
     }
     return total;
+}
+
+std::string Dorinfo(bool ansi, int minutes) {
+    const std::vector<std::string> lines = {"TEST BBS",
+                                            "JANE",
+                                            "DOE",
+                                            "COM1",
+                                            "9600 BAUD,N,8,1",
+                                            "0",
+                                            "BOB",
+                                            "SMITH",
+                                            "SOMEWHERE",
+                                            ansi ? "2" : "0",
+                                            "100",
+                                            std::to_string(minutes),
+                                            "-1"};
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
 }
 
 std::string PlayerFileHead(int32_t lastMonthHigh, int32_t recordsOffset) {

@@ -98,12 +98,14 @@ struct RunResult {
 };
 
 // A terminal fed with a byte stream (code page 437 text with ANSI sequences,
-// as "OUT." holds it), read back like the screens of a Door. Like the
-// caller's screen of a Door it is an ANSI.SYS-style terminal: ESC[2J also
-// puts the cursor home.
+// as "OUT." holds it), read back like the screens of a Door. By default, like
+// the caller's screen of a Door, it is an ANSI.SYS-style terminal: ESC[2J also
+// puts the cursor home and a form feed clears. With bbsStyle false it is a
+// VT-style one (an xterm): ESC[2J leaves the cursor, a form feed is a line
+// feed, ESC[M deletes a line.
 class AnsiScreen {
   public:
-    explicit AnsiScreen(int rows = 25, int cols = 80);
+    explicit AnsiScreen(int rows = 25, int cols = 80, bool bbsStyle = true);
     ~AnsiScreen();
     AnsiScreen(const AnsiScreen&) = delete;
     AnsiScreen& operator=(const AnsiScreen&) = delete;
@@ -115,6 +117,7 @@ class AnsiScreen {
   private:
     VTerm* vt_;
     VTermScreen* screen_;
+    bool bbsStyle_;
 };
 
 // Code page 437 bytes 128..255 as UTF-8; other bytes unchanged.
@@ -255,6 +258,9 @@ double CpuSeconds(pid_t pid);
 // `lastMonthHigh` and `recordsOffset`, and the holder "No One!". Records
 // follow as the bytes of PlayerRecord.
 std::string PlayerFileHead(int32_t lastMonthHigh = 0, int32_t recordsOffset = 60);
+
+// DORINFO1.DEF of BOB SMITH on COM1 at 9600 baud, ANSI or plain text.
+std::string Dorinfo(bool ansi, int minutes = 60);
 
 // Holds byte `byte` of the lock file at `path` as another node would; the
 // descriptor to close to let it go, or -1.

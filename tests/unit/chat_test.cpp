@@ -88,7 +88,7 @@ TEST_F(ChatTest, BackspaceStopsAtThePrompt) {
     EXPECT_EQ(Column(), 1);
     EXPECT_EQ(RowText(5, 0, 0), ">");
     Type("ab");
-    ChatChar(8, 6, word_);
+    ChatChar(127, 6, word_);  // DEL, as most terminals send for backspace
     EXPECT_EQ(Column(), 2);
     EXPECT_EQ(RowText(5, 0, 2), ">a ");
     EXPECT_STREQ(word_, "a");
@@ -101,7 +101,7 @@ TEST_F(ChatTest, BackspaceStopsAtThePrompt) {
 }
 
 TEST_F(ChatTest, ControlBytesAreIgnoredExceptOneToThree) {
-    for (int c : {0, 4, 7, 9, 10, 27, 31, 127}) ChatChar(static_cast<uint8_t>(c), 6, word_);
+    for (int c : {0, 4, 7, 9, 10, 27, 31}) ChatChar(static_cast<uint8_t>(c), 6, word_);
     EXPECT_EQ(Column(), 1);
     EXPECT_EQ(Row(), 5);
     ChatChar(1, 6, word_);
@@ -123,7 +123,7 @@ TEST_F(ChatTest, SeventyThreeLettersMoveSeventyFourDoNot) {
         Type(std::string(c.blanks, ' ') + std::string(c.letters, 'w'));
         EXPECT_EQ(Row(), 6);
         if (c.moved) {
-            EXPECT_EQ(RowText(6, 0, c.letters + 1), ">" + std::string(c.letters, 'w') + " ");
+            EXPECT_EQ(RowText(6, 0, c.letters + 1), std::string(">") + std::string(c.letters, 'w') + " ");
             EXPECT_EQ(RowText(5, 0, 79), ">" + std::string(79, ' '));
         } else {
             EXPECT_EQ(RowText(6, 0, 1), "> ");

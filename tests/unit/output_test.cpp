@@ -216,7 +216,7 @@ TEST_F(OutputTest, SkipStopsPutTextGotoXYAndCursorRightOnly) {
     EXPECT_EQ(column, 9);
     Bell();
     ClearScreen();
-    EXPECT_EQ(Captured(), "\x1b[3D\x07\x1b[2J");
+    EXPECT_EQ(Captured(), "\x1b[3D\x07\x1b[2J\x1b[H");
     EXPECT_EQ(CharAt(6, 6), ' ');
 }
 

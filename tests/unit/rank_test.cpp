@@ -120,7 +120,7 @@ TEST_F(RankTest, SuffixesOfRanksFromTheFile) {
     // 120 players with distinct scores: rank k has 121 - k solved.
     std::vector<Player> players;
     std::vector<std::string> names;
-    for (int k = 1; k <= 120; ++k) names.push_back("P" + std::to_string(k));
+    for (int k = 1; k <= 120; ++k) names.emplace_back("P").append(std::to_string(k));
     for (int k = 1; k <= 120; ++k) players.push_back({names[k - 1].c_str(), 121 - k});
     WritePlayerFile(players);
     const struct {

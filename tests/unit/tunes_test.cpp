@@ -207,29 +207,32 @@ void StartTuneTest(int displayMode, int comPort, int soundOn) {
 
 }  // namespace
 
-TEST(TunePlaying, RemoteTuneGoesBlackOnBlackToRow23AndTheCursorComesBack) {
-    StartTuneTest(1, 1, 1);
-    door.sentFg = 7;
-    door.sentBg = 0;
-    door.sentBold = 0;
-    EXPECT_LT(MillisToPlay(PlayTitleTune), 100);
-    int row, column;
-    GetCursor(&row, &column);
-    EXPECT_EQ(row, 5);
-    EXPECT_EQ(column, 10);
-    // The local screen mirrors the sequence invisibly at the start of row 23.
-    const std::string sequence = kTunes[kTitleTuneIndex].sequences[0];
-    for (size_t i = 0; i < sequence.size(); i++) {
-        uint8_t ch, attr;
-        VideoReadCell(22, static_cast<int>(i), &ch, &attr);
-        EXPECT_EQ(ch, static_cast<uint8_t>(sequence[i])) << i;
-        EXPECT_EQ(attr, 0) << i;
+TEST(TunePlaying, RemoteTuneLeavesTheLocalScreenAndPutsTheCursorBack) {
+    for (int musicOn : {1, 0}) {
+        SCOPED_TRACE(musicOn);
+        StartTuneTest(1, 1, 1);
+        door.musicOn = static_cast<uint8_t>(musicOn);
+        door.sentFg = 7;
+        door.sentBg = 0;
+        door.sentBold = 0;
+        EXPECT_LT(MillisToPlay(PlayTitleTune), 100);
+        int row, column;
+        GetCursor(&row, &column);
+        EXPECT_EQ(row, 5);
+        EXPECT_EQ(column, 10);
+        // The sequences are for the caller's terminal alone.
+        for (int r = 0; r <= 22; r++) {
+            for (int c = 0; c < kScreenCols; c++) {
+                uint8_t ch, attr;
+                VideoReadCell(r, c, &ch, &attr);
+                ASSERT_EQ(ch, ' ') << r << "," << c;
+            }
+        }
+        // After a tune the caller's colours are unknown, so the next text
+        // sends its own; without music nothing was sent.
+        EXPECT_EQ(door.sentFg, musicOn ? 255 : 7);
+        EXPECT_EQ(door.sentBold, musicOn ? 255 : 0);
     }
-    // Black on black is what the caller was sent last, so whatever comes
-    // next sends its colours again.
-    EXPECT_EQ(door.sentFg, 0);
-    EXPECT_EQ(door.sentBg, 0);
-    EXPECT_EQ(door.sentBold, 0);
 }
 
 TEST(TunePlaying, TextCallersHearAndSeeNothing) {
@@ -252,6 +255,7 @@ TEST(TunePlaying, LocalMelodyTakesItsTimeUnlessSoundIsOff) {
     StartTuneTest(1, 0, 0);
     EXPECT_LT(MillisToPlay(PlayEveryTune), 100);
     StartTuneTest(1, 0, 1);
+    door.musicOn = 0;  // turns off the caller's music, not the console's
     // C5, D5, E5 100 ms, F5 200, a 30 ms rest, D5 80 (played as 80), F5 400.
     int64_t took = MillisToPlay(PlayTitleTune);
     EXPECT_GE(took, 1010);

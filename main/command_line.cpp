@@ -1,0 +1,45 @@
+// The command line's switches: one table that parsing, usage texts and the
+// manual pages share.
+#include "main/command_line.h"
+
+#include <cstring>
+
+const DoorSwitch kDoorSwitches[] = {
+    {"/TEST", kSwitchTest, true, "copy everything sent to the caller into the file OUT."},
+    {"/S", kSwitchNoSound, true, "no sound on the local speaker"},
+    {"/BW", kSwitchMono, false, "monochrome console"},
+    {"/LOCAL", kSwitchLocal, false, "no drop file: the sysop plays at the console, 999 minutes"},
+    {"/NOMUSIC", kSwitchNoMusic, false,
+     "no ANSI music to the caller (VT-style terminals, clients without music)"},
+};
+const int kDoorSwitchCount = sizeof kDoorSwitches / sizeof kDoorSwitches[0];
+
+const char kCommandLineHint[] =
+    "\xCD\xCDSYNTAX\xCD\xCD\xAF> GB53 <Config Filespec> {/TEST} {/S} {/BW} {/LOCAL}";
+
+namespace {
+
+void UpperCaseAscii(char* text) {
+    for (; *text; ++text)
+        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+const DoorSwitch* FindSwitch(const char* name) {
+    for (const DoorSwitch& entry : kDoorSwitches)
+        if (std::strcmp(name, entry.name) == 0) return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+int ReadSwitches(int argc, char** argv, unsigned* flags) {
+    *flags = 0;
+    if (argc < 2 || argc > 6) return 0;
+    for (int i = 2; i < argc; ++i) {
+        UpperCaseAscii(argv[i]);
+        const DoorSwitch* entry = FindSwitch(argv[i]);
+        if (entry == nullptr || (entry->once && (*flags & entry->flag))) return 0;
+        *flags |= entry->flag;
+    }
+    return 1;
+}
