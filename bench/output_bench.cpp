@@ -109,7 +109,8 @@ std::vector<Screen> ReadTrace(const std::string& path, const std::vector<std::st
         }
     }
     for (size_t i = 0; i < screens.size(); ++i)
-        screens[i].name = i < names.size() ? names[i] : "screen " + std::to_string(i);
+        screens[i].name =
+            i < names.size() ? names[i] : std::string("screen ").append(std::to_string(i));
     return screens;
 }
 

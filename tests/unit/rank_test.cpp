@@ -234,7 +234,7 @@ class RankTiesTest : public RankTest {
         uint32_t seed = 12345;
         for (int i = 0; i < 400; ++i) {
             seed = seed * 1103515245u + 12345u;
-            names_.push_back("P" + std::to_string(i));
+            names_.emplace_back("P").append(std::to_string(i));
             players_.push_back(
                 {nullptr, static_cast<int>((seed >> 16) % 23), (seed >> 8) % 7 != 0});
         }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -276,9 +277,9 @@ TEST_F(SerialTest, OutputCollectsUntilFlushedOrFull) {
         std::string screen;
         long before = SerialWriteCalls();
         for (int i = 0; i < 200; ++i) {
-            std::string piece =
-                "\x1b[" + std::to_string(i % 24 + 1) + ";1Hrow " + std::to_string(i);
-            SendString(piece.c_str());
+            char piece[32];
+            std::snprintf(piece, sizeof piece, "\x1b[%d;1Hrow %d", i % 24 + 1, i);
+            SendString(piece);
             screen += piece;
         }
         EXPECT_EQ(SerialWriteCalls() - before, 0);
