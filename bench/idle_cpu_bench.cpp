@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -158,6 +159,8 @@ int main() {
         e2e::StartOptions options;
         options.callerLine = true;
         options.console = !kind.headless;
+        // GB53_BENCH_DOOR names another build of the door to compare with.
+        if (const char* other = std::getenv("GB53_BENCH_DOOR")) options.program = other;
         door.Start({"gb53.cfg", "/S"}, options);
         if (!kind.reach(door)) return 1;
         double share = Share(door.Pid());

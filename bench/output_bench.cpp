@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -189,7 +190,10 @@ int main() {
     e2e::StartOptions options;
     options.callerLine = true;
     options.program = "/usr/bin/strace";
-    door.Start({"-f", "-qq", "-s", "0", "-e", "trace=openat,read,write", "-o", trace, GB53_PATH,
+    // GB53_BENCH_DOOR names another build of the door to compare with.
+    const char* program =
+        std::getenv("GB53_BENCH_DOOR") ? std::getenv("GB53_BENCH_DOOR") : GB53_PATH;
+    door.Start({"-f", "-qq", "-s", "0", "-e", "trace=openat,read,write", "-o", trace, program,
                 "gb53.cfg", "/TEST", "/S"},
                options);
 

@@ -40,7 +40,7 @@ bool flushing = false;  // the send below may wait (XOFF), and waits flush
 // once), or nothing was sent yet.
 bool lineSlow = true;
 // At a skip check on a line that keeps up, output goes in pieces this big.
-constexpr size_t kSkipPiece = 512;
+constexpr size_t kSkipPiece = 1024;
 
 bool UseFossil() {
     return door.config.useFossil == 1;

@@ -14,7 +14,7 @@ void FlushOutput();
 // Where the caller's skip key is looked at: on a line that was slow to take
 // the last flush everything waiting goes now, so that the door keeps pace
 // with the line and the caller's skip key still cuts the rest short; on a
-// line that keeps up, in pieces of about half a kilobyte.
+// line that keeps up, in pieces of about a kilobyte.
 void FlushAtSkipCheck();
 int ReceiveChar();
 void PurgeInput();

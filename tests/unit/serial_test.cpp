@@ -299,8 +299,8 @@ TEST_F(SerialTest, OutputCollectsUntilFlushedOrFull) {
     }
 }
 
-// The skip check sends nothing more on a line that keeps up until half a
-// kilobyte waits; a line that was slow to take the last flush gets each piece.
+// The skip check sends nothing on a line that keeps up until a kilobyte
+// waits (a slow line, which gets every piece, is the title's end-to-end case).
 TEST_F(SerialTest, SkipCheckSendsInPiecesOnAFreeLine) {
     OpenPort();
     SendString("first");
@@ -308,7 +308,7 @@ TEST_F(SerialTest, SkipCheckSendsInPiecesOnAFreeLine) {
     EXPECT_EQ(Caller(100), "first");
     long before = SerialWriteCalls();
     std::string row(100, 'r');
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 10; ++i) {
         SendString(row.c_str());
         FlushAtSkipCheck();
     }
@@ -316,7 +316,7 @@ TEST_F(SerialTest, SkipCheckSendsInPiecesOnAFreeLine) {
     SendString(row.c_str());
     FlushAtSkipCheck();
     EXPECT_EQ(SerialWriteCalls() - before, 1);
-    EXPECT_EQ(Caller(100), std::string(600, 'r'));
+    EXPECT_EQ(Caller(100), std::string(1100, 'r'));
 }
 
 TEST_F(SerialTest, FossilBackEndSendsReceivesAndSetsTheLine) {
