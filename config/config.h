@@ -11,6 +11,8 @@ constexpr size_t kConfig50Size = 438;  // version 5.0
 extern const char kConfigHeader[26];
 
 void LoadConfig(const char* path);
+// LoadConfig has read a whole record: its paths (the log's) can be used.
+bool ConfigLoaded();
 void CheckConfig();
 
 // The defaults and clamps of the numbers (step 7 of the start-up check).

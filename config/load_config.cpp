@@ -14,6 +14,7 @@ const char kConfigHeader[26] = "Gibbetron Version 5.3!\r\n\x1a";
 
 namespace {
 
+bool configLoaded = false;
 constexpr int kVersionDigit = 20;
 const char kDictionaryHeader[] = "*Gibbetron Dict v5.1!";  // 21 characters
 constexpr size_t kDictionaryHeaderLength = sizeof kDictionaryHeader - 1;
@@ -103,6 +104,11 @@ void LoadConfig(const char* path) {
     FileClose(handle);
     TerminateTextFields(&config);
     for (int i = 0; i < 4; ++i) SetPortIrq(i, config.comIrq[i]);
+    configLoaded = true;
+}
+
+bool ConfigLoaded() {
+    return configLoaded;
 }
 
 void ApplyConfigClamps(DoorConfig* config) {
@@ -120,7 +126,7 @@ void ApplyConfigClamps(DoorConfig* config) {
 
 void CheckConfig() {
     DoorConfig& config = door.config;
-    if (config.bbsType < 1 || config.bbsType > 7)
+    if (config.bbsType < 1 || config.bbsType > 8)
         ConfigFailure("BBS Type Not Supported!", "Run Setup Program");
 
     UpperCaseAscii(config.dictionaryPath);

@@ -17,7 +17,10 @@ const char* ReadCallinfo(char* buffer, long length) {
     door.displayMode = std::strcmp(lines.line[6], "COLOR") == 0 ? 1 : 0;
     if (lines.line[27][0] == '7') door.displayMode = 7;
 
-    door.comPort = static_cast<int16_t>(DropChar(lines.line[29], 4) - '0');  // "COM1"
+    // "COM1", or the bare digit "1" as some BBSes write it.
+    const char* port = lines.line[29];
+    bool bareDigit = port[0] >= '0' && port[0] <= '9' && port[1] == '\0';
+    door.comPort = static_cast<int16_t>(DropChar(port, bareDigit ? 1 : 4) - '0');
     if (door.comPort == 0 || lines.line[28][0] == 'L') MarkLocalCall();
     if (PortCheckFails()) return "Error In Callinfo.BBS!";
     return nullptr;

@@ -36,7 +36,9 @@ const char* ReadDorinfo(char* buffer, long length) {
     std::memcpy(door.callerName + first + 1, lines.line[8], last);
     door.callerName[first + 1 + last] = '\0';
 
-    if (door.displayMode != 7) door.displayMode = DropNumber(lines.line[10]) == 2 ? 1 : 0;
+    // 2 means ANSI; so does 1, which is what most BBSes write for an ANSI caller.
+    long graphics = DropNumber(lines.line[10]);
+    if (door.displayMode != 7) door.displayMode = graphics == 1 || graphics == 2 ? 1 : 0;
     door.minutesLeft = DropMinutes(lines.line[12]);
     return nullptr;
 }

@@ -11,12 +11,14 @@ void SplitDropLines(char* buffer, long length, int wanted, DropLines* lines) {
     char* end = buffer + length;
     char* at = buffer;
     lines->line[0] = "";
+    lines->count = 0;
     for (int n = 1; n <= kMaxDropLines; ++n) {
         if (n > wanted || at > end) {
             lines->line[n] = "";
             continue;
         }
         lines->line[n] = at;
+        if (at < end) lines->count = n;  // not the empty rest after the last line end
         // A line ends at CR LF, or at a lone CR or LF (files written on Unix).
         while (at < end && *at != '\r' && *at != '\n') ++at;
         if (at == end) {

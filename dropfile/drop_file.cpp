@@ -80,13 +80,19 @@ void LoadDropFile() {
             case 7:
                 error = ReadCallinfo(buffer, length);
                 break;
+            case 8:
+                error = ReadDoor32(buffer, length);
+                break;
             default:
                 break;  // the configuration check refuses other types
         }
         FileClose(handle);
         delete[] buffer;
     }
-    if (error != nullptr) DropFileFails(error, "Only Com Ports 1,2,3,4 Supported");
+    // DOOR32.SYS names no COM port: its comm type or handle was wrong.
+    if (error != nullptr)
+        DropFileFails(error, door.config.bbsType == 8 ? "Comm Type 0, 1 Or 2 With An Open Handle"
+                                                      : "Only Com Ports 1,2,3,4 Supported");
 
     size_t length = std::strlen(door.callerName);
     while (length > 0 && door.callerName[length - 1] == ' ') door.callerName[--length] = '\0';

@@ -1,4 +1,4 @@
-// The seven drop-file readers and the rules they share (lines, numbers, the
+// The drop-file readers and the rules they share (lines, numbers, the
 // speed rule, local calls, the port check). Each reader fills the caller's
 // fields of `door` and returns nullptr, or its "Error In" message.
 #pragma once
@@ -10,6 +10,7 @@ constexpr int kMaxDropLines = 52;  // DOOR.SYS indexes the most lines
 // split in place; lines past the end of the file read as "".
 struct DropLines {
     const char* line[kMaxDropLines + 1];  // 1-based
+    int count;                            // lines the file holds, up to those wanted
 };
 void SplitDropLines(char* buffer, long length, int wanted, DropLines* lines);
 // Character `position` (from 1) of a line, or 0 past its end.
@@ -36,6 +37,8 @@ const char* ReadDoorSys(char* buffer, long length);
 const char* ReadSfdoors(char* buffer, long length);
 const char* ReadChainTxt(char* buffer, long length);
 const char* ReadCallinfo(char* buffer, long length);
+// Also sets lineHandle and telnetLine: the line the BBS hands over.
+const char* ReadDoor32(char* buffer, long length);
 
 constexpr long kPcboardSize = 128;
 constexpr long kLastusSize = 1083;

@@ -32,6 +32,19 @@ void LogCallStart() {
     LogWrite(door.scratchText);
 }
 
+void LogStartUpError(const char* message, const char* hint) {
+    if (std::strcmp(door.config.logPath, "NONE") == 0) return;
+    int handle = FileOpen(door.config.logPath, kFileAppendCreate);
+    if (handle == -1) return;
+    char when[80];
+    FormatLocalTime(when, sizeof when, "Gibbetron Not Started: %A; %B %d, %Y at %I:%M %p\n",
+                    NowSeconds());
+    char text[sizeof when + 2 * sizeof door.scratchText + 16];
+    std::snprintf(text, sizeof text, "\xC4\n%s\t\t\t%s\n\t\t\t%s\n", when, message, hint);
+    FileWriteText(handle, text);
+    FileClose(handle);
+}
+
 void LogCallEnd() {
     door.startTime = NowSeconds();
     FormatLocalTime(door.scratchText, sizeof door.scratchText, "Gibbetron Exited: -- %I:%M %p\n",

@@ -5,6 +5,9 @@
 void LogWrite(const char* text);
 void OpenLogFiles(bool testMode);
 void LogCallStart();
+// A start-up error before the log is open: a block of its own, with the time,
+// the message and the hint.
+void LogStartUpError(const char* message, const char* hint);
 void LogCallEnd();
 void CloseLogFiles();
 void CaptureWrite(const char* bytes, size_t length);

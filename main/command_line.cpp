@@ -11,6 +11,8 @@ const DoorSwitch kDoorSwitches[] = {
     {"/LOCAL", kSwitchLocal, false, "no drop file: the sysop plays at the console, 999 minutes"},
     {"/NOMUSIC", kSwitchNoMusic, false,
      "no ANSI music to the caller (VT-style terminals, clients without music)"},
+    {"/TELNET", kSwitchTelnet, false,
+     "the line carries raw telnet (a telnet server or socat, no BBS): decode it"},
 };
 const int kDoorSwitchCount = sizeof kDoorSwitches / sizeof kDoorSwitches[0];
 

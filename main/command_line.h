@@ -8,6 +8,7 @@ enum SwitchFlag : unsigned {
     kSwitchMono = 1u << 2,     // monochrome console
     kSwitchLocal = 1u << 3,    // the sysop plays at the console, no drop file
     kSwitchNoMusic = 1u << 4,  // no ANSI music sequences to the caller
+    kSwitchTelnet = 1u << 5,   // the line speaks raw telnet: decode it, ask for character mode
 };
 
 struct DoorSwitch {

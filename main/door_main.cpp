@@ -15,6 +15,7 @@
 #include "main/fatal_error.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/serial_device.h"
 #include "platform/signals.h"
 #include "players/bulletins.h"
 #include "players/player_file.h"
@@ -46,6 +47,23 @@ void SetLocalCaller() {
     door.comPort = 0;
     std::strcpy(door.callerName, "SYSOP");
     std::strcpy(door.speedText, "Local");
+}
+
+// The caller's line is known: hand its descriptors and protocol to the
+// line, then decide whether standard input and output are the sysop's
+// console (with no line, port 0, nothing can be confused with them).
+void SetUpLineAndConsole() {
+    if (door.comPort != 0 && door.lineHandle >= 0) {
+        int in = door.lineHandle;
+        SerialUseDescriptors(in, in == 0 ? 1 : in);
+    }
+    if (door.comPort != 0 && door.telnetLine != 0) SerialUseTelnet(door.telnetLine == 2);
+    ConsoleStart(door.comPort);
+    if (GetVideoMode() == 7) {
+        door.monochrome = 1;
+        LocalPutString("\nMonochrome Detected.\n");
+        Delay(500);
+    }
 }
 
 void EchoKey(int key) {
@@ -205,21 +223,17 @@ int ConfirmReturnToBbs() {
 int DoorMain(int argc, char** argv) {
     ResetDoorState();
     InstallSignalHandlers();
-    ConsoleStart();  // also restores the terminal at any exit
 
     // 1-3: the local screen, first through the BIOS whatever the record says.
+    // Whether a console shows it (and shows colours) waits for the caller's
+    // line to be known; a start-up error before then decides with what is.
     door.config.biosVideo = 1;
     door.localFg = 7;
     door.localBg = 0;
     door.localBlink = 0;
     door.videoPage = 0;
     ComposeAttribute();
-    door.monochrome = GetVideoMode() == 7 ? 1 : 0;
     door.videoMemory = VideoArray();
-    if (door.monochrome) {
-        LocalPutString("\nMonochrome Detected.\n");
-        Delay(500);
-    }
     LocalPutString("\nPlease Wait...");
     door.soundOn = 1;
     LocalPutString("\n\n");
@@ -235,6 +249,7 @@ int DoorMain(int argc, char** argv) {
     if (switches & kSwitchNoSound) door.soundOn = 0;
     if (switches & kSwitchMono) door.monochrome = 1;
     if (switches & kSwitchNoMusic) door.musicOn = 0;
+    if (switches & kSwitchTelnet) door.telnetLine = 2;
 
     // 5-7: the configuration, around the reset of the local screen.
     LoadConfig(argv[1]);
@@ -251,6 +266,7 @@ int DoorMain(int argc, char** argv) {
         SetLocalCaller();
     else
         LoadDropFile();
+    SetUpLineAndConsole();
     OpenLogFiles(testMode);
     door.lastLocalRow = 22;
     LogCallStart();

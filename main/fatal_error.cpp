@@ -4,12 +4,33 @@
 
 #include <cstdio>
 
+#include "config/config.h"
 #include "log/activity_log.h"
 #include "platform/console.h"
+#include "platform/serial_device.h"
 #include "state/door_state.h"
 #include "term/local_screen.h"
 
+namespace {
+
+// A headless node (no console) would end without a trace: its BBS logs the
+// door's standard error, and once the configuration is read the activity
+// log, not open yet at start-up, gets both lines as well.
+void ReportHeadless(const char* message, const char* hint) {
+    if (ConsolePresent()) return;
+    char text[2 * sizeof door.scratchText + 40];
+    std::snprintf(text, sizeof text, "Error: %s\n  %s\n", message, hint);
+    ConsoleReportError(text);
+    if (door.logHandle == -1 && ConfigLoaded()) LogStartUpError(message, hint);
+}
+
+}  // namespace
+
 void FatalError(const char* message, const char* hint) {
+    // Before the drop file has told where the caller is, any COMn may be his
+    // line, and with DOOR32.SYS standard input and output may be too.
+    if (!ConsoleDecided()) ConsoleStart(door.config.bbsType == 8 ? kLineMayBeStdio : kLineNotKnown);
+    ReportHeadless(message, hint);
     SetBackground(0);
     SetForeground(12);
     LocalPutString("\n Error: ");

@@ -21,6 +21,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/serial_device.h"
 #include "platform/signals.h"
 
 namespace {
@@ -39,8 +40,10 @@ int dirtyFirst[kRows];
 int dirtyLast[kRows];
 bool anyDirty = false;
 
-// The terminal, when there is one.
+// The terminal, when there is one, and the caller's port it was decided for.
 SCREEN* terminalScreen = nullptr;
+bool decided = false;
+int decidedPort = kLineNotKnown;
 bool present = false;
 bool virtualConsole = false;
 int inputFd = -1;
@@ -194,27 +197,6 @@ void Paint() {
 bool NeedsPaint() {
     return anyDirty || forcePaint || paintedRow != cursorRow || paintedCol != cursorCol ||
            paintedShown != cursorShown;
-}
-
-// True when `path` names the same open file as descriptor `fd`.
-bool SameFile(const char* path, int fd) {
-    struct stat a {};
-    struct stat b {};
-    if (stat(path, &a) != 0 || fstat(fd, &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The BBS may give the caller's line on standard input: a COMn link to it, or
-// the /dev/ttyS port that the line's driver opens where COMn is missing.
-bool StdioIsTheLine() {
-    char name[16];
-    for (int n = 1; n <= 4; ++n) {
-        std::snprintf(name, sizeof name, "COM%d", n);
-        struct stat link {};
-        if (lstat(name, &link) != 0) std::snprintf(name, sizeof name, "/dev/ttyS%d", n - 1);
-        if (SameFile(name, STDIN_FILENO) || SameFile(name, STDOUT_FILENO)) return true;
-    }
-    return false;
 }
 
 // ncursesw draws code page 437 glyphs only in a UTF-8 character set.
@@ -406,10 +388,13 @@ void WriteScreenText() {
 
 }  // namespace
 
-void ConsoleStart() {
-    if (present) return;
+void ConsoleStart(int port) {
+    if (decided) return;
+    decided = true;
+    decidedPort = port;
     InstallSignalHandlers();  // before ncurses, so that ours handle SIGWINCH and SIGINT
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || StdioIsTheLine()) return;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
+    if (SerialLineIs(STDIN_FILENO, port) || SerialLineIs(STDOUT_FILENO, port)) return;
     ChooseUtf8Ctype();
     terminalScreen = newterm(nullptr, stdout, stdin);
     if (terminalScreen == nullptr) return;
@@ -448,6 +433,21 @@ void ConsoleStop() {
 
 bool ConsolePresent() {
     return present;
+}
+
+bool ConsoleDecided() {
+    return decided;
+}
+
+void ConsoleReportError(const char* text) {
+    if (present || SerialLineIs(STDERR_FILENO, decidedPort)) return;
+    std::string out;
+    for (const char* c = text; *c; ++c) {
+        uint8_t byte = static_cast<uint8_t>(*c);
+        AppendUtf8(&out, byte < 0x80 ? byte : Cp437Glyph(byte));
+    }
+    ssize_t ignored = write(STDERR_FILENO, out.data(), out.size());
+    (void)ignored;
 }
 
 void ConsoleInputGone() {

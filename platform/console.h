@@ -3,11 +3,16 @@
 #pragma once
 #include <cstdint>
 
-// Starts ncurses when stdin and stdout are a terminal that is not the line (no
-// COM1..COM4 in the working directory, nor /dev/ttyS0..3 where that COMn is
-// missing, leads to them). Installs the signal handlers first and stops the
-// console at exit.
-void ConsoleStart();
+// Decides once whether there is a console: ncurses starts when stdin and
+// stdout are a terminal that is not the caller's line on `port` (0: a local
+// call, nothing is; kLineNotKnown or kLineMayBeStdio before the drop file
+// has told, see SerialLineIs). Installs the signal handlers first and stops
+// the console at exit.
+void ConsoleStart(int port);
+bool ConsoleDecided();
+// Without a console, `text` (code page 437, shown in UTF-8) goes to standard
+// error, which BBS software logs, unless that is the caller's line too.
+void ConsoleReportError(const char* text);
 // Gives the terminal back. A terminal with a full-screen mode of its own
 // loses the door's screen then, so its text is written again below the
 // shell's, in its colours: the last message (an error, the reason the call

@@ -21,13 +21,16 @@
 
 #include "platform/clock.h"
 #include "platform/signals.h"
+#include "platform/telnet.h"
 
 namespace {
 
 struct LineDevice {
-    int fd = -1;
+    int fd = -1;             // read from, and the terminal settings and modem lines
+    int outFd = -1;          // written to: fd, or standard output beside standard input
     bool inherited = false;  // a descriptor the door was given: never closed
     int savedFlags = 0;
+    int savedOutFlags = 0;
     bool hasTermios = false;
     termios saved{};
     bool modemLines = false;
@@ -41,6 +44,18 @@ std::atomic<bool> sevenEvenByHand{false};
 std::atomic<bool> lineLost{false};
 bool wakeOnDevice = false;  // WaitForInput polls the device itself
 std::atomic<long> writeCalls{0};
+
+// Descriptors the drop file handed for the line (-1: COMn names it).
+int givenIn = -1;
+int givenOut = -1;
+
+// The telnet protocol on the line: decoded by whoever reads (the reader
+// thread, or the FOSSIL back end's reads on the main line), escaped on every
+// write. The opening requests go out with the first settings of a call.
+bool telnet = false;
+bool telnetNegotiates = false;
+bool telnetOpened = false;
+TelnetLine telnetState;
 
 // The reader thread and its three event descriptors: wake (WaitForInput),
 // news (the XOFF hold) and stop.
@@ -165,6 +180,43 @@ void MarkLost() {
     }
 }
 
+// Writes a few protocol bytes at once, waiting at most a second for room.
+void WriteControl(const uint8_t* bytes, size_t length) {
+    int64_t deadline = MonotonicMillis() + 1000;
+    size_t done = 0;
+    while (done < length && !lineLost) {
+        ssize_t n = write(line.outFd, bytes + done, length - done);
+        ++writeCalls;
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+                   MonotonicMillis() < deadline) {
+            pollfd fds = {line.outFd, POLLOUT, 0};
+            poll(&fds, 1, 50);
+        } else {
+            return;
+        }
+    }
+}
+
+// Received bytes as the door may see them: the protocol taken out and
+// answered. Gives how many remain in `bytes`.
+size_t TelnetTake(uint8_t* bytes, size_t length) {
+    if (!telnet) return length;
+    uint8_t reply[512 + 3];
+    size_t kept = 0;
+    for (size_t at = 0; at < length; at += 512) {
+        size_t piece = std::min<size_t>(512, length - at);
+        std::memmove(bytes + kept, bytes + at, piece);
+        size_t replyLength = 0;
+        kept += TelnetDecode(&telnetState, bytes + kept, piece, reply, &replyLength);
+        if (replyLength > 0) WriteControl(reply, replyLength);
+    }
+    return kept;
+}
+
 void ReaderLoop(int fd, void (*receive)(uint8_t)) {
     uint8_t chunk[512];
     for (;;) {
@@ -178,6 +230,7 @@ void ReaderLoop(int fd, void (*receive)(uint8_t)) {
             ssize_t n = read(fd, chunk, sizeof(chunk));
             if (n > 0) {
                 StripToSevenBits(chunk, n, sevenEvenByHand);
+                n = static_cast<ssize_t>(TelnetTake(chunk, static_cast<size_t>(n)));
                 for (ssize_t i = 0; i < n; ++i) receive(chunk[i]);
                 Signal(wakeFd);
                 Signal(newsFd);
@@ -207,7 +260,11 @@ bool SerialOpen(int port) {
     int fd = -1;
     bool inherited = false;
     struct stat st;
-    if (lstat(name, &st) == 0) {
+    if (givenIn >= 0) {
+        if (fcntl(givenIn, F_GETFD) < 0 || fcntl(givenOut, F_GETFD) < 0) return false;
+        fd = givenIn;
+        inherited = true;
+    } else if (lstat(name, &st) == 0) {
         int given = LinkedDescriptor(name);
         if (given >= 0) {
             if (fcntl(given, F_GETFD) < 0) return false;
@@ -224,22 +281,50 @@ bool SerialOpen(int port) {
 
     line = LineDevice{};
     line.fd = fd;
+    line.outFd = givenIn >= 0 ? givenOut : fd;
     line.inherited = inherited;
     line.savedFlags = fcntl(fd, F_GETFL);
     if (line.savedFlags >= 0) fcntl(fd, F_SETFL, line.savedFlags | O_NONBLOCK);
+    if (line.outFd != fd) {
+        line.savedOutFlags = fcntl(line.outFd, F_GETFL);
+        if (line.savedOutFlags >= 0) fcntl(line.outFd, F_SETFL, line.savedOutFlags | O_NONBLOCK);
+    }
     line.hasTermios = tcgetattr(fd, &line.saved) == 0;
     int bits = 0;
     line.modemLines = line.hasTermios && ioctl(fd, TIOCMGET, &bits) == 0;
     lineLost = false;
     sevenEvenByHand = false;
+    if (telnet) TelnetStart(&telnetState, telnetNegotiates);
+    telnetOpened = false;
     return true;
+}
+
+void SerialUseDescriptors(int in, int out) {
+    givenIn = in;
+    givenOut = out;
+}
+
+void SerialUseTelnet(bool negotiate) {
+    telnet = true;
+    telnetNegotiates = negotiate;
+}
+
+bool SerialDescriptorOpen(int fd) {
+    return fd >= 0 && fcntl(fd, F_GETFD) >= 0;
+}
+
+bool SerialDescriptorIsSocket(int fd) {
+    struct stat st;
+    return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 bool SerialIsOpen() {
     return line.fd >= 0;
 }
 
-void SerialConfigure(long speed, bool sevenEven, bool xonOutput, bool xonInput) {
+namespace {
+
+void ConfigureTerminal(long speed, bool sevenEven, bool xonOutput, bool xonInput) {
     if (line.fd < 0 || !line.hasTermios) return;
     termios settings = line.saved;
     cfmakeraw(&settings);
@@ -263,6 +348,17 @@ void SerialConfigure(long speed, bool sevenEven, bool xonOutput, bool xonInput) 
                       ((taken.c_cflag & CSIZE) != CS7 || !(taken.c_cflag & PARENB));
 }
 
+}  // namespace
+
+void SerialConfigure(long speed, bool sevenEven, bool xonOutput, bool xonInput) {
+    ConfigureTerminal(speed, sevenEven, xonOutput, xonInput);
+    if (telnet && telnetNegotiates && !telnetOpened && line.fd >= 0) {
+        telnetOpened = true;
+        uint8_t opening[16];
+        WriteControl(opening, TelnetOpening(&telnetState, opening));
+    }
+}
+
 void SerialClose() {
     SerialStopReader();
     if (line.fd < 0) return;
@@ -277,6 +373,8 @@ void SerialClose() {
     }
     if (line.inherited) {
         if (line.savedFlags >= 0) fcntl(line.fd, F_SETFL, line.savedFlags);
+        if (line.outFd != line.fd && line.savedOutFlags >= 0)
+            fcntl(line.outFd, F_SETFL, line.savedOutFlags);
     } else {
         close(line.fd);
     }
@@ -319,7 +417,7 @@ long WriteRaw(const char* bytes, size_t length, int timeoutMs) {
     size_t done = 0;
     int64_t deadline = MonotonicMillis() + timeoutMs;
     while (done < length) {
-        ssize_t n = write(line.fd, bytes + done, length - done);
+        ssize_t n = write(line.outFd, bytes + done, length - done);
         ++writeCalls;
         if (n > 0) {
             done += static_cast<size_t>(n);
@@ -330,7 +428,7 @@ long WriteRaw(const char* bytes, size_t length, int timeoutMs) {
             int64_t left = deadline - MonotonicMillis();
             if (left <= 0) break;
             // In short slices, so that a moved clock is noticed.
-            pollfd fds = {line.fd, POLLOUT, 0};
+            pollfd fds = {line.outFd, POLLOUT, 0};
             int ready = poll(&fds, 1, static_cast<int>(std::min<int64_t>(left, 50)));
             if (ready < 0 && errno != EINTR) break;
             if (ready > 0 && HungUp(fds.revents)) {
@@ -349,20 +447,38 @@ long WriteRaw(const char* bytes, size_t length, int timeoutMs) {
 
 long SerialWrite(const void* data, size_t length, int timeoutMs) {
     if (line.fd < 0 || lineLost) return -1;
-    const char* bytes = static_cast<const char*>(data);
-    if (!sevenEvenByHand) return WriteRaw(bytes, length, timeoutMs);
-    // In pieces of a framed copy; a short piece ends the call.
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (!sevenEvenByHand && !telnet)
+        return WriteRaw(reinterpret_cast<const char*>(bytes), length, timeoutMs);
+    // In pieces of a framed or escaped copy; a short piece ends the call.
     uint8_t framed[4096];
     size_t done = 0;
     while (done < length) {
-        size_t piece = std::min(length - done, sizeof(framed));
-        for (size_t i = 0; i < piece; ++i) {
-            framed[i] = WithEvenParity(static_cast<uint8_t>(bytes[done + i]));
+        size_t piece = std::min(length - done, sizeof(framed) / 2);
+        size_t framedLength = piece;
+        if (telnet) {
+            framedLength = TelnetEscape(bytes + done, piece, framed);
+        } else {
+            std::memcpy(framed, bytes + done, piece);
         }
-        long n = WriteRaw(reinterpret_cast<const char*>(framed), piece, timeoutMs);
+        if (sevenEvenByHand) {
+            for (size_t i = 0; i < framedLength; ++i) framed[i] = WithEvenParity(framed[i]);
+        }
+        long n = WriteRaw(reinterpret_cast<const char*>(framed), framedLength, timeoutMs);
         if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
-        done += static_cast<size_t>(n);
-        if (static_cast<size_t>(n) < piece) break;
+        if (static_cast<size_t>(n) == framedLength) {
+            done += piece;
+            continue;
+        }
+        // Count the bytes of the piece that went out; half of a doubled 255
+        // is finished, so the caller never sees a lone one.
+        size_t sent = 0;
+        for (size_t out = 0; out < static_cast<size_t>(n); ++sent) {
+            out += telnet && bytes[done + sent] == 0xFF ? 2 : 1;
+            if (out > static_cast<size_t>(n)) WriteControl(framed + n, 1);
+        }
+        done += sent;
+        break;
     }
     return static_cast<long>(done);
 }
@@ -372,7 +488,7 @@ void SerialWriteNow(uint8_t byte) {
     if (sevenEvenByHand) byte = WithEvenParity(byte);
     ssize_t n;
     do {
-        n = write(line.fd, &byte, 1);
+        n = write(line.outFd, &byte, 1);
         ++writeCalls;
     } while (n < 0 && errno == EINTR);
 }
@@ -383,14 +499,19 @@ long SerialWriteCalls() {
 
 long SerialReadNow(void* buffer, size_t size) {
     if (line.fd < 0 || lineLost) return -1;
-    ssize_t n = read(line.fd, buffer, size);
-    if (n > 0) {
-        StripToSevenBits(static_cast<uint8_t*>(buffer), n, sevenEvenByHand);
-        return n;
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    for (;;) {
+        ssize_t n = read(line.fd, bytes, size);
+        if (n > 0) {
+            StripToSevenBits(bytes, n, sevenEvenByHand);
+            size_t kept = TelnetTake(bytes, static_cast<size_t>(n));
+            if (kept > 0) return static_cast<long>(kept);
+            continue;  // only protocol: look for data behind it
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+        MarkLost();
+        return -1;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
-    MarkLost();
-    return -1;
 }
 
 bool SerialDrain(int timeoutMs) {
@@ -398,7 +519,7 @@ bool SerialDrain(int timeoutMs) {
     int64_t deadline = MonotonicMillis() + timeoutMs;
     for (;;) {
         int queued = 0;
-        if (ioctl(line.fd, TIOCOUTQ, &queued) != 0 || queued == 0) return true;
+        if (ioctl(line.outFd, TIOCOUTQ, &queued) != 0 || queued == 0) return true;
         if (lineLost || MonotonicMillis() >= deadline) return false;
         poll(nullptr, 0, 10);
     }
@@ -416,7 +537,7 @@ void SerialDiscardInput() {
 }
 
 void SerialDiscardOutput() {
-    if (line.fd >= 0 && line.hasTermios) tcflush(line.fd, TCOFLUSH);
+    if (line.fd >= 0 && line.hasTermios) tcflush(line.outFd, TCOFLUSH);
 }
 
 void SerialStartReader(void (*receive)(uint8_t byte)) {
@@ -465,4 +586,47 @@ void SerialWakeOnDevice() {
     if (line.fd < 0 || lineLost) return;
     wakeOnDevice = true;
     SetLineWakeFd(line.fd);
+}
+
+namespace {
+
+bool SameOpenFile(int a, int b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// True when `path` (a COMn link is followed) names the file of descriptor `fd`.
+bool PathIsFile(const char* path, int fd) {
+    struct stat a {};
+    struct stat b {};
+    if (stat(path, &a) != 0 || fstat(fd, &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool TerminalOrSocket(int fd) {
+    return isatty(fd) || SerialDescriptorIsSocket(fd);
+}
+
+}  // namespace
+
+bool SerialLineIs(int fd, int port) {
+    if (port == 0) return false;
+    if (givenIn >= 0) return SameOpenFile(fd, givenIn) || SameOpenFile(fd, givenOut);
+    if (port == kLineMayBeStdio) {
+        for (int standard : {STDIN_FILENO, STDOUT_FILENO}) {
+            if (TerminalOrSocket(standard) && SameOpenFile(fd, standard)) return true;
+        }
+    }
+    int first = port > 0 ? port : 1;
+    int last = port > 0 ? port : 4;
+    for (int n = first; n <= last; ++n) {
+        char name[24];
+        std::snprintf(name, sizeof name, "COM%d", n);
+        struct stat link {};
+        if (lstat(name, &link) != 0) std::snprintf(name, sizeof name, "/dev/ttyS%d", n - 1);
+        if (PathIsFile(name, fd)) return true;
+    }
+    return false;
 }

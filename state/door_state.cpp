@@ -20,4 +20,5 @@ void ResetDoorState() {
     door.sentBg = 255;
     door.sentBold = 255;
     door.nextDefaultSlot = 1;
+    door.lineHandle = -1;
 }

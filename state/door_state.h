@@ -17,6 +17,12 @@ struct DoorState {
     float minutesLeft;
     int16_t comPort;
     int16_t displayMode;  // 1 ANSI; 0 text; 7 text on a 7E1 line
+    // The line when the drop file hands it: -1 none (COMn names it), 0
+    // standard input and output, else that inherited descriptor.
+    int32_t lineHandle;
+    // The line speaks telnet: 0 no, 1 a socket the BBS negotiated, 2 /TELNET
+    // (the door asks for character mode itself).
+    uint8_t telnetLine;
 
     // Start-up.
     int32_t startTime;

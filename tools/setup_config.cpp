@@ -39,9 +39,9 @@ struct ConfigField {
     }
 
 const ConfigField kFields[] = {
-    NUMBER(bbsType, kInt16, 1, 7,
+    NUMBER(bbsType, kInt16, 1, 8,
            "drop file: 1 DORINFOx.DEF, 2 PCBOARD.SYS, 3 LASTUSxx.DAT, 4 DOOR.SYS, "
-           "5 SFDOORS.DAT, 6 CHAIN.TXT, 7 CALLINFO.BBS"),
+           "5 SFDOORS.DAT, 6 CHAIN.TXT, 7 CALLINFO.BBS, 8 DOOR32.SYS"),
     FIELD(dropFilePath, kText, "full path of the drop file"),
     FIELD(sysopName, kText, "the sysop's name"),
     NUMBER(puzzleCount, kUint16, 1, 25, "puzzle slots (1..25)"),

@@ -159,7 +159,7 @@ TEST_F(Core, ConfigurationFailuresAreReportedWithTheirHints) {
     } cases[] = {
         {"missing", {}, "", 0, "Configuration File 'gb53.cfg' Not Found.", "Run Setup Program"},
         // gb53setup refuses these types: the record is patched by hand.
-        {"bbs type 8", {"bbsType=1"}, "", 8, "BBS Type Not Supported!", "Run Setup Program"},
+        {"bbs type 9", {"bbsType=1"}, "", 9, "BBS Type Not Supported!", "Run Setup Program"},
         {"bbs type -1", {"bbsType=1"}, "", -1, "BBS Type Not Supported!", "Run Setup Program"},
         {"dictionary",
          {"dictionaryPath=nosuch.dic"},
@@ -268,9 +268,9 @@ TEST_F(Core, SetupRefusesBadValuesAndLeavesTheFileAlone) {
         {"puzzleCount=65536", "puzzleCount", "from 1 to 25"},
         {"puzzleCount=26", "puzzleCount", "from 1 to 25"},
         {"puzzleCount=0", "puzzleCount", "from 1 to 25"},
-        {"bbsType=-32769", "bbsType", "from 1 to 7"},
-        {"bbsType=8", "bbsType", "from 1 to 7"},
-        {"bbsType=0", "bbsType", "from 1 to 7"},
+        {"bbsType=-32769", "bbsType", "from 1 to 8"},
+        {"bbsType=9", "bbsType", "from 1 to 8"},
+        {"bbsType=0", "bbsType", "from 1 to 8"},
         {"minLetters=39", "minLetters", "from 0 to 38"},
         {"maxLetters=44", "maxLetters", "from 0 to 43"},
         {"useFossil=2", "useFossil", "from 0 to 1"},

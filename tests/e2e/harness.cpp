@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -168,6 +171,38 @@ std::string HomeAfterClear(const char* bytes, size_t length, int* matched) {
         }
     }
     return out;
+}
+
+// What a telnet client shows of the bytes it receives: commands and
+// subnegotiations read off, IAC IAC a 255. `state` carries a command across
+// reads: 0 data, 1 after IAC, 2 an option byte to come, 3 in a
+// subnegotiation, 4 after IAC in it.
+std::string TelnetData(const std::string& bytes, int* state) {
+    std::string data;
+    for (unsigned char c : bytes) {
+        switch (*state) {
+            case 0:
+                if (c == 0xFF)
+                    *state = 1;
+                else
+                    data.push_back(static_cast<char>(c));
+                break;
+            case 1:
+                if (c == 0xFF) data.push_back(static_cast<char>(c));
+                *state = c == 0xFF ? 0 : c >= 0xFB ? 2 : c == 0xFA ? 3 : 0;
+                break;
+            case 2:
+                *state = 0;
+                break;
+            case 3:
+                if (c == 0xFF) *state = 4;
+                break;
+            default:
+                *state = c == 0xF0 ? 0 : 3;
+                break;
+        }
+    }
+    return data;
 }
 
 std::once_flag terminfoOnce;
@@ -370,6 +405,46 @@ void Door::OpenPty(Pty& pty, int rows, int cols) {
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(cols);
     ioctl(pty.master, TIOCSWINSZ, &size);
+    OpenScreen(pty, rows, cols);
+}
+
+int Door::OpenCallerSocket(CallerSocket kind) {
+    Pty& pty = ptys_[kCaller];
+    OpenScreen(pty, 25, 80);
+    if (kind == CallerSocket::kPair) {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+            ADD_FAILURE() << "socketpair: " << std::strerror(errno);
+            return -1;
+        }
+        pty.master = pair[0];
+        return pair[1];
+    }
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ADD_FAILURE() << "listen on 127.0.0.1: " << std::strerror(errno);
+        if (listener >= 0) close(listener);
+        return -1;
+    }
+    pty.master = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (pty.master < 0 ||
+        connect(pty.master, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        ADD_FAILURE() << "connect: " << std::strerror(errno);
+    int one = 1;  // as telnet clients do: each key leaves at once
+    setsockopt(pty.master, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (accepted < 0) ADD_FAILURE() << "accept: " << std::strerror(errno);
+    close(listener);
+    return accepted;
+}
+
+void Door::OpenScreen(Pty& pty, int rows, int cols) {
     pty.vt = vterm_new(rows, cols);
     vterm_set_utf8(pty.vt, 1);
     pty.screen = vterm_obtain_screen(pty.vt);
@@ -399,7 +474,11 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
         ptys_[kConsole].screen = vterm_obtain_screen(ptys_[kConsole].vt);
         vterm_screen_reset(ptys_[kConsole].screen, 1);
     }
-    if (options.callerLine) {
+    int callerSocket = -1;
+    if (options.callerSocket != CallerSocket::kNone) {
+        callerSocket = OpenCallerSocket(options.callerSocket);
+        ptys_[kCaller].telnet = options.telnetClient;
+    } else if (options.callerLine) {
         OpenPty(ptys_[kCaller], 25, 80);
         std::string slave = ptsname(ptys_[kCaller].master);
         // The harness holds the slave open too, so the master never sees a
@@ -413,7 +492,8 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
         callerSlave = slave;
         std::string target = options.callerOnStdin ? "/dev/fd/0" : slave;
         std::filesystem::remove(PathOf("COM1"));
-        if (symlink(target.c_str(), PathOf("COM1").c_str()) != 0) ADD_FAILURE() << "symlink COM1";
+        if (options.comLink && symlink(target.c_str(), PathOf("COM1").c_str()) != 0)
+            ADD_FAILURE() << "symlink COM1";
     } else {
         ptys_[kCaller].vt = vterm_new(25, 80);
         ptys_[kCaller].screen = vterm_obtain_screen(ptys_[kCaller].vt);
@@ -466,16 +546,32 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
         int err = out;
         if (options.callerOnStdin && !callerSlave.empty()) {
             in = out = open(callerSlave.c_str(), O_RDWR | O_NOCTTY);
+            err = options.stderrToCaller
+                      ? in
+                      : open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
+        if (callerSocket >= 0 && options.callerFd == 0) {
+            in = out = callerSocket;
             err = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        int kept = -1;
+        if (callerSocket >= 0 && options.callerFd > 2) {
+            if (callerSocket == options.callerFd)
+                fcntl(callerSocket, F_SETFD, 0);
+            else
+                dup2(callerSocket, options.callerFd);  // without close-on-exec
+            kept = options.callerFd;
+        }
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != kept) close(fd);
         if (chdir(dir_.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    if (callerSocket >= 0) close(callerSocket);
     ASSERT_GT(pid_, 0) << "fork: " << std::strerror(errno);
     pump_ = std::thread(&Door::Pump, this);
 }
@@ -484,8 +580,11 @@ void Door::FeedLocked(Pty& pty, const char* bytes, size_t length) {
     pty.raw.append(bytes, length);
     pty.lastOutputMs = NowMs();
     if (&pty == &ptys_[kCaller]) {
+        std::string data(bytes, length);
+        if (pty.telnet) data = TelnetData(data, &pty.telnetState);
         // The line carries code page 437 bytes, not UTF-8.
-        std::string homed = Cp437ToUtf8(HomeAfterClear(bytes, length, &pty.clearMatched));
+        std::string homed =
+            Cp437ToUtf8(HomeAfterClear(data.data(), data.size(), &pty.clearMatched));
         vterm_input_write(pty.vt, homed.data(), homed.size());
         return;
     }

@@ -20,6 +20,13 @@
 // kCaller screen is what his terminal shows: CP437 bytes, ANSI.SYS style,
 // so ESC[2J homes the cursor and a form feed clears). HangUp() closes the master.
 //
+// A socket as the caller's line: options.callerSocket = CallerSocket::kPair
+// (a socket pair) or kTcp (a connection on 127.0.0.1 accepted by the harness);
+// the door gets its end as descriptor options.callerFd (0: standard input and
+// output, stderr to Stdout()), kCaller is the test's end. With telnetClient
+// the caller's screen shows the data only: telnet commands are read off as a
+// client does (RawOutput still has every byte).
+//
 // Faster clock: options.faketime = "+0 x100" (LD_PRELOAD of libfaketime,
 // FAKETIME_NO_CACHE=1); fixed dates: options.faketime = "@2026-12-22 10:00:00".
 //
@@ -75,6 +82,8 @@ struct Cell {
     bool blink = false;
 };
 
+enum class CallerSocket { kNone, kPair, kTcp };
+
 struct StartOptions {
     bool console = true;      // a pty as stdin/stdout/stderr; else /dev/null and a file
     bool callerLine = false;  // a second pty linked as COM1 in the work dir
@@ -82,6 +91,11 @@ struct StartOptions {
     // goes to Stdout()), and COM1 -> /dev/fd/0, as a BBS that hands each node
     // its caller on standard input starts it.
     bool callerOnStdin = false;
+    bool comLink = true;          // with callerLine: make the COM1 link
+    bool stderrToCaller = false;  // with callerOnStdin: stderr on that pty too
+    CallerSocket callerSocket = CallerSocket::kNone;
+    int callerFd = 0;
+    bool telnetClient = false;
     std::string term = "xterm-256color";
     int rows = 25;
     int cols = 80;
@@ -207,12 +221,17 @@ class Door {
         VTerm* vt = nullptr;
         VTermScreen* screen = nullptr;
         int bells = 0;
+        bool telnet = false;  // commands are read off before the screen
+        int telnetState = 0;
         std::string raw;
         int64_t lastOutputMs = 0;
         int clearMatched = 0;
     };
 
     void OpenPty(Pty& pty, int rows, int cols);
+    void OpenScreen(Pty& pty, int rows, int cols);
+    // The door's end of a caller socket, the harness's end in kCaller.
+    int OpenCallerSocket(CallerSocket kind);
     void EndRun();
     void Pump();
     void FeedLocked(Pty& pty, const char* bytes, size_t length);

@@ -28,6 +28,7 @@ TEST(CommandLine, SwitchesAndErrors) {
          1,
          kSwitchTest | kSwitchNoSound | kSwitchMono | kSwitchLocal},
         {{"gb53", "gb53.cfg", "/NoMusic"}, 1, kSwitchNoMusic},
+        {{"gb53", "gb53.cfg", "/telnet", "/TELNET"}, 1, kSwitchTelnet},
         {{"gb53", "gb53.cfg", "/NOMUSIC", "/nomusic", "/BW", "/BW"},
          1,
          kSwitchNoMusic | kSwitchMono},

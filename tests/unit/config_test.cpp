@@ -175,7 +175,7 @@ TEST_F(ConfigTest, RecordsOfAnyBytesAreRefusedOrClamped) {
                 bool ok = c.puzzleCount >= 1 && c.puzzleCount <= 25 && c.minLetters >= 1 &&
                           c.minLetters <= 38 && c.maxLetters > c.minLetters && c.maxLetters <= 43 &&
                           c.solvePoints && c.failPoints && c.champPoints && c.bbsType >= 1 &&
-                          c.bbsType <= 7 && std::strlen(c.dropFilePath) < sizeof c.dropFilePath &&
+                          c.bbsType <= 8 && std::strlen(c.dropFilePath) < sizeof c.dropFilePath &&
                           std::strlen(c.bbsName) < sizeof c.bbsName &&
                           std::strlen(c.puzzleLogPath) < sizeof c.puzzleLogPath;
                 std::exit(ok ? 0 : 2);
@@ -187,13 +187,13 @@ TEST_F(ConfigTest, RecordsOfAnyBytesAreRefusedOrClamped) {
     }
 }
 
-TEST_F(ConfigTest, BbsTypeOutsideOneToSevenIsRefused) {
-    for (int type : {0, 8, -1, 32767}) {
+TEST_F(ConfigTest, BbsTypeOutsideOneToEightIsRefused) {
+    for (int type : {0, 9, -1, 32767}) {
         door.config = Valid();
         door.config.bbsType = static_cast<int16_t>(type);
         EXPECT_EXIT(CheckConfig(), ::testing::ExitedWithCode(1), "") << type;
     }
-    for (int type = 1; type <= 7; ++type) {
+    for (int type = 1; type <= 8; ++type) {
         door.config = Valid();
         door.config.bbsType = static_cast<int16_t>(type);
         CheckConfig();

@@ -2,8 +2,10 @@
 // through LoadDropFile on real files, and the start-up errors it ends with.
 #include "dropfile/drop_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +105,25 @@ std::string Callinfo(const std::string& name, const std::string& minutes, const 
         {{1, name}, {5, minutes}, {6, colour}, {27, parity}, {28, local}, {29, port}, {31, speed}});
 }
 
+std::string Door32(const std::string& commType, const std::string& handle, const std::string& speed,
+                   const std::string& realName, const std::string& alias,
+                   const std::string& minutes, const std::string& emulation,
+                   const char* end = "\r\n") {
+    return TextLines(11,
+                     {{1, commType},
+                      {2, handle},
+                      {3, speed},
+                      {4, "My BBS"},
+                      {5, "2"},
+                      {6, realName},
+                      {7, alias},
+                      {8, "30"},
+                      {9, minutes},
+                      {10, emulation},
+                      {11, "1"}},
+                     end);
+}
+
 struct Caller {
     const char* name;
     const char* speedText;
@@ -175,9 +196,14 @@ TEST_F(DropFileTest, EveryFormatFillsTheCaller) {
          Dorinfo("COM1", "2400 BAUD,E,7,1", "A", "B", "2", "10"),
          0,
          {"A B", "2400", 2400, 10, 1, 7}},
-        {"dorinfo graphics 1 is text",
+        {"dorinfo graphics 1 is ANSI too",
          1,
-         Dorinfo("COM1", "2400 BAUD,N,8,1", "A", "B", "1", "10"),
+         Dorinfo("COM1", "38400 BAUD,N,8,1", "A", "B", "1", "10"),
+         0,
+         {"A B", "38400", 38400, 10, 1, 1}},
+        {"dorinfo graphics 0 is text",
+         1,
+         Dorinfo("COM1", "2400 BAUD,N,8,1", "A", "B", "0", "10"),
          0,
          {"A B", "2400", 2400, 10, 1, 0}},
         {"dorinfo 115200 and a name cut at 25",
@@ -307,6 +333,27 @@ TEST_F(DropFileTest, EveryFormatFillsTheCaller) {
          Callinfo("KIM", "20", "COLOR", "7", "REMOTE", "COM1", "2400"),
          0,
          {"KIM", "2400", 2400, 20, 1, 7}},
+        {"callinfo bare digit port",
+         7,
+         Callinfo("KIM", "20", "COLOR", "8", "REMOTE", "1", "38400"),
+         0,
+         {"KIM", "38400", 38400, 20, 1, 1}},
+        // DOOR32.SYS
+        {"door32 stdio telnet, alias, CR LF, 115200",
+         8,
+         Door32("2", "-1", "115200", "Jane Caller", "Jaybird", "546", "1"),
+         0,
+         {"Jaybird", "1152", 1152, 546, 1, 1}},
+        {"door32 handle 0, LF only, real name when no alias, emulation 0",
+         8,
+         Door32("2", "0", "38400", "Jane Caller", "", "60", "0", "\n"),
+         0,
+         {"Jane Caller", "38400", 38400, 60, 1, 0}},
+        {"door32 comm type 0 is the terminal as the line, emulation 4 is ANSI",
+         8,
+         Door32("0", "-1", "38400", "Jane Caller", "Jaybird", "60", "4"),
+         0,
+         {"Jaybird", "38400", 38400, 60, 1, 1}},
     };
     for (const Case& c : cases) {
         ResetDoorState();
@@ -332,6 +379,19 @@ TEST_F(DropFileTest, PortCheckMessages) {
         {6, ChainTxt("RAY", "1", "60", "2400", "6", "8N1"), "Error In Chain.TXT!"},
         {7, Callinfo("KIM", "20", "COLOR", "8", "REMOTE", "COM7", "9600"),
          "Error In Callinfo.BBS!"},
+        // DOOR32.SYS: short files, handles that are no open descriptor, comm
+        // types and numbers that are not.
+        {8, Door32("2", "0", "38400", "J", "J", "60", "1").substr(0, 30), "Error In DOOR32.SYS!"},
+        {8, "", "Error In DOOR32.SYS!"},
+        {8, Door32("2", "99999", "38400", "J", "J", "60", "1"), "Error In DOOR32.SYS!"},
+        {8, Door32("2", "-5", "38400", "J", "J", "60", "1"), "Error In DOOR32.SYS!"},
+        {8, Door32("1", "0", "38400", "J", "J", "60", "1"), "Error In DOOR32.SYS!"},
+        {8, Door32("2", "seven", "38400", "J", "J", "60", "1"), "Error In DOOR32.SYS!"},
+        {8, Door32("2", "99999999999999999999", "38400", "J", "J", "60", "1"),
+         "Error In DOOR32.SYS!"},
+        {8, Door32("3", "0", "38400", "J", "J", "60", "1"), "Error In DOOR32.SYS!"},
+        {8, Door32("telnet", "0", "38400", "J", "J", "60", "1"), "Error In DOOR32.SYS!"},
+        {8, Door32("", "0", "38400", "J", "J", "60", "1"), "Error In DOOR32.SYS!"},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.message);
@@ -363,6 +423,9 @@ TEST_F(DropFileTest, PortCheckMessages) {
             case 7:
                 error = ReadCallinfo(bytes.data(), static_cast<long>(c.bytes.size()));
                 break;
+            case 8:
+                error = ReadDoor32(bytes.data(), static_cast<long>(c.bytes.size()));
+                break;
         }
         EXPECT_STREQ(error, c.message);
     }
@@ -381,6 +444,42 @@ void DumpLocalScreen() {
 
 bool ExitedWithZeroOrOne(int status) {
     return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+}
+
+// Which line DOOR32.SYS hands over, and whether it speaks telnet: only a
+// socket handed by comm type 2 does.
+TEST_F(DropFileTest, Door32HandsTheLine) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    int file = open("/dev/null", O_RDWR);
+    ASSERT_GE(file, 0);
+    const struct {
+        const char* what;
+        std::string commType;
+        int handle;
+        int lineHandle;
+        int telnetLine;
+        int comPort;
+    } cases[] = {
+        {"a socket by comm type 2", "2", pair[0], pair[0], 1, 1},
+        {"a socket by comm type 1 (serial) is used raw", "1", pair[0], pair[0], 0, 1},
+        {"another descriptor", "2", file, file, 0, 1},
+        {"standard input and output", "2", -1, 0, 0, 1},
+        {"comm type 0: standard input and output, never a console", "0", pair[0], 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetDoorState();
+        std::string bytes =
+            Door32(c.commType, std::to_string(c.handle), "38400", "J", "J", "9", "1");
+        EXPECT_EQ(ReadDoor32(bytes.data(), static_cast<long>(bytes.size())), nullptr);
+        EXPECT_EQ(door.lineHandle, c.lineHandle);
+        EXPECT_EQ(door.telnetLine, c.telnetLine);
+        EXPECT_EQ(door.comPort, c.comPort);
+    }
+    close(pair[0]);
+    close(pair[1]);
+    close(file);
 }
 
 TEST_F(DropFileTest, FileStoredInLowerCaseIsFound) {
@@ -438,7 +537,7 @@ TEST_F(DropFileTest, GarbageNeverCrashes) {
         seed = seed * 1103515245 + 12345;
         garbage += static_cast<char>(seed >> 16);
     }
-    for (int type = 1; type <= 7; ++type) {
+    for (int type = 1; type <= 8; ++type) {
         for (size_t length : {size_t{0}, size_t{1}, size_t{7}, size_t{130}, garbage.size()}) {
             SCOPED_TRACE(testing::Message() << "type " << type << " length " << length);
             ResetDoorState();

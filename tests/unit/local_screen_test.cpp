@@ -205,7 +205,7 @@ TEST(LocalConsole, StandardInputOnTheFallbackPortIsNoConsole) {
     if (child == 0) {
         if (chdir(folder) != 0 || dup2(port, 0) < 0 || dup2(port, 1) < 0) _exit(2);
         setenv("TERM", "xterm", 1);
-        ConsoleStart();
+        ConsoleStart(1);
         _exit(ConsolePresent() ? 1 : 0);
     }
     int status = 0;
