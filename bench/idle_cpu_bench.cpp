@@ -1,6 +1,7 @@
 // CPU time of the real door while it waits, for each kind of wait (title,
 // main menu, score board, play with and without a clock, the new puzzle's
-// editor, the sysop's chat, and a headless node at the menu), as a share of
+// editor, the sysop's chat, the menu with the sysop watching the node from
+// another terminal, and a headless node at the menu), as a share of
 // one core, beside a loop that sleeps one second a pass measured in the
 // same run (the floor); then how soon the door has ended after the caller
 // hangs up (the wait woke, the call was closed and the process ended).
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +90,7 @@ double FloorShare() {
 struct Kind {
     const char* name;
     bool headless;
+    bool watched;  // `gb53setup watch` shows the node's screen meanwhile
     // Brings the door to the wait; false when a screen did not come.
     std::function<bool(e2e::Door&)> reach;
 };
@@ -117,32 +120,34 @@ bool AtGuess(e2e::Door& door) {
 
 int main() {
     std::vector<Kind> kinds = {
-        {"title", false, [](e2e::Door& door) { return Keys(door, kCaller, "", "Press RETURN:"); }},
-        {"main menu", false, AtMenu},
-        {"score board", false,
+        {"title", false, false,
+         [](e2e::Door& door) { return Keys(door, kCaller, "", "Press RETURN:"); }},
+        {"main menu", false, false, AtMenu},
+        {"main menu, watched", false, true, AtMenu},
+        {"score board", false, false,
          [](e2e::Door& door) {
              return AtMenu(door) && Keys(door, kCaller, "3", "-Press Any Key");
          }},
-        {"play, no clock", false, AtGuess},
-        {"play, with a clock", false,
+        {"play, no clock", false, false, AtGuess},
+        {"play, with a clock", false, false,
          [](e2e::Door& door) {
              door.WriteFile("champ1", Slot("TIME WILL TELL", 3000));
              return AtGuess(door);
          }},
-        {"new puzzle editor", false,
+        {"new puzzle editor", false, false,
          [](e2e::Door& door) {
              door.WriteFile("champ1", Slot("AB", 0));
              return AtGuess(door) && Keys(door, kCaller, "A", "Guess Letter:") &&
                     Keys(door, kCaller, "B", "Congratulations") &&
                     Keys(door, kCaller, "\r", "Enter an acceptable puzzle now");
          }},
-        {"sysop chat", false,
+        {"sysop chat", false, false,
          [](e2e::Door& door) {
              if (!AtMenu(door)) return false;
              door.SendKey(kConsole, e2e::Key::F10);
              return Keys(door, kCaller, "", "Chat Mode Engaged");
          }},
-        {"headless, main menu", true, AtMenu},
+        {"headless, main menu", true, false, AtMenu},
     };
 
     double floor = FloorShare();
@@ -163,6 +168,14 @@ int main() {
         if (const char* other = std::getenv("GB53_BENCH_DOOR")) options.program = other;
         door.Start({"gb53.cfg", "/S"}, options);
         if (!kind.reach(door)) return 1;
+        std::unique_ptr<e2e::Terminal> watcher;
+        if (kind.watched) {
+            watcher = std::make_unique<e2e::Terminal>(
+                door.Dir(),
+                std::vector<std::string>{GB53SETUP_PATH, "watch", std::to_string(door.Pid())});
+            if (!watcher->WaitForText("Enter Choice:", 20000)) return 1;
+            watcher->WaitQuiet();
+        }
         double share = Share(door.Pid());
         Clock::time_point hangup = Clock::now();
         door.HangUp();

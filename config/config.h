@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 
+#include "main/fatal_error.h"
 #include "state/types.h"
 
 constexpr size_t kConfigSize = 542;    // versions 5.1 to 5.3
@@ -10,6 +11,11 @@ constexpr size_t kConfig50Size = 438;  // version 5.0
 // The current header, "...5.3!" CR LF ^Z and its NUL (26 bytes).
 extern const char kConfigHeader[26];
 
+// The readers: 1, or 0 with the failure to report (its message may be
+// door.scratchText). LoadConfig and CheckConfig report it with FatalError and
+// end the program with exit status 1.
+int ReadConfig(const char* path, StartFailure* failure);
+int CheckConfigRecord(StartFailure* failure);
 void LoadConfig(const char* path);
 // LoadConfig has read a whole record: its paths (the log's) can be used.
 bool ConfigLoaded();

@@ -6,6 +6,7 @@
 
 #include "comm/serial_port.h"
 #include "config/config.h"
+#include "game/spell_checker.h"
 #include "main/fatal_error.h"
 #include "platform/files.h"
 #include "state/door_state.h"
@@ -16,8 +17,6 @@ namespace {
 
 bool configLoaded = false;
 constexpr int kVersionDigit = 20;
-const char kDictionaryHeader[] = "*Gibbetron Dict v5.1!";  // 21 characters
-constexpr size_t kDictionaryHeaderLength = sizeof kDictionaryHeader - 1;
 
 // The header with another minor version digit.
 bool HeaderIs(const DoorConfig& config, char digit) {
@@ -27,9 +26,9 @@ bool HeaderIs(const DoorConfig& config, char digit) {
     return std::memcmp(config.header, expected, sizeof expected) == 0;
 }
 
-[[noreturn]] void ConfigFailure(const char* message, const char* hint) {
-    FatalError(message, hint);
-    std::exit(1);
+int Fails(StartFailure* failure, const char* message, const char* hint) {
+    *failure = StartFailure{message, hint, nullptr};
+    return 0;
 }
 
 void SetNone(char* field, size_t width) {
@@ -66,7 +65,7 @@ void FillConfig50Additions(DoorConfig* config) {
     SetNone(config->puzzleLogPath, sizeof config->puzzleLogPath);
 }
 
-void LoadConfig(const char* path) {
+int ReadConfig(const char* path, StartFailure* failure) {
     DoorConfig& config = door.config;
     int handle = FileOpen(path, kFileReadWriteCreate);
     config.header[0] = '\0';
@@ -77,7 +76,7 @@ void LoadConfig(const char* path) {
         FileDelete(path);
         std::snprintf(door.scratchText, sizeof door.scratchText,
                       "Configuration File '%.48s' Not Found.", path);
-        ConfigFailure(door.scratchText, "Run Setup Program");
+        return Fails(failure, door.scratchText, "Run Setup Program");
     }
 
     // A short 5.1 or 5.2 record is refused as it stands: writing the whole
@@ -99,16 +98,24 @@ void LoadConfig(const char* path) {
     if (n != static_cast<long>(kConfigSize) || !HeaderIs(config, '3') ||
         FileLength(handle) != static_cast<long>(kConfigSize)) {
         if (handle != -1) FileClose(handle);
-        ConfigFailure("Invalid Config File.", "Incorrect Version Or Illegal Filename.");
+        return Fails(failure, "Invalid Config File.", "Incorrect Version Or Illegal Filename.");
     }
     FileClose(handle);
     TerminateTextFields(&config);
     for (int i = 0; i < 4; ++i) SetPortIrq(i, config.comIrq[i]);
     configLoaded = true;
+    return 1;
 }
 
 bool ConfigLoaded() {
     return configLoaded;
+}
+
+void LoadConfig(const char* path) {
+    StartFailure failure;
+    if (ReadConfig(path, &failure)) return;
+    FatalError(failure.message, failure.hint);
+    std::exit(1);
 }
 
 void ApplyConfigClamps(DoorConfig* config) {
@@ -124,24 +131,28 @@ void ApplyConfigClamps(DoorConfig* config) {
     if (config->champPoints == 0) config->champPoints = 5;
 }
 
-void CheckConfig() {
+int CheckConfigRecord(StartFailure* failure) {
     DoorConfig& config = door.config;
     if (config.bbsType < 1 || config.bbsType > 8)
-        ConfigFailure("BBS Type Not Supported!", "Run Setup Program");
+        return Fails(failure, "BBS Type Not Supported!", "Run Setup Program");
 
     UpperCaseAscii(config.dictionaryPath);
     if (std::strcmp(config.dictionaryPath, "NONE") == 0) {
         config.spellCheckerOn = 0;
     } else {
-        char header[kDictionaryHeaderLength];
-        int handle = FileOpen(config.dictionaryPath, kFileRead);
-        long n = handle == -1 ? -1 : FileRead(handle, header, sizeof header);
-        if (handle != -1) FileClose(handle);
-        if (n != static_cast<long>(sizeof header) ||
-            std::memcmp(header, kDictionaryHeader, sizeof header) != 0)
-            ConfigFailure("Difficulties With Dictionary!", "Please Fix It");
+        // An index pointing outside the file would refuse every word later.
+        if (!DictionaryIsSound(config.dictionaryPath))
+            return Fails(failure, "Difficulties With Dictionary!", "Please Fix It");
         config.spellCheckerOn = 1;
     }
 
     ApplyConfigClamps(&config);
+    return 1;
+}
+
+void CheckConfig() {
+    StartFailure failure;
+    if (CheckConfigRecord(&failure)) return;
+    FatalError(failure.message, failure.hint);
+    std::exit(1);
 }

@@ -1,6 +1,7 @@
 // DOOR32.SYS: comm type on line 1, its handle on line 2, speed on line 3, the
 // real name on line 6 and the alias on line 7, minutes on line 9, emulation
-// on line 10. The handle may be the caller's line itself.
+// on line 10, the node number on line 11. The handle may be the caller's line
+// itself.
 #include <cstdlib>
 #include <cstring>
 
@@ -71,5 +72,8 @@ const char* ReadDoor32(char* buffer, long length) {
     door.minutesLeft = DropMinutes(lines.line[9]);
     long emulation = 0;
     door.displayMode = WholeNumber(lines.line[10], &emulation) && emulation >= 1 && emulation <= 4;
+    long node = 0;
+    if (WholeNumber(lines.line[11], &node) && node > 0 && node < 10000)
+        door.nodeNumber = static_cast<int16_t>(node);
     return nullptr;
 }

@@ -1,5 +1,6 @@
-// DOOR.SYS: port on line 1, speed on line 5, name on line 10, minutes on
-// line 19, graphics on line 20.
+// DOOR.SYS: port on line 1, node number on line 4, speed on line 5, name on
+// line 10, minutes on line 19, graphics on line 20.
+#include <cstdlib>
 #include <cstring>
 
 #include "dropfile/drop_readers.h"
@@ -22,5 +23,7 @@ const char* ReadDoorSys(char* buffer, long length) {
                                                           : 0;
     SetCallerName(lines.line[10], 25);
     door.minutesLeft = DropMinutes(lines.line[19]);
+    int node = std::atoi(lines.line[4]);
+    if (node > 0 && node < 10000) door.nodeNumber = static_cast<int16_t>(node);
     return nullptr;
 }

@@ -29,12 +29,14 @@ const char* ReadDorinfo(char* buffer, long length) {
 
     // First name (at most 24 characters), a blank, as much of the last name
     // as fits in 25.
+    char name[sizeof door.callerName];
     size_t first = strnlen(lines.line[7], 24);
-    std::memcpy(door.callerName, lines.line[7], first);
-    door.callerName[first] = ' ';
+    std::memcpy(name, lines.line[7], first);
+    name[first] = ' ';
     size_t last = strnlen(lines.line[8], 25 - first - 1);
-    std::memcpy(door.callerName + first + 1, lines.line[8], last);
-    door.callerName[first + 1 + last] = '\0';
+    std::memcpy(name + first + 1, lines.line[8], last);
+    name[first + 1 + last] = '\0';
+    SetCallerName(name, 25);
 
     // 2 means ANSI; so does 1, which is what most BBSes write for an ANSI caller.
     long graphics = DropNumber(lines.line[10]);

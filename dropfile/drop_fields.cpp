@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dropfile/drop_readers.h"
+#include "platform/cp437.h"
 #include "state/door_state.h"
 
 void SplitDropLines(char* buffer, long length, int wanted, DropLines* lines) {
@@ -69,17 +70,19 @@ float DropMinutes(const char* text) {
     return static_cast<float>(ParseDecimal(text, true));
 }
 
+void CopyDropText(char* out, const char* text, size_t width) {
+    size_t length = strnlen(text, width);
+    for (size_t i = 0; i < length; ++i) out[i] = Cp437TextByte(text[i]);
+    out[length] = '\0';
+}
+
 void SetCallerName(const char* text, size_t width) {
     if (width > sizeof(door.callerName) - 1) width = sizeof(door.callerName) - 1;
-    size_t length = strnlen(text, width);
-    std::memcpy(door.callerName, text, length);
-    door.callerName[length] = '\0';
+    CopyDropText(door.callerName, text, width);
 }
 
 void SetSpeedText(const char* text) {
-    size_t length = strnlen(text, sizeof(door.speedText) - 1);
-    std::memcpy(door.speedText, text, length);
-    door.speedText[length] = '\0';
+    CopyDropText(door.speedText, text, sizeof(door.speedText) - 1);
 }
 
 void FinishSpeedRule(const char* fullSpeed, bool applyLockedSpeed) {

@@ -2,11 +2,13 @@
 // BBS type and tidies the caller's name and minutes; start-up errors end here.
 #include "dropfile/drop_file.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "dropfile/drop_readers.h"
+#include "log/activity_log.h"
 #include "main/fatal_error.h"
 #include "platform/files.h"
 #include "state/door_state.h"
@@ -16,26 +18,33 @@ namespace {
 // One 16-bit allocation holds the whole file.
 constexpr long kMaxDropFileSize = 65535;
 
-[[noreturn]] void DropFileFails(const char* message, const char* hint) {
-    FatalError(message, hint);
-    std::exit(1);
+// Why a drop file was refused, for the log.
+char refusal[sizeof door.config.dropFilePath + 80];
+
+int Fails(StartFailure* failure, const char* message, const char* hint,
+          const char* logLine = nullptr) {
+    failure->message = message;
+    failure->hint = hint;
+    failure->logLine = logLine;
+    return 0;
 }
 
 // Reads the whole file into a NUL-terminated buffer of at least `minimum`
-// bytes (zeros past the end), or ends the program.
+// bytes (zeros past the end); nullptr when it is too large (`refusal` then
+// says so) or no memory.
 char* ReadWholeFile(int handle, long minimum, long* length) {
     long size = FileLength(handle);
     if (size < 0) size = 0;
     if (size > kMaxDropFileSize) {
-        FileClose(handle);
-        DropFileFails("Unable To Allocate Dynamic Memory!", "Check Amount Of Memory");
+        std::snprintf(refusal, sizeof refusal,
+                      "\t\t\tDrop file %.*s is too large: %ld bytes, at most %ld.\n",
+                      static_cast<int>(sizeof door.config.dropFilePath), door.config.dropFilePath,
+                      size, kMaxDropFileSize);
+        return nullptr;
     }
     long capacity = (size > minimum ? size : minimum) + 1;
     char* buffer = new (std::nothrow) char[capacity]();
-    if (buffer == nullptr) {
-        FileClose(handle);
-        DropFileFails("Unable To Allocate Dynamic Memory!", "Check Amount Of Memory");
-    }
+    if (buffer == nullptr) return nullptr;
     long got = 0;
     while (got < size) {
         long n = FileRead(handle, buffer + got, static_cast<size_t>(size - got));
@@ -49,18 +58,24 @@ char* ReadWholeFile(int handle, long minimum, long* length) {
 
 }  // namespace
 
-void LoadDropFile() {
+int ReadDropFile(StartFailure* failure) {
     char path[sizeof(door.config.dropFilePath) + 1] = {};
     std::memcpy(path, door.config.dropFilePath, sizeof(door.config.dropFilePath));
     int handle = FileOpen(path, kFileRead);
-    if (handle < 0) DropFileFails("Unable To Find Door Info File!", "Please Check Setup");
+    if (handle < 0) return Fails(failure, "Unable To Find Door Info File!", "Please Check Setup");
 
     const char* error = nullptr;
     if (door.config.bbsType == 3) {
         error = ReadLastus(handle);
     } else {
         long length = 0;
+        refusal[0] = '\0';
         char* buffer = ReadWholeFile(handle, kPcboardSize, &length);
+        if (buffer == nullptr) {
+            FileClose(handle);
+            return Fails(failure, "Unable To Allocate Dynamic Memory!", "Check Amount Of Memory",
+                         refusal[0] != '\0' ? refusal : nullptr);
+        }
         switch (door.config.bbsType) {
             case 1:
                 error = ReadDorinfo(buffer, length);
@@ -91,10 +106,20 @@ void LoadDropFile() {
     }
     // DOOR32.SYS names no COM port: its comm type or handle was wrong.
     if (error != nullptr)
-        DropFileFails(error, door.config.bbsType == 8 ? "Comm Type 0, 1 Or 2 With An Open Handle"
-                                                      : "Only Com Ports 1,2,3,4 Supported");
+        return Fails(failure, error,
+                     door.config.bbsType == 8 ? "Comm Type 0, 1 Or 2 With An Open Handle"
+                                              : "Only Com Ports 1,2,3,4 Supported");
 
     size_t length = std::strlen(door.callerName);
     while (length > 0 && door.callerName[length - 1] == ' ') door.callerName[--length] = '\0';
     if (door.minutesLeft > 999) door.minutesLeft = 999;
+    return 1;
+}
+
+void LoadDropFile() {
+    StartFailure failure;
+    if (ReadDropFile(&failure)) return;
+    FatalError(failure.message, failure.hint);
+    if (failure.logLine != nullptr) LogBeforeStart(failure.logLine);
+    std::exit(1);
 }

@@ -19,6 +19,11 @@ char DropChar(const char* line, int position);
 long DropNumber(const char* text);
 float DropMinutes(const char* text);
 
+// Drop-file text the door shows or stores: at most `width` bytes of `text`
+// into `out` (width + 1 bytes), each control byte (below 32, and 127) made a
+// blank so that a caller's name cannot drive a terminal that shows it; code
+// page 437 bytes 128 to 255 stay.
+void CopyDropText(char* out, const char* text, size_t width);
 // callerName = the first `width` characters of `text` (at most 25).
 void SetCallerName(const char* text, size_t width);
 // Speed rule step 1: speedText = the first 7 characters of `text`.

@@ -18,6 +18,7 @@
 #include "puzzles/puzzle_slot.h"
 #include "screens/instructions.h"
 #include "screens/main_menu.h"
+#include "state/counters.h"
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
@@ -42,7 +43,6 @@ char savedPuzzle[80];
 char savedChampion[26];
 char savedTimesFailed[] = "0";
 
-const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
 const Look kPlaceholder = {6, 0, 1, 0};
 
 int EntryLength() {
@@ -54,7 +54,7 @@ bool IsLetter(int c) {
 }
 
 bool Permitted(int c) {
-    return IsLetter(c) || (c != 0 && std::strchr(" !&'*,.?", c) != nullptr);
+    return IsLetter(c) || (c > 0 && c < 128 && std::strchr(" !&'*,.?", c) != nullptr);
 }
 
 int FieldColumn() {
@@ -145,8 +145,8 @@ void SavePuzzle() {
     bool claimedEmpty = std::strcmp(slot->puzzle, "<none>") == 0;
     if (door.callerRecordPos != 0 && !claimedEmpty) {
         PlayerRecord& record = door.callerRecord;
-        record.solved++;
-        record.currentRun++;
+        record.solved = SaturatedAdd(record.solved, 1);
+        record.currentRun = SaturatedAdd(record.currentRun, 1);
         if (record.currentRun > record.mostInARow) record.mostInARow = record.currentRun;
         WriteCallerRecord();
     }
@@ -157,7 +157,7 @@ void SavePuzzle() {
     char oldChampion[80];
     std::snprintf(oldPuzzle, sizeof oldPuzzle, "%s", slot->puzzle);
     std::snprintf(oldChampion, sizeof oldChampion, "%s", slot->champion);
-    long oldTimesFailed = static_cast<int32_t>(std::strtol(slot->timesFailed, nullptr, 10));
+    long oldTimesFailed = CountFromText(slot->timesFailed);
 
     std::snprintf(savedLastPuzzle, sizeof savedLastPuzzle, "%s", slot->puzzle);
     FormatLocalTime(savedEnteredAt, sizeof savedEnteredAt, "%m/%d/%y at %H:%M:%S", NowSeconds());
@@ -279,6 +279,11 @@ int AskQuitEntry() {
     return key;
 }
 
+int PuzzleEntryByte(int key) {
+    int upper = UpperKey(key);
+    return Permitted(upper) ? upper : 0;
+}
+
 int EditPuzzle() {
     bool ansi = AnsiMode();
     for (;;) {
@@ -345,7 +350,7 @@ int EditPuzzle() {
             continue;
         }
         if (key == 13) return 13;
-        if (Permitted(key)) {
+        if (PuzzleEntryByte(key) != 0) {
             if (length < entry.maxLen) {
                 door.boardText[length] = static_cast<char>(key);
                 door.boardText[length + 1] = '\0';

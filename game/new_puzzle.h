@@ -11,6 +11,10 @@ enum NewPuzzleResult {
 int EnterNewPuzzle(PuzzleSlot* slot);
 void DrawEntryScreen();
 int EditPuzzle();
+// The byte a key from GetKey adds to a new puzzle, or 0 when the editor
+// refuses it: letters (stored in upper case), the blank and !&'*,.?. No
+// control byte or other character is ever stored or shown to others.
+int PuzzleEntryByte(int key);
 int ConfirmAndSave();
 int AskQuitEntry();
 void ClearEntryFields();

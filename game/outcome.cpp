@@ -13,7 +13,9 @@
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
 #include "screens/tunes.h"
+#include "state/counters.h"
 #include "state/door_state.h"
+#include "term/node_status.h"
 #include "term/output.h"
 
 namespace {
@@ -58,7 +60,7 @@ void LostPlay(PuzzleSlot* slot) {
 
     CreditChampion(slot);
     if (door.callerRecordPos != 0) {
-        door.callerRecord.failed++;
+        door.callerRecord.failed = SaturatedAdd(door.callerRecord.failed, 1);
         door.callerRecord.currentRun = 0;
         WriteCallerRecord();
     }
@@ -68,9 +70,7 @@ void LostPlay(PuzzleSlot* slot) {
     SayCentredOn(16, 47, line, {2, 0, 1, 0});
     std::snprintf(line, sizeof line, "just gained %d points.", door.config.champPoints);
     SayCentredOn(17, 47, line, {2, 0, 1, 0});
-    // 32-bit, as the count is kept: wraps rather than overflows on garbage.
-    long newFailCount = static_cast<int32_t>(
-        static_cast<uint32_t>(std::strtol(slot->timesFailed, nullptr, 10)) + 1u);
+    long newFailCount = CountPlusOne(slot->timesFailed);
     if (ansi) {
         char failed[64];
         std::snprintf(failed, sizeof failed, " Failed: %ld Times", newFailCount);
@@ -139,7 +139,9 @@ void WonPlay(PuzzleSlot* slot) {
         BlankSlotLinesAndBoard(slot);
         BlankField(17, 29, 31);
     }
+    uint8_t was = SetActivity(kEnteringPuzzle);
     EnterNewPuzzle(slot);
+    SetActivity(was);
     if (ansi) {
         RestoreTitleEdge(n);
         ShowPlayEntry();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "state/counters.h"
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
@@ -322,10 +323,10 @@ void ApplyGuess(const char* puzzle, char letter) {
         }
     }
     if (found) {
-        door.callerRecord.lettersRight++;
+        door.callerRecord.lettersRight = SaturatedAdd(door.callerRecord.lettersRight, 1);
     } else {
         door.missCount++;
-        door.callerRecord.lettersWrong++;
+        door.callerRecord.lettersWrong = SaturatedAdd(door.callerRecord.lettersWrong, 1);
         if (ansi && door.missCount >= 1 && door.missCount <= 6)
             for (const FigurePiece& piece : kMissPieces[door.missCount - 1])
                 if (piece.text != nullptr) PutFigure(piece.row, piece.column, piece.text);

@@ -310,12 +310,12 @@ bool InWordList(const char* path, const char* word, long wordLength, char* buffe
         bool full = got == bufferSize - 1;
         bool endOfFile = position + got >= length;
         long kept = TextPiece(buffer, got, &endOfFile);
-        // A last line without its line end still names a word.
-        if (endOfFile && kept > 0 && buffer[kept - 1] != '\n' && kept < bufferSize - 1) {
-            buffer[kept++] = '\n';
-            buffer[kept] = '\0';
-        }
-        if (Contains(buffer, kept, key, keyLength)) {
+        // A last line without its line end still names a word: the data ends
+        // with it (however full the piece is).
+        bool openLastLine = endOfFile && kept > 0 && buffer[kept - 1] != '\n';
+        if (Contains(buffer, kept, key, keyLength) ||
+            (openLastLine && kept >= wordLength &&
+             std::memcmp(buffer + kept - wordLength, word, static_cast<size_t>(wordLength)) == 0)) {
             found = true;
             break;
         }
@@ -324,6 +324,15 @@ bool InWordList(const char* path, const char* word, long wordLength, char* buffe
     }
     FileClose(handle);
     return found;
+}
+
+// Every section offset lies between the index's end and the end of the file.
+bool IndexFits(const unsigned char* head, long length) {
+    for (int i = 0; i < 26; i++) {
+        int32_t start = Int32At(head + kDictionaryIndexOffset + 4 * i);
+        if (start < kDictionaryIndexEnd || start > length) return false;
+    }
+    return true;
 }
 
 // The dictionary opened, its index read and the buffer had; the puzzle is
@@ -337,12 +346,13 @@ bool OpenDictionary(Dictionary& dict, char* puzzle) {
     spellCheckFigures.dictionaryReads++;
     spellCheckFigures.headerReads++;
     long got = FileRead(dict.handle, head, sizeof head);
-    if (got < kDictionaryIndexOffset + 26 * 4 || std::memcmp(head, kDictionarySignature, 21) != 0) {
+    dict.length = FileLength(dict.handle);
+    if (got < kDictionaryIndexEnd || std::memcmp(head, kDictionarySignature, 21) != 0 ||
+        !IndexFits(head, dict.length)) {
         FileClose(dict.handle);
         return false;
     }
     UpperCase(puzzle);
-    dict.length = FileLength(dict.handle);
     for (int i = 0; i < 26; i++) dict.start[i] = Int32At(head + kDictionaryIndexOffset + 4 * i);
     dict.hasCheckpoints = got == kCheckpointDirectoryEnd &&
                           std::memcmp(head + kCheckpointDirectoryOffset, kCheckpointMagic, 4) == 0;
@@ -379,7 +389,42 @@ void CollectWord(int handle, const char* shown) {
 
 const Look kCurrent = {kKeep, kKeep, kKeep, kKeep};
 
+// The word passes the dictionary, the extra list or the slot's own list.
+bool WordPasses(Dictionary& dict, const char* word, long wordLength, char* wordListPath) {
+    if (InDictionary(dict, word, wordLength)) return true;
+    UpperCase(door.config.extraWordsPath);
+    if (std::strcmp(door.config.extraWordsPath, "NONE") != 0 &&
+        InWordList(door.config.extraWordsPath, word, wordLength, dict.buffer, dict.bufferSize))
+        return true;
+    UpperCase(wordListPath);
+    return std::strcmp(wordListPath, "NONE") != 0 &&
+           InWordList(wordListPath, word, wordLength, dict.buffer, dict.bufferSize);
+}
+
 }  // namespace
+
+bool DictionaryIsSound(const char* path) {
+    int handle = FileOpen(path, kFileRead);
+    if (handle < 0) return false;
+    unsigned char head[kDictionaryIndexEnd];
+    long got = FileRead(handle, head, sizeof head);
+    long length = FileLength(handle);
+    FileClose(handle);
+    return got == kDictionaryIndexEnd && std::memcmp(head, kDictionarySignature, 21) == 0 &&
+           IndexFits(head, length);
+}
+
+int LookUpWord(const char* word, char* wordListPath) {
+    Dictionary dict{};
+    char text[kMaxWord + 1];
+    std::snprintf(text, sizeof text, "%s", word);
+    if (!OpenDictionary(dict, text)) return -1;
+    long length = static_cast<long>(std::strlen(text));
+    int found = length > 0 && WordPasses(dict, text, length, wordListPath) ? 1 : 0;
+    FileClose(dict.handle);
+    delete[] dict.buffer;
+    return found;
+}
 
 int SpellCheckPuzzle(char* puzzle, int maxLen, char* wordListPath) {
     spellCheckFigures = {};
@@ -405,15 +450,7 @@ int SpellCheckPuzzle(char* puzzle, int maxLen, char* wordListPath) {
         std::memcpy(word, wordStart, static_cast<size_t>(wordLength));
         word[wordLength] = '\0';
 
-        if (InDictionary(dict, word, wordLength)) continue;
-        UpperCase(door.config.extraWordsPath);
-        if (std::strcmp(door.config.extraWordsPath, "NONE") != 0 &&
-            InWordList(door.config.extraWordsPath, word, wordLength, dict.buffer, dict.bufferSize))
-            continue;
-        UpperCase(wordListPath);
-        if (std::strcmp(wordListPath, "NONE") != 0 &&
-            InWordList(wordListPath, word, wordLength, dict.buffer, dict.bufferSize))
-            continue;
+        if (WordPasses(dict, word, wordLength, wordListPath)) continue;
 
         result = 1;
         if (listed == 0) {

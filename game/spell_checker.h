@@ -7,6 +7,12 @@
 // screen), else 0. Upper-cases `puzzle`, the configured paths and
 // `wordListPath` in place.
 int SpellCheckPuzzle(char* puzzle, int maxLen, char* wordListPath);
+// The start-up check of a dictionary: its header, and an index whose every
+// offset lies within the file after the index.
+bool DictionaryIsSound(const char* path);
+// One word looked up as the check looks up each word of a puzzle, drawing
+// nothing: 1 it passes, 0 it does not, -1 no usable dictionary.
+int LookUpWord(const char* word, char* wordListPath);
 
 // Dictionary reads made by the last SpellCheckPuzzle (the header's included)
 // and the words it looked up there, for the figures of the benchmark.
@@ -22,6 +28,7 @@ extern SpellCheckFigures spellCheckFigures;
 // The dictionary file's layout, shared with the builder of gb53setup.
 constexpr char kDictionarySignature[] = "*Gibbetron Dict v5.1!";  // 21 bytes
 constexpr int kDictionaryIndexOffset = 24;                        // 26 x int32
+constexpr int kDictionaryIndexEnd = kDictionaryIndexOffset + 26 * 4;
 // Optional, written by our builder between the index and the first section:
 // "GBIX", 27 int32 offsets of 26 per-letter checkpoint tables (table i runs
 // from the i-th to the next offset). A table is a run of checkpoints, each an

@@ -16,6 +16,7 @@
 #include "players/player_file.h"
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
+#include "state/counters.h"
 #include "state/door_state.h"
 #include "term/local_screen.h"
 
@@ -74,7 +75,7 @@ void SettleAbandonedPlay(int) {
         FreePuzzleSlot(&slot);
     }
     door.currentSlot = 0;
-    door.callerRecord.failed = static_cast<uint16_t>(door.callerRecord.failed + 1);
+    door.callerRecord.failed = SaturatedAdd(door.callerRecord.failed, 1);
 }
 
 void SaveCallersBusiness(int reason) {

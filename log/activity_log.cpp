@@ -14,6 +14,17 @@ void LogWrite(const char* text) {
     FileWriteText(door.logHandle, text);
 }
 
+void LogBeforeStart(const char* text) {
+    if (door.logHandle != -1 || std::strcmp(door.config.logPath, "NONE") == 0) {
+        LogWrite(text);
+        return;
+    }
+    int handle = FileOpen(door.config.logPath, kFileAppendCreate);
+    if (handle == -1) return;
+    FileWriteText(handle, text);
+    FileClose(handle);
+}
+
 void OpenLogFiles(bool testMode) {
     if (std::strcmp(door.config.logPath, "NONE") != 0)
         door.logHandle = FileOpen(door.config.logPath, kFileAppendCreate);
@@ -33,16 +44,12 @@ void LogCallStart() {
 }
 
 void LogStartUpError(const char* message, const char* hint) {
-    if (std::strcmp(door.config.logPath, "NONE") == 0) return;
-    int handle = FileOpen(door.config.logPath, kFileAppendCreate);
-    if (handle == -1) return;
     char when[80];
     FormatLocalTime(when, sizeof when, "Gibbetron Not Started: %A; %B %d, %Y at %I:%M %p\n",
                     NowSeconds());
     char text[sizeof when + 2 * sizeof door.scratchText + 16];
     std::snprintf(text, sizeof text, "\xC4\n%s\t\t\t%s\n\t\t\t%s\n", when, message, hint);
-    FileWriteText(handle, text);
-    FileClose(handle);
+    LogBeforeStart(text);
 }
 
 void LogCallEnd() {

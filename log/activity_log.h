@@ -3,6 +3,9 @@
 #include <cstddef>
 
 void LogWrite(const char* text);
+// A line about a start-up failure that comes before the log is opened:
+// appended to the configured log all the same, which is then closed again.
+void LogBeforeStart(const char* text);
 void OpenLogFiles(bool testMode);
 void LogCallStart();
 // A start-up error before the log is open: a block of its own, with the time,

@@ -28,6 +28,7 @@
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/local_screen.h"
+#include "term/node_status.h"
 #include "term/output.h"
 #include "term/status_line.h"
 
@@ -171,6 +172,7 @@ const MenuChoice* FindChoice(int key) {
 void MainMenuLoop() {
     bool menuOnScreen = false;
     for (;;) {
+        SetActivity(kAtMenu);
         if (!menuOnScreen) DrawMainMenu();
         menuOnScreen = false;
         PromptChoice();
@@ -270,6 +272,7 @@ int DoorMain(int argc, char** argv) {
     OpenLogFiles(testMode);
     door.lastLocalRow = 22;
     LogCallStart();
+    OpenNodeSocket();
 
     // 12: from here on every ending goes through LeaveDoor.
     CarrierCheck();

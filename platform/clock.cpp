@@ -17,15 +17,24 @@ namespace {
 int lineWakeFd = -1;
 void (*waitHook)() = nullptr;
 
-// Descriptors of other parts of the door that every wait watches.
-struct Watched {
+// Further descriptors every wait watches (the node's socket and its
+// watchers), with their handlers, and the hook that says when something of
+// theirs is due.
+struct ExtraFd {
     int fd;
-    void (*ready)(int fd, void* context);
-    void* context;
+    bool wantWrite;
+    void (*ready)(int fd, int events);
 };
-constexpr int kMostWatched = 16;
-Watched watched[kMostWatched];
-int watchedCount = 0;
+constexpr int kMaxExtraFds = 16;
+ExtraFd extras[kMaxExtraFds];
+int extraCount = 0;
+int (*dueHook)() = nullptr;
+
+ExtraFd* FindExtra(int fd) {
+    for (int i = 0; i < extraCount; ++i)
+        if (extras[i].fd == fd) return &extras[i];
+    return nullptr;
+}
 
 int64_t MonotonicNowMillis() {
     struct timespec ts {};
@@ -70,24 +79,26 @@ void RunWaitHook() {
     if (waitHook != nullptr) waitHook();
 }
 
-bool WaitWatch(int fd, void (*ready)(int fd, void* context), void* context) {
+bool WaitAddFd(int fd, bool wantWrite, void (*ready)(int fd, int events)) {
     if (fd < 0 || ready == nullptr) return false;
-    for (int i = 0; i < watchedCount; ++i) {
-        if (watched[i].fd != fd) continue;
-        watched[i] = {fd, ready, context};
-        return true;
-    }
-    if (watchedCount == kMostWatched) return false;
-    watched[watchedCount++] = {fd, ready, context};
+    if (FindExtra(fd) != nullptr) WaitRemoveFd(fd);
+    if (extraCount == kMaxExtraFds) return false;
+    extras[extraCount++] = {fd, wantWrite, ready};
     return true;
 }
 
-void WaitUnwatch(int fd) {
-    for (int i = 0; i < watchedCount; ++i) {
-        if (watched[i].fd != fd) continue;
-        watched[i] = watched[--watchedCount];
-        return;
-    }
+void WaitChangeFd(int fd, bool wantWrite) {
+    ExtraFd* extra = FindExtra(fd);
+    if (extra != nullptr) extra->wantWrite = wantWrite;
+}
+
+void WaitRemoveFd(int fd) {
+    ExtraFd* extra = FindExtra(fd);
+    if (extra != nullptr) *extra = extras[--extraCount];
+}
+
+void SetWaitDueHook(int (*millisUntilDue)()) {
+    dueHook = millisUntilDue;
 }
 
 int MillisToNextSecond() {
@@ -112,7 +123,11 @@ bool Wait(bool forInput, int64_t untilMs) {
         int64_t left = untilMs - MonotonicMillis();
         timeout = static_cast<int>(std::clamp<int64_t>(left, 0, timeout));
     }
-    struct pollfd fds[3 + kMostWatched];
+    if (dueHook != nullptr) {
+        int due = dueHook();
+        if (due >= 0 && due < timeout) timeout = due;
+    }
+    struct pollfd fds[3 + kMaxExtraFds];
     int count = 0;
     int consoleFd = forInput ? ConsoleInputFd() : -1;
     int consoleAt = -1;
@@ -126,20 +141,25 @@ bool Wait(bool forInput, int64_t untilMs) {
         signalAt = count;
         fds[count++] = {SignalWakeFd(), POLLIN, 0};
     }
-    int firstWatched = count;
-    for (int i = 0; i < watchedCount; ++i) fds[count++] = {watched[i].fd, POLLIN, 0};
+    int firstExtra = count;
+    for (int i = 0; i < extraCount; ++i)
+        fds[count++] = {extras[i].fd,
+                        static_cast<short>(POLLIN | (extras[i].wantWrite ? POLLOUT : 0)), 0};
     int ready = poll(fds, static_cast<nfds_t>(count), timeout);
     if (ready <= 0) {
         if (consoleAt >= 0) ConsoleSawQuiet();
         return false;
     }
     if (signalAt >= 0 && fds[signalAt].revents) DrainSignalWake();
-    // A callback may add or remove watches: take the list as it was polled.
-    Watched polled[kMostWatched];
-    int polledCount = count - firstWatched;
-    std::copy(watched, watched + polledCount, polled);
-    for (int i = 0; i < polledCount; ++i) {
-        if (fds[firstWatched + i].revents) polled[i].ready(polled[i].fd, polled[i].context);
+    // A handler may add or remove descriptors: each is looked up afresh.
+    for (int i = firstExtra; i < count; ++i) {
+        short what = fds[i].revents;
+        if (what == 0) continue;
+        ExtraFd* extra = FindExtra(fds[i].fd);
+        if (extra == nullptr) continue;
+        int events = (what & POLLIN ? kWaitReadable : 0) | (what & POLLOUT ? kWaitWritable : 0) |
+                     (what & (POLLHUP | POLLERR | POLLNVAL) ? kWaitHangup : 0);
+        extra->ready(fds[i].fd, events);
     }
     if (consoleAt < 0) return false;
     // A hung-up terminal would stay readable for ever: drop it.

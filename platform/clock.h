@@ -16,21 +16,15 @@ size_t FormatLocalTime(char* buffer, size_t size, const char* format, int32_t se
 void SetWaitHook(void (*hook)());
 void RunWaitHook();
 
-// Every wait also watches `fd` (readable or hung up) and then runs `ready`
-// from inside the wait, which then ends; for the door's other connections.
-// False when the table of watches is full. Watching a descriptor again
-// replaces its callback.
-bool WaitWatch(int fd, void (*ready)(int fd, void* context), void* context);
-void WaitUnwatch(int fd);
-
 constexpr int64_t kNoDeadline = -1;
 // Milliseconds until just past the next whole second of the clock: the
 // longest any wait sleeps, since the clocks, warnings and limits the door
 // shows all move in whole seconds.
 int MillisToNextSecond();
 // Brings the console up to date, then blocks until the console or the
-// caller's line has input, a signal came, a watched descriptor is ready, the
-// next whole second of the clock, or `untilMs` (MonotonicMillis) when sooner.
+// caller's line has input, a signal came, a further descriptor (below) is
+// ready, something of theirs is due, the next whole second of the clock, or
+// `untilMs` (MonotonicMillis) when sooner.
 void WaitForInput(int64_t untilMs = kNoDeadline);
 // The same wait, but input does not end it: for Delay.
 void WaitUntil(int64_t untilMs);
@@ -38,3 +32,17 @@ void WaitUntil(int64_t untilMs);
 // -1 for none); the line's driver sets it, and must drain it once the input
 // it signalled is taken, or every wait would end at once.
 void SetLineWakeFd(int fd);
+
+// Further descriptors every wait watches, Delay's too (the node's socket and
+// its watchers). `ready` runs from inside the wait, which then ends, with
+// what the descriptor became: readable, writable (when asked for) or hung up.
+constexpr int kWaitReadable = 1;
+constexpr int kWaitWritable = 2;
+constexpr int kWaitHangup = 4;
+// False when the table is full.
+bool WaitAddFd(int fd, bool wantWrite, void (*ready)(int fd, int events));
+void WaitChangeFd(int fd, bool wantWrite);
+void WaitRemoveFd(int fd);
+// Asked before each wait: milliseconds until something of the caller's is
+// due (a coalesced screen update), or -1 for nothing.
+void SetWaitDueHook(int (*millisUntilDue)());

@@ -21,6 +21,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/node_socket.h"
 #include "platform/serial_device.h"
 #include "platform/signals.h"
 
@@ -39,6 +40,8 @@ bool cursorShown = true;
 int dirtyFirst[kRows];
 int dirtyLast[kRows];
 bool anyDirty = false;
+// The rows changed since the node's watchers last took them (bit n: row n).
+uint32_t changedRows = 0;
 
 // The terminal, when there is one, and the caller's port it was decided for.
 SCREEN* terminalScreen = nullptr;
@@ -77,6 +80,7 @@ void MarkDirty(int row, int first, int last) {
     dirtyFirst[row] = std::min(dirtyFirst[row], first);
     dirtyLast[row] = std::max(dirtyLast[row], last);
     anyDirty = true;
+    changedRows |= 1u << row;
 }
 
 void MarkAllDirty() {
@@ -475,12 +479,14 @@ void ConsoleResume() {
 }
 
 void ConsoleRefresh() {
+    NodeScreenFlush();
     if (!present) return;
     TakeResize();
     if (NeedsPaint()) Paint();
 }
 
 void ConsoleRefreshIfDue() {
+    NodeScreenFlush();
     if (!present) return;
     TakeResize();
     if (NeedsPaint() && MonotonicMillis() - lastPaint >= kPaintIntervalMs) Paint();
@@ -570,6 +576,20 @@ void VideoTouched() {
 void VideoTouchedAt(int row, int column) {
     if (row < 0 || row >= kRows || column < 0 || column >= kCols) return;
     MarkDirty(row, column, column);
+}
+
+uint32_t VideoTakeChangedRows() {
+    uint32_t rows = changedRows;
+    changedRows = 0;
+    return rows;
+}
+
+bool VideoCursorShown() {
+    return cursorShown;
+}
+
+void ConsolePushKey(uint16_t code) {
+    PushKey(code);
 }
 
 bool KeyWaiting() {

@@ -47,12 +47,18 @@ void VideoSetBorder(uint8_t colour);
 void VideoTouched();
 // The same for the one cell written (the next paint draws only what changed).
 void VideoTouchedAt(int row, int column);
+// The rows changed since the last call (bit n: row n), for the node's
+// watchers; apart from the console's own paint marks.
+uint32_t VideoTakeChangedRows();
+bool VideoCursorShown();
 
 // BIOS keyboard: 16-bit codes, scan code high, character low.
 bool KeyWaiting();
 uint16_t ReadKeyCode();
 // Throws away every key typed so far.
 void DropWaitingKeys();
+// A key from elsewhere (a watching sysop) joins the keyboard's queue.
+void ConsolePushKey(uint16_t code);
 
 // PC speaker: a tone on a virtual console, silent elsewhere.
 void SpeakerOn(unsigned frequency);

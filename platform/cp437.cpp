@@ -42,3 +42,8 @@ int Cp437FromUnicode(char32_t glyph) {
     if (glyph == 0x2302) return 127;
     return -1;
 }
+
+char Cp437TextByte(char byte) {
+    auto c = static_cast<unsigned char>(byte);
+    return c < 32 || c == 127 ? ' ' : byte;
+}

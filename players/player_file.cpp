@@ -11,6 +11,7 @@
 #include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "state/counters.h"
 #include "state/door_state.h"
 
 namespace {
@@ -23,6 +24,8 @@ constexpr int32_t kHeaderSize = sizeof(PlayerFileHeader);
 constexpr int32_t kRecordSize = sizeof(PlayerRecord);
 constexpr int32_t kHolderSize = 26;
 constexpr int32_t kBlockRecords = 1024;  // about 114 KB a read
+// Every offset, and the next record's end, must fit in 32 bits.
+constexpr long kLargestFile = INT32_MAX - kRecordSize;
 
 // Byte 0 of Gibb.LCK, taken once however the operations nest.
 int playerFileDepth = 0;
@@ -69,8 +72,9 @@ bool WriteRecordAt(int handle, int32_t offset, const PlayerRecord& record) {
 int FindRecordIn(int handle, const PlayerFileHeader& header, const char* name, PlayerRecord* record,
                  int32_t* offset) {
     long length = FileLength(handle);
+    int32_t start = RecordsStart(header, length);
     PlayerRecordReader reader;
-    if (!StartRecordReader(&reader, handle, RecordsStart(header, length), length)) return -1;
+    if (start < 0 || !StartRecordReader(&reader, handle, start, length)) return -1;
     int found = 0;
     PlayerRecord candidate;
     int32_t at;
@@ -86,25 +90,44 @@ int FindRecordIn(int handle, const PlayerFileHeader& header, const char* name, P
     return found;
 }
 
-// Where a new record goes: after the last whole record. A torn tail (which no
-// reader can use) is written over, so the records stay in step.
-int32_t NewRecordOffset(const PlayerFileHeader& header, long length) {
-    int32_t start = RecordsStart(header, length);
-    return start + (static_cast<int32_t>(length) - start) / kRecordSize * kRecordSize;
+// Appends `record` to a file whose header TrustFile has passed.
+int32_t AppendRecord(int handle, const PlayerFileHeader& header, const PlayerRecord& record) {
+    long length = FileLength(handle);
+    // Whole records run to the end of such a file: the new one goes there.
+    if (RecordsStart(header, length) != header.recordsOffset) return 0;
+    int32_t offset = static_cast<int32_t>(length);
+    return WriteRecordAt(handle, offset, record) ? offset : 0;
 }
 
-// Appends `record`; a header whose recordsOffset lay outside the file is
-// brought back to where the records start, so the record can be found again.
-int32_t AppendRecord(int handle, PlayerFileHeader* header, const PlayerRecord& record) {
+// Whether this call may write into the open file: not when it is too large
+// for 32-bit offsets or its records do not run whole to its end (both
+// logged). A recordsOffset off the holders' 26-byte steps, which
+// RecordsStart could still place, is written back corrected; no record moves.
+bool TrustFile(int handle, PlayerFileHeader* header) {
     long length = FileLength(handle);
+    if (length > kLargestFile) {
+        std::snprintf(door.scratchText, sizeof door.scratchText,
+                      "\t\t\tGibb.USR is too large (%ld bytes): left as it stands.\n", length);
+        LogWrite(door.scratchText);
+        return false;
+    }
+    // A file that does not end on a whole record after the holders (a
+    // wrong offset, or a record cut short) would take a new record, or the
+    // monthly reset, into the middle of an old one.
     int32_t start = RecordsStart(*header, length);
+    if (start < 0 || (length - start) % kRecordSize != 0) {
+        std::snprintf(door.scratchText, sizeof door.scratchText,
+                      "\t\t\tGibb.USR records offset %ld does not fit: left as it stands.\n",
+                      static_cast<long>(header->recordsOffset));
+        LogWrite(door.scratchText);
+        return false;
+    }
     if (start != header->recordsOffset) {
         header->recordsOffset = start;
-        FileSeek(handle, 0);
-        FileWrite(handle, header, sizeof *header);
+        if (FileSeek(handle, 0) != 0 || FileWrite(handle, header, sizeof *header) != kHeaderSize)
+            return false;
     }
-    int32_t offset = NewRecordOffset(*header, length);
-    return WriteRecordAt(handle, offset, record) ? offset : 0;
+    return true;
 }
 
 void ActivateRecord(PlayerRecord* record) {
@@ -160,6 +183,7 @@ bool MonthlyReset(int handle, const PlayerFileHeader& header, int month) {
     LogWrite("\t\t\tReinitializing for new month.\n");
     long length = FileLength(handle);
     int32_t start = RecordsStart(header, length);
+    if (start < 0) return false;
     PlayerRecordReader reader;
     PlayerRecord record;
     int32_t at;
@@ -169,7 +193,7 @@ bool MonthlyReset(int handle, const PlayerFileHeader& header, int month) {
     int32_t best = 0;
     if (!StartRecordReader(&reader, handle, start, length)) return false;
     while (NextPlayerRecord(&reader, &record, &at)) {
-        if (record.active != 1) continue;
+        if (record.active == 0) continue;
         int32_t score = PlayerScore(record);
         if (!anyActive || score > best) best = score;
         anyActive = true;
@@ -192,7 +216,7 @@ bool MonthlyReset(int handle, const PlayerFileHeader& header, int month) {
     int32_t holders = 0;
     bool ok = StartRecordReader(&reader, handle, start, length);
     while (ok && anyActive && NextPlayerRecord(&reader, &record, &at)) {
-        if (record.active != 1 || PlayerScore(record) != best) continue;
+        if (record.active == 0 || PlayerScore(record) != best) continue;
         WriteBlock(&writer, record.name, kHolderSize);
         holders++;
     }
@@ -232,7 +256,7 @@ bool MonthlyReset(int handle, const PlayerFileHeader& header, int month) {
 int OpenCheckedFile(PlayerFileHeader* header) {
     int handle = FileOpen(kPlayerFile, kFileReadWrite);
     if (handle < 0) return -1;
-    if (!ReadHeader(handle, header) || !ValidSignature(*header)) {
+    if (!ReadHeader(handle, header) || !ValidSignature(*header) || !TrustFile(handle, header)) {
         FileClose(handle);
         return -1;
     }
@@ -248,8 +272,8 @@ int FindCallerRecord(int handle, const PlayerFileHeader& header, PlayerRecord* r
     long length = FileLength(handle);
     int32_t start = RecordsStart(header, length);
     int32_t known = door.callerRecordPos;
-    if (known >= start && (known - start) % kRecordSize == 0 && known + kRecordSize <= length &&
-        FileSeek(handle, known) == known &&
+    if (start >= 0 && known >= start && (known - start) % kRecordSize == 0 &&
+        known + kRecordSize <= length && FileSeek(handle, known) == known &&
         FileRead(handle, record, sizeof *record) == kRecordSize &&
         SameName(door.callerRecord.name, *record)) {
         *offset = known;
@@ -269,17 +293,20 @@ PlayerRecord MergeCallerRecord(const PlayerRecord& file) {
     PlayerRecord merged = file;
     // The caller plays this month: a reset by another node since he started
     // finds him inactive, and he is activated as a call would activate him.
-    if (merged.active != 1) ActivateRecord(&merged);
-    merged.solved = static_cast<uint16_t>(merged.solved + (mine.solved - base.solved));
-    merged.failed = static_cast<uint16_t>(merged.failed + (mine.failed - base.failed));
+    // Any other non-zero byte is active, and is stored as 1.
+    if (merged.active == 0) ActivateRecord(&merged);
+    merged.active = 1;
+    auto added = [](auto now, auto then) {
+        return static_cast<long long>(now) - static_cast<long long>(then);
+    };
+    merged.solved = SaturatedAdd(merged.solved, added(mine.solved, base.solved));
+    merged.failed = SaturatedAdd(merged.failed, added(mine.failed, base.failed));
     merged.champScores =
-        static_cast<uint16_t>(merged.champScores + (mine.champScores - base.champScores));
-    merged.lettersRight = static_cast<int32_t>(static_cast<uint32_t>(merged.lettersRight) +
-                                               static_cast<uint32_t>(mine.lettersRight) -
-                                               static_cast<uint32_t>(base.lettersRight));
-    merged.lettersWrong = static_cast<int32_t>(static_cast<uint32_t>(merged.lettersWrong) +
-                                               static_cast<uint32_t>(mine.lettersWrong) -
-                                               static_cast<uint32_t>(base.lettersWrong));
+        SaturatedAdd(merged.champScores, added(mine.champScores, base.champScores));
+    merged.lettersRight =
+        SaturatedAdd(merged.lettersRight, added(mine.lettersRight, base.lettersRight));
+    merged.lettersWrong =
+        SaturatedAdd(merged.lettersWrong, added(mine.lettersWrong, base.lettersWrong));
     if (std::memcmp(mine.bestPuzzle, base.bestPuzzle, sizeof mine.bestPuzzle) != 0 ||
         mine.bestPuzzleFails != base.bestPuzzleFails) {
         std::memcpy(merged.bestPuzzle, mine.bestPuzzle, sizeof merged.bestPuzzle);
@@ -304,10 +331,14 @@ void UnlockPlayerFile() {
 }
 
 int32_t RecordsStart(const PlayerFileHeader& header, long fileLength) {
-    if (fileLength < kHeaderSize) return kHeaderSize;
-    if (header.recordsOffset < kHeaderSize) return kHeaderSize;
-    if (header.recordsOffset > fileLength) return static_cast<int32_t>(fileLength);
-    return header.recordsOffset;
+    int32_t offset = header.recordsOffset;
+    if (fileLength > kLargestFile || offset < kHeaderSize || offset > fileLength) return -1;
+    int32_t holders = (offset - kHeaderSize) / kHolderSize;
+    int32_t start = kHeaderSize + kHolderSize * holders;
+    if (start == offset) return start;
+    // Off the holders' steps: the step below only when whole records run from
+    // there to the end, else a record's bytes would be read as names.
+    return (fileLength - start) % kRecordSize == 0 ? start : -1;
 }
 
 bool StartRecordReader(PlayerRecordReader* reader, int handle, int32_t start, long fileLength) {
@@ -358,12 +389,19 @@ void OpenPlayerFile() {
     bool whole = handle >= 0 && ReadHeader(handle, &header);
     static const char* const kOlder[] = {"Gibbetron v5.0! Users", "Gibbetron v5.1! Users",
                                          "Gibbetron v5.2! Users"};
-    for (const char* older : kOlder) {
-        if (whole && std::memcmp(header.signature, older, kComparedSignature) == 0) {
-            header.signature[13] = '3';
-            FileSeek(handle, 0);
-            FileWrite(handle, &header, sizeof header);
-        }
+    bool older = false;
+    for (const char* name : kOlder)
+        if (whole && std::memcmp(header.signature, name, kComparedSignature) == 0) older = true;
+    // A player file this call may not write into stands as it is; the call
+    // goes on without a record.
+    if (whole && (older || ValidSignature(header)) && !TrustFile(handle, &header)) {
+        FileClose(handle);
+        handle = -1;
+    }
+    if (handle >= 0 && older) {
+        header.signature[13] = '3';
+        FileSeek(handle, 0);
+        FileWrite(handle, &header, sizeof header);
     }
     // A file that cannot be opened for writing (another user's, say) is left
     // as it stands, never started afresh: the call goes on without a record.
@@ -395,6 +433,7 @@ void OpenPlayerFile() {
             ActivateRecord(&record);
             WriteRecordAt(handle, offset, record);
         }
+        record.active = 1;  // any non-zero byte is active
     } else {
         std::snprintf(door.scratchText, sizeof door.scratchText, "\t\t\tAdding New Player: '%s'\n",
                       door.callerName);
@@ -403,7 +442,7 @@ void OpenPlayerFile() {
         SetText(record.name, sizeof record.name, door.callerName);
         record.active = 1;
         SetText(record.bestPuzzle, sizeof record.bestPuzzle, "None");
-        offset = handle >= 0 ? AppendRecord(handle, &header, record) : 0;
+        offset = handle >= 0 ? AppendRecord(handle, header, record) : 0;
         door.playerHeader = header;
     }
     FileClose(handle);
@@ -431,7 +470,7 @@ void WriteCallerRecord() {
         } else {
             // The file was started afresh by another node: the caller is added again.
             merged = door.callerRecord;
-            offset = AppendRecord(handle, &header, merged);
+            offset = AppendRecord(handle, header, merged);
             door.playerHeader = header;
         }
         if (offset != 0) {
@@ -481,10 +520,12 @@ void CreditChampion(PuzzleSlot* slot) {
             LogWrite(door.scratchText);
             ActivateRecord(&record);
         }
-        record.champScores++;
-        long fails = std::strtol(slot->timesFailed ? slot->timesFailed : "0", nullptr, 10);
-        if (fails >= 0 && fails < 65535 && fails + 1 > record.bestPuzzleFails) {
-            record.bestPuzzleFails = static_cast<uint16_t>(fails + 1);
+        record.active = 1;  // any non-zero byte is active
+        record.champScores = SaturatedAdd(record.champScores, 1);
+        // The failures with this one, as far as the 16-bit field can hold them.
+        uint16_t fails = SaturatedAdd<uint16_t>(0, CountPlusOne(slot->timesFailed));
+        if (fails > record.bestPuzzleFails) {
+            record.bestPuzzleFails = fails;
             SetText(record.bestPuzzle, sizeof record.bestPuzzle, slot->puzzle ? slot->puzzle : "");
         }
         WriteRecordAt(handle, offset, record);

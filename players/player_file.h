@@ -30,6 +30,10 @@ struct PlayerRecordReader {
 bool StartRecordReader(PlayerRecordReader* reader, int handle, int32_t start, long fileLength);
 bool NextPlayerRecord(PlayerRecordReader* reader, PlayerRecord* record, int32_t* offset);
 void EndRecordReader(PlayerRecordReader* reader);
-// Where the records begin: `recordsOffset`, kept between the header's end and
-// the end of the file so that a damaged header never sends a read outside it.
+// Where the records begin, for reading: `recordsOffset` when it is
+// 34 + 26 x holders within the file; an offset off those steps gives the step
+// below it only when whole records run from there to the end of the file. -1
+// when neither holds or the file is too large for 32-bit offsets. Writers also
+// need whole records to the end (no record cut short), or leave the file as
+// it stands.
 int32_t RecordsStart(const PlayerFileHeader& header, long fileLength);

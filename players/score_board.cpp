@@ -14,6 +14,7 @@
 #include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/input.h"
+#include "term/node_status.h"
 #include "term/output.h"
 
 namespace {
@@ -41,7 +42,7 @@ bool ReadHeader(int handle, PlayerFileHeader* header) {
 // Whether the records can start where the header says (another node may
 // have rewritten the file, or it may be damaged).
 bool RecordsOffsetFits(const PlayerFileHeader& header, long length) {
-    return header.recordsOffset >= kHeaderSize && header.recordsOffset <= length;
+    return RecordsStart(header, length) == header.recordsOffset;
 }
 
 // Under byte 0, so a record another node is writing is never read half
@@ -71,7 +72,7 @@ int32_t ReadActiveScores(int handle, bool (*take)(const RankEntry& entry, void* 
         long got = FileRead(handle, block, kRecordsPerRead * kRecordSize);
         long records = got > 0 ? got / kRecordSize : 0;
         for (long r = 0; r < records && more; ++r, offset += kRecordSize) {
-            if (block[r].active != 1) continue;
+            if (block[r].active == 0) continue;
             more = take({PlayerScore(block[r]), static_cast<int32_t>(offset)}, context);
             ++count;
         }
@@ -435,7 +436,9 @@ RankEntry* OpenRanking(int* handle, int32_t* count) {
     return ranking;
 }
 
-void ShowScoreBoard() {
+namespace {
+
+void ShowScoreBoardPages() {
     ClearScreen();
     NewLine();
     PutText("Please Wait", 1, kRed, kBlack, 1, 1, 0);
@@ -450,4 +453,12 @@ void ShowScoreBoard() {
     if (!quit) ShowClosingPrompt(shown);
     FileClose(handle);
     delete[] ranking;
+}
+
+}  // namespace
+
+void ShowScoreBoard() {
+    uint8_t was = SetActivity(kAtScoreBoard);
+    ShowScoreBoardPages();
+    SetActivity(was);
 }

@@ -21,20 +21,13 @@ namespace {
 constexpr char kNewSlotText[] =
     "<none>\r\n00/00/00 at 00:00:00\r\n<none>\r\nNo Body\r\n0\r\nGeneral\r\n\r\n0\r\n1\r\n8\r\n"
     "25\r\n";
-constexpr int kCatalogLines = 11;
 constexpr int kChampionLine = 3;
 constexpr int kTimesFailedLine = 4;
 constexpr int kTopicLine = 5;
 constexpr int kTimeAllowedLine = 7;
 
-// Lines 1 to 11 of a slot file; lines missing from a damaged file are empty.
-struct CatalogSlot {
-    char* text;
-    const char* lines[kCatalogLines];
-};
+}  // namespace
 
-// Reads slot n's file, creating a missing or empty one; false when no memory
-// could be had for its text.
 bool ReadCatalogSlot(int n, CatalogSlot* slot) {
     char name[16];
     std::snprintf(name, sizeof name, "champ%d", n);
@@ -60,18 +53,24 @@ bool ReadCatalogSlot(int n, CatalogSlot* slot) {
     }
     UnlockSlotFile(n);
 
-    slot->text[length] = '\0';
-    for (const char*& line : slot->lines) line = "";
-    slot->lines[0] = slot->text;
+    char* end = slot->text + length;
+    *end = '\0';
+    char* lines[kCatalogLines];
+    for (char*& line : lines) line = end;
+    lines[0] = slot->text;
     int crs = 0;
     for (long i = 0; i < length && crs < kCatalogLines; ++i) {
         if (slot->text[i] != '\r') continue;
         slot->text[i] = '\0';
         ++crs;
-        if (crs < kCatalogLines) slot->lines[crs] = i + 2 <= length ? slot->text + i + 2 : "";
+        if (crs < kCatalogLines) lines[crs] = i + 2 <= length ? slot->text + i + 2 : end;
     }
+    // As a play reads them: a damaged file's overlong line is shown cut.
+    for (int i = 0; i < kCatalogLines; ++i) slot->lines[i] = SlotLineAsRead(i, lines[i]);
     return true;
 }
+
+namespace {
 
 void PutRule() {
     char rule[79];

@@ -1,3 +1,16 @@
+// The catalog of the puzzle slots, read straight from the slot files.
 #pragma once
 
+constexpr int kCatalogLines = 11;
+
+// Lines 1 to 11 of a slot file as the catalog shows them (cut as a play
+// reads them); lines missing from a damaged file are empty. The holder
+// releases `text` with delete[].
+struct CatalogSlot {
+    char* text;
+    const char* lines[kCatalogLines];
+};
+// Reads slot n's file, creating a missing or empty one; false when no memory
+// could be had for its text.
+bool ReadCatalogSlot(int n, CatalogSlot* slot);
 void ShowCatalog();

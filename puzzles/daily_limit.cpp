@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "puzzles/stored_lines.h"
 #include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/output.h"
@@ -109,6 +110,8 @@ int DailyLimitResult(int n, int playsPerDay) {
         char* number = NextLine(&at, end);
         char* name = NextLine(&at, end);
         if (number == nullptr || name == nullptr) break;
+        StoredText(name, kStoredNameWidth);
+        number = StoredNumber(number);
         if (std::strtol(number, nullptr, 10) == n && std::strcmp(name, door.callerName) == 0 &&
             ++count >= limit) {
             usedUp = true;

@@ -9,7 +9,9 @@
 
 #include "platform/files.h"
 #include "puzzles/puzzle_slot.h"
+#include "puzzles/stored_lines.h"
 #include "screens/screen_table.h"
+#include "state/counters.h"
 #include "state/door_state.h"
 #include "term/output.h"
 
@@ -28,10 +30,6 @@ void LockRecord() {
 
 void UnlockRecord() {
     if (recordDepth > 0 && --recordDepth == 0) UnlockFileByte(kLockRecord);
-}
-
-int32_t AsInt32(const char* text) {
-    return static_cast<int32_t>(static_cast<uint32_t>(std::strtoll(text, nullptr, 10)));
 }
 
 }  // namespace
@@ -78,10 +76,11 @@ int ReadFailRecord(FailRecord* record) {
     for (long i = 0; i < length; i++)
         if (text[i] == '\r') text[i] = '\0';
     record->text = text;
-    record->enteredBy = lines[0];
-    record->puzzle = lines[1];
-    record->since = lines[2];
-    record->failCount = lines[3];
+    // A damaged file's overlong lines are cut to what the door writes there.
+    record->enteredBy = StoredText(lines[0], kStoredNameWidth);
+    record->puzzle = StoredText(lines[1], kStoredPuzzleWidth);
+    record->since = StoredText(lines[2], kStoredDateWidth);
+    record->failCount = StoredNumber(lines[3]);
     return 1;
 }
 
@@ -92,12 +91,12 @@ void FreeFailRecord(FailRecord* record) {
 
 int UpdateFailRecord(PuzzleSlot* slot) {
     if (slot == nullptr || slot->text == nullptr) return 0;
-    int32_t failures = static_cast<int32_t>(static_cast<uint32_t>(AsInt32(slot->timesFailed)) + 1);
+    int32_t failures = CountPlusOne(slot->timesFailed);
     LockRecord();
     FailRecord record;
     int replaced = 0;
     if (ReadFailRecord(&record)) {
-        if (failures > AsInt32(record.failCount)) {
+        if (failures > CountFromText(record.failCount)) {
             size_t size = std::strlen(slot->champion) + std::strlen(slot->puzzle) +
                           std::strlen(slot->enteredAt) + 32;
             char* text = new (std::nothrow) char[size];
@@ -116,7 +115,8 @@ int UpdateFailRecord(PuzzleSlot* slot) {
 }
 
 int SlotOfRecordPuzzle(const FailRecord& record) {
-    if (AsInt32(record.failCount) <= 0 || std::strcmp(record.puzzle, "<none>") == 0) return 0;
+    // Whatever its count: a hand-edited record may name a puzzle in play.
+    if (std::strcmp(record.puzzle, "<none>") == 0) return 0;
     return FindSlotByPuzzle(record.puzzle);
 }
 

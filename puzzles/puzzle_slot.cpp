@@ -9,6 +9,8 @@
 
 #include "log/activity_log.h"
 #include "platform/files.h"
+#include "puzzles/stored_lines.h"
+#include "state/counters.h"
 #include "state/door_state.h"
 
 namespace {
@@ -19,6 +21,7 @@ constexpr char kDefaultSlot[] =
     "NONE\r\n";
 constexpr char kLinesEightToTwelve[] = "0\r\n1\r\n8\r\n25\r\nNONE\r\n";
 constexpr int kSlotLines = 12;
+constexpr int kLockLine = 6;
 constexpr int kLockableSlots = kLockSlotInPlay - kLockSlotFile - 1;  // bytes 11..99
 
 void SlotFileName(int n, char* name, size_t size) {
@@ -117,7 +120,7 @@ int ReadSlotFile(int n, PuzzleSlot* slot) {
                                  &slot->puzzleMinLetters,
                                  &slot->puzzleMaxLetters,
                                  &slot->wordListPath};
-    for (int i = 0; i < kSlotLines; i++) *fields[i] = lines[i];
+    for (int i = 0; i < kSlotLines; i++) *fields[i] = SlotLineAsRead(i, lines[i]);
     TidySlot(slot);
     return 1;
 }
@@ -128,7 +131,7 @@ void WriteSlotFile(int n, int lock, bool countFailure, const PuzzleSlot* slot) {
     char timesFailed[24];
     if (countFailure)
         std::snprintf(timesFailed, sizeof timesFailed, "%d",
-                      static_cast<int>(std::strtol(slot->timesFailed, nullptr, 10)) + 1);
+                      static_cast<int>(CountPlusOne(slot->timesFailed)));
     const char* lines[kSlotLines] = {slot->lastPuzzle,
                                      slot->enteredAt,
                                      slot->puzzle,
@@ -170,6 +173,31 @@ void LogStaleLock(int n) {
 }
 
 }  // namespace
+
+char* SlotLineAsRead(int index, char* line) {
+    // The width of what the door writes there (the puzzle is cut by the
+    // tidying, to the slot's own limit); -1 for a count.
+    static const long kWidths[kSlotLines] = {kStoredPuzzleWidth,
+                                             kStoredDateWidth,
+                                             0,
+                                             kStoredNameWidth,
+                                             -1,
+                                             kStoredTopicWidth,
+                                             0,
+                                             -1,
+                                             -1,
+                                             -1,
+                                             -1,
+                                             kStoredPathWidth};
+    if (index < 0 || index >= kSlotLines) return line;
+    if (index == kLockLine) {
+        // Only "LOCK" locks; a longer line is none.
+        if (strnlen(line, 5) > 4) line[0] = '\0';
+        return line;
+    }
+    if (kWidths[index] < 0) return StoredNumber(line);
+    return kWidths[index] > 0 ? StoredText(line, static_cast<size_t>(kWidths[index])) : line;
+}
 
 void LockSlotFile(int n) {
     if (n < 1 || n > kLockableSlots) return;

@@ -7,6 +7,9 @@ int ReadPuzzleSlot(int n, PuzzleSlot* slot);
 void WritePuzzleSlot(int lock, PuzzleSlot* slot);
 void FreePuzzleSlot(PuzzleSlot* slot);
 int FindSlotByPuzzle(const char* puzzle);
+// Line `index` (0 for line 1) of a slot file as it is read: cut to the width
+// the door writes it with, a count that is no number reading "0".
+char* SlotLineAsRead(int index, char* line);
 // The slot's puzzle length limits, clamped as reading the slot clamps them
 // (the lines themselves keep what the file holds).
 void SlotLetterLimits(const PuzzleSlot* slot, int* minLetters, int* maxLetters);

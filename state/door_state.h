@@ -16,6 +16,8 @@ struct DoorState {
     uint16_t portSpeed;
     float minutesLeft;
     int16_t comPort;
+    // The node number the drop file gives (0: none), for the sysop's tools.
+    int16_t nodeNumber;
     int16_t displayMode;  // 1 ANSI; 0 text; 7 text on a 7E1 line
     // The line when the drop file hands it: -1 none (COMn names it), 0
     // standard input and output, else that inherited descriptor.
@@ -56,6 +58,9 @@ struct DoorState {
     // Input and the status line.
     uint8_t timeWarning;
     int32_t helpShownAt;
+
+    // What the caller is doing, for the sysop's list of nodes (an Activity).
+    uint8_t activity;
 
     // Leaving: seconds the sysop took from the caller (chat, shell).
     double sysopCredit;

@@ -17,6 +17,7 @@
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/local_screen.h"
+#include "term/node_status.h"
 #include "term/output.h"
 #include "term/status_line.h"
 
@@ -239,6 +240,7 @@ void SysopChat() {
     int32_t lastTick = chatStart;
 
     LogWrite("\t\t\tSysOp Chatted With User (F10)\n");
+    uint8_t activityBefore = SetActivity(kInChat);
     FlushInput();
     if (Ansi()) {
         GotoXY(23, 1);
@@ -313,6 +315,7 @@ void SysopChat() {
     NewLine();
     Delay(200);
     delete[] word;
+    SetActivity(activityBefore);
 }
 
 void ShellToDos() {

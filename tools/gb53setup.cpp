@@ -16,6 +16,8 @@ static const CommandGroup kGroups[] = {
     {"slot", SetupSlot, "slot show|set|unlock <n> ..."},
     {"players", SetupPlayers, "players list"},
     {"dictionary", SetupDictionary, "dictionary build <output> <word list>..."},
+    {"nodes", SetupNodes, "nodes"},
+    {"watch", SetupWatch, "watch <pid|node>"},
 };
 
 static int Usage() {

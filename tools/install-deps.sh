@@ -4,7 +4,7 @@
 set -e
 pkgs="g++ cmake ninja-build pkg-config libncurses-dev"
 case "$1" in
-  test) pkgs="$pkgs libgtest-dev libvterm-dev faketime libfaketime libbenchmark-dev wamerican strace" ;;
+  test) pkgs="$pkgs libgtest-dev libvterm-dev faketime libfaketime libbenchmark-dev wamerican clang-14 libclang-rt-14-dev strace" ;;
   demo) pkgs="$pkgs wamerican" ;;
 esac
 missing=""

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the door and runs every test: the normal build, then the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then the README's
-# install commands on a fresh clone.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then each reader's
+# fuzzer for a short fixed time, then the README's install commands on a
+# fresh clone.
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
@@ -14,4 +15,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGB53_SANITIZE=ON \
   -DGB53_WERROR=ON -DBUILD_TESTING=ON >/dev/null
 ninja -C build-asan
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+tools/run-fuzz.sh 10
 tools/check-install.sh

@@ -6,3 +6,5 @@ int SetupConfig(int argc, char** argv);      // config create|show|set
 int SetupSlot(int argc, char** argv);        // slot show|set|unlock
 int SetupPlayers(int argc, char** argv);     // players list
 int SetupDictionary(int argc, char** argv);  // dictionary build
+int SetupNodes(int argc, char** argv);       // nodes
+int SetupWatch(int argc, char** argv);       // watch <pid|node>

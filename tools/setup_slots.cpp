@@ -11,6 +11,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "players/player_file.h"
 #include "puzzles/puzzle_slot.h"
@@ -143,6 +144,12 @@ int CheckSetting(const char* setting, std::string* values, bool* given) {
     return 0;
 }
 
+// A stored text as printed: control bytes as blanks, as the door reads names.
+std::string ShownText(std::string text) {
+    for (char& c : text) c = Cp437TextByte(c);
+    return text;
+}
+
 // The lines of a slot file as they stand, without changing it: 0 when it
 // is missing, else its count of CRs.
 int PeekSlotFile(int n, std::string* lines) {
@@ -190,7 +197,7 @@ int ShowSlot(int n) {
     bool held = FileByteHeldElsewhere(kLockSlotInPlay + n);
     for (int i = 0; i < kSlotFields; i++) {
         std::printf("# %s\n", kSlotFieldInfo[i].meaning);
-        std::printf("%s=%s\n", kSlotFieldInfo[i].name, lines[i].c_str());
+        std::printf("%s=%s\n", kSlotFieldInfo[i].name, ShownText(lines[i]).c_str());
     }
     if (held)
         std::printf("# in play on another node now\n");
@@ -315,7 +322,7 @@ int LoadPoints(const char* path) {
 std::string FieldText(const char* field, size_t width) {
     size_t length = 0;
     while (length < width && field[length] != '\0') length++;
-    return std::string(field, length);
+    return ShownText(std::string(field, length));
 }
 
 std::string LastOnText(const int16_t* lastOn) {
@@ -340,6 +347,13 @@ int ListPlayers() {
         return Fail("Gibb.USR: not a Gibbetron player file (the door starts it afresh)");
     }
     int32_t start = RecordsStart(header, length);
+    if (start < 0) {
+        FileClose(handle);
+        return Fail(
+            "Gibb.USR: too large, or its records offset %ld does not fit the file (the "
+            "door leaves it as it stands)",
+            static_cast<long>(header.recordsOffset));
+    }
     std::printf("# Gibb.USR, version 5.%c: statistics of month %u; last month's high %ld by",
                 header.signature[13], header.statsMonth, static_cast<long>(header.lastMonthHigh));
     int holders = 0;
@@ -367,7 +381,7 @@ int ListPlayers() {
         players++;
         std::printf(
             "%-25s %6s %6u %6u %6u %7ld | %7ld %5u %5u %8ld %8ld %-16s %s (%u)\n",
-            FieldText(record.name, sizeof record.name).c_str(), record.active == 1 ? "yes" : "no",
+            FieldText(record.name, sizeof record.name).c_str(), record.active != 0 ? "yes" : "no",
             record.solved, record.failed, record.champScores,
             static_cast<long>(PlayerScore(record)), static_cast<long>(record.highScore),
             record.mostInARow, record.currentRun, static_cast<long>(record.lettersRight),

@@ -841,6 +841,190 @@ int Door::WaitExit(int timeoutMs) {
     return exitStatus_;
 }
 
+Terminal::Terminal(const std::string& dir, const std::vector<std::string>& argv, int rows, int cols,
+                   const std::string& term) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+        pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ADD_FAILURE() << "pty: " << std::strerror(errno);
+        return;
+    }
+    struct winsize size = {};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &size);
+    vt_ = vterm_new(rows, cols);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+    vterm_output_set_callback(vt_, OutputToMaster, &master_);
+    std::string slave = ptsname(master_);
+    std::vector<std::string> all = argv;
+    std::vector<char*> args;
+    for (std::string& a : all) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::string termVar = "TERM=" + term;
+    pid_ = fork();
+    if (pid_ == 0) {
+        setsid();
+        int fd = open(slave.c_str(), O_RDWR);
+        ioctl(fd, TIOCSCTTY, 0);
+        dup2(fd, 0);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        for (int other = 3; other < 1024; ++other) close(other);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        setenv("TERM", term.c_str(), 1);
+        setenv("LANG", "C.UTF-8", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("LINES");
+        unsetenv("COLUMNS");
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    pump_ = std::thread(&Terminal::Pump, this);
+}
+
+Terminal::~Terminal() {
+    if (pid_ > 0 && exitStatus_ < 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    if (wakePipe_[1] >= 0) {
+        char c = 1;
+        (void)!write(wakePipe_[1], &c, 1);
+    }
+    if (pump_.joinable()) pump_.join();
+    if (vt_) vterm_free(vt_);
+    for (int fd : {master_, wakePipe_[0], wakePipe_[1]})
+        if (fd >= 0) close(fd);
+}
+
+void Terminal::Pump() {
+    for (;;) {
+        struct pollfd fds[2] = {{wakePipe_[0], POLLIN, 0}, {master_, POLLIN, 0}};
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) return;
+        }
+        if (poll(fds, 2, 100) < 0 && errno != EINTR) return;
+        if (fds[0].revents) return;
+        if (fds[1].revents == 0) continue;
+        char buffer[8192];
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (n > 0) {
+            vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+            lastOutputMs_ = NowMs();
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            lastOutputMs_ = -1;  // closed
+            changed_.notify_all();
+            return;
+        }
+        changed_.notify_all();
+    }
+}
+
+template <class Pred>
+bool Terminal::WaitUntil(int timeoutMs, Pred pred) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), pred);
+}
+
+bool Terminal::WaitForText(const std::string& text, int timeoutMs) {
+    return WaitUntil(timeoutMs, [&] {
+        int rows, cols;
+        vterm_get_size(vt_, &rows, &cols);
+        for (int row = 0; row < rows; ++row)
+            if (ReadRow(vt_, screen_, row).find(text) != std::string::npos) return true;
+        return false;
+    });
+}
+
+bool Terminal::WaitForTextGone(const std::string& text, int timeoutMs) {
+    return WaitUntil(timeoutMs, [&] {
+        int rows, cols;
+        vterm_get_size(vt_, &rows, &cols);
+        for (int row = 0; row < rows; ++row)
+            if (ReadRow(vt_, screen_, row).find(text) != std::string::npos) return false;
+        return true;
+    });
+}
+
+bool Terminal::WaitForTextAt(int row, int column, const std::string& text, int timeoutMs) {
+    return WaitUntil(timeoutMs, [&] {
+        std::string line = ReadRow(vt_, screen_, row);
+        return line.size() >= column + text.size() &&
+               line.compare(static_cast<size_t>(column), text.size(), text) == 0;
+    });
+}
+
+void Terminal::WaitQuiet(int quietMs, int timeoutMs) {
+    int64_t end = NowMs() + timeoutMs;
+    while (NowMs() < end) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (lastOutputMs_ == -1 || NowMs() - lastOutputMs_ >= quietMs) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+Cell Terminal::CellAt(int row, int column) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ReadCell(vt_, screen_, row, column);
+}
+
+std::string Terminal::RowText(int row) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ReadRow(vt_, screen_, row);
+}
+
+std::string Terminal::ScreenText() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int rows, cols;
+    vterm_get_size(vt_, &rows, &cols);
+    std::string text;
+    for (int row = 0; row < rows; ++row) text += ReadRow(vt_, screen_, row) + "\n";
+    return text;
+}
+
+void Terminal::CursorAt(int* row, int* column) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    *row = pos.row;
+    *column = pos.col;
+}
+
+void Terminal::SendKeys(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+        ASSERT_GT(n, 0) << "write: " << std::strerror(errno);
+        done += static_cast<size_t>(n);
+    }
+}
+
+int Terminal::WaitExit(int timeoutMs) {
+    int64_t end = NowMs() + timeoutMs;
+    while (exitStatus_ < 0 && pid_ > 0) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (NowMs() >= end) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return exitStatus_;
+}
+
 FrozenClock::FrozenClock(const std::string& path) : path_(path), now_(time(nullptr)) {
     close(open(path_.c_str(), O_WRONLY | O_CREAT, 0644));
     Set(now_);

@@ -255,6 +255,49 @@ class Door {
     bool stopping_ = false;
 };
 
+// Another program on a pseudo-terminal of its own (the sysop's
+// `gb53setup watch` in another window), started in `dir` and read through
+// libvterm as the console is: the screen is UTF-8, and its glyphs are mapped
+// back to code page 437.
+class Terminal {
+  public:
+    Terminal(const std::string& dir, const std::vector<std::string>& argv, int rows = 25,
+             int cols = 80, const std::string& term = "xterm-256color");
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    pid_t Pid() const {
+        return pid_;
+    }
+    bool WaitForText(const std::string& text, int timeoutMs = 5000);
+    bool WaitForTextGone(const std::string& text, int timeoutMs = 5000);
+    bool WaitForTextAt(int row, int column, const std::string& text, int timeoutMs = 5000);
+    void WaitQuiet(int quietMs = 200, int timeoutMs = 5000);
+    Cell CellAt(int row, int column);
+    std::string RowText(int row);
+    std::string ScreenText();
+    void CursorAt(int* row, int* column);
+    void SendKeys(const std::string& bytes);
+    // The exit status, 128 + signal, or -1 on time-out.
+    int WaitExit(int timeoutMs = 5000);
+
+  private:
+    void Pump();
+    template <class Pred>
+    bool WaitUntil(int timeoutMs, Pred pred);
+    int master_ = -1;
+    int wakePipe_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    int exitStatus_ = -1;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    int64_t lastOutputMs_ = 0;
+    bool stopping_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread pump_;
+};
+
 // A clock frozen at the modification time of a file, moved by the test:
 // clock.Options(&options) before Start, clock.Advance(n) while it runs.
 class FrozenClock {

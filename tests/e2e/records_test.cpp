@@ -347,11 +347,13 @@ TEST_F(Catalog, FortyColumnsCutLongTopics) {
     EXPECT_EQ(Count(door_.Out(), "-Press Any Key-"), 0u);
 }
 
-// Another node left a header whose records start beyond the end of the file:
-// the rank and the score board show what they can and return.
+// A header whose records start beyond the end of the file: the call goes on
+// without a record and writes nothing into the file; the rank and the score
+// board show what they can (no one ranked) and return.
 TEST_F(Records, RecordsOffsetOutsideTheFileNeverCrashesAScreen) {
     door_.CreateConfig({"solvePoints=20"});
-    door_.WriteFile("Gibb.USR", PlayerFile({{"ALPHA", 3}, {"SYSOP", 1}}, 77, 1000000));
+    const std::string file = PlayerFile({{"ALPHA", 3}, {"SYSOP", 1}}, 77, 1000000);
+    door_.WriteFile("Gibb.USR", file);
     door_.Start({"gb53.cfg", "/LOCAL", "/TEST"});
     ASSERT_TRUE(door_.WaitForText(kConsole, "Press RETURN:"));
     door_.SendKeys(kConsole, "\r");
@@ -362,8 +364,8 @@ TEST_F(Records, RecordsOffsetOutsideTheFileNeverCrashesAScreen) {
     Press("3", "-Press Any Key-");
     EXPECT_GE(RowOf("Last Month's High (77) By:"), 0);
     door_.SendKeys(kConsole, " ");
-    ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Last Month's High"));
-    ASSERT_TRUE(door_.WaitForText(kConsole, "-Press Any Key-"));
+    ASSERT_TRUE(door_.WaitForTextAt(kConsole, 19, 32, "-Press Any Key-"))
+        << door_.ScreenText(kConsole);
     door_.WaitQuiet(kConsole);
     EXPECT_EQ(RowOf("(Q) to quit"), -1);
     door_.SendKeys(kConsole, " ");
@@ -372,6 +374,7 @@ TEST_F(Records, RecordsOffsetOutsideTheFileNeverCrashesAScreen) {
     door_.SendKeys(kConsole, "\r");
     AtMenu();
     Leave();
+    EXPECT_EQ(door_.ReadFile("Gibb.USR"), file);
 }
 
 // Another node rewrites Gibb.USR in place, shorter, while the score board

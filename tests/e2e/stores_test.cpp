@@ -329,4 +329,49 @@ TEST_F(Stores, SetupClearsAStaleLockAndListsPlayers) {
     EXPECT_EQ(missing.status, 1);
 }
 
+// A drop-file name carrying terminal sequences reaches the log, Gibb.USR and
+// the sysop's listings as text only; the slot listing prints a stored name
+// written by hand the same way.
+TEST_F(Stores, ControlBytesOfANameDriveNoTerminal) {
+    door_.CreateConfig({"bbsType=1", "dropFilePath=DORINFO1.DEF", "logPath=door.log"});
+    std::string drop;
+    for (const char* line :
+         {"TEST BBS", "JANE", "DOE", "COM1", "9600 BAUD,N,8,1", "0", "BOB\x1b]0;OWNED\x07",
+          "SMITH\x1b[5i\x0e\x1b"
+          "c",
+          "SOMEWHERE", "0", "100", "60", "-1"})
+        drop += std::string(line) + "\r\n";
+    door_.WriteFile("DORINFO1.DEF", drop);
+    e2e::StartOptions options;
+    options.callerLine = true;
+    door_.Start({"gb53.cfg", "/TEST"}, options);
+    ASSERT_TRUE(door_.WaitForText(e2e::kCaller, "Choose (4)0")) << door_.ScreenText(e2e::kCaller);
+    door_.HangUp();
+    EXPECT_EQ(door_.WaitExit(), 1);
+
+    // Cut at 25, trailing blanks trimmed, upper case once stored.
+    const std::string shown = "BOB ]0;OWNED  SMITH [5I";
+    door_.WriteFile("champ6", Slot("A PUZZLE", "EVE\x1b[6n\x7f"));
+    auto controls = [](const std::string& text) {
+        for (char c : text)
+            if ((static_cast<unsigned char>(c) < 32 && c != '\n' && c != '\r' && c != '\t') ||
+                c == 127)
+                return true;
+        return false;
+    };
+    std::string log = door_.ReadFile("door.log");
+    EXPECT_FALSE(controls(log)) << log;
+    EXPECT_NE(log.find("Adding New Player: '" + shown + "'"), std::string::npos) << log;
+    std::string users = door_.ReadFile("Gibb.USR");
+    ASSERT_EQ(users.size(), 60u + 114u);
+    EXPECT_EQ(users.substr(60, shown.size() + 1), shown + '\0');
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"players", "list"}, {"slot", "show", "6"}}) {
+        e2e::RunResult result = Setup(args);
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_FALSE(controls(result.output)) << result.output;
+    }
+    EXPECT_NE(Setup({"slot", "show", "6"}).output.find("champion=EVE [6n \n"), std::string::npos);
+}
+
 }  // namespace

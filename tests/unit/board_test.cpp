@@ -66,6 +66,16 @@ TEST_F(Board, MissesCountUpToTheHanging) {
     for (char c : std::string("ZQXJKV")) EXPECT_EQ(door.remainingLetters[c - 'A'], '-');
 }
 
+// The all-time letter counters stop at the largest 32-bit value.
+TEST_F(Board, LetterCountersStopAtTheirLargestValue) {
+    PrepareBoard("AB");
+    door.callerRecord.lettersRight = INT32_MAX;
+    door.callerRecord.lettersWrong = INT32_MAX;
+    Guess("AB", "AZ");
+    EXPECT_EQ(+door.callerRecord.lettersRight, INT32_MAX);
+    EXPECT_EQ(+door.callerRecord.lettersWrong, INT32_MAX);
+}
+
 TEST_F(Board, SolvedWhenEveryLetterIsFound) {
     const char* puzzle = "<NONE>";
     PrepareBoard(puzzle);

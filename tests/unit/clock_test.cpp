@@ -69,8 +69,8 @@ TEST(Clock, WaitEndsAtTheNextSecondADeadlineOrTheLine) {
     close(wake[1]);
 }
 
-// A signal and a watched descriptor both end a sleeping wait at once; the
-// watch's callback runs from inside the wait.
+// A signal and a further descriptor both end a sleeping wait at once, and
+// so does something due sooner.
 TEST(Clock, SignalsAndWatchedDescriptorsWakeTheWait) {
     InstallSignalHandlers();
     for (int round = 0; round < 2; ++round) {
@@ -87,28 +87,54 @@ TEST(Clock, SignalsAndWatchedDescriptorsWakeTheWait) {
         EXPECT_TRUE(ResizeSignalled());
     }
 
+    // A further descriptor: its handler runs from inside the wait, Delay's
+    // too, with what it became; asked for, writable counts as well.
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
-    int calls = 0;
-    ASSERT_TRUE(WaitWatch(
-        pipeFds[0],
-        [](int fd, void* context) {
-            char c;
+    static int calls, lastEvents;
+    calls = lastEvents = 0;
+    ASSERT_TRUE(WaitAddFd(pipeFds[0], false, [](int fd, int events) {
+        char c;
+        if (events & kWaitReadable) {
             EXPECT_EQ(read(fd, &c, 1), 1);
-            ++*static_cast<int*>(context);
-        },
-        &calls));
+        }
+        ++calls;
+        lastEvents = events;
+    }));
     ASSERT_EQ(write(pipeFds[1], "w", 1), 1);
     int64_t start = MonotonicMillis();
     WaitUntil(start + 5000);
     EXPECT_LT(MonotonicMillis() - start, 100);
     EXPECT_EQ(calls, 1);
-    WaitUnwatch(pipeFds[0]);
+    EXPECT_EQ(lastEvents, kWaitReadable);
+    WaitRemoveFd(pipeFds[0]);
     ASSERT_EQ(write(pipeFds[1], "w", 1), 1);
     WaitForInput(MonotonicMillis() + 20);
-    EXPECT_EQ(calls, 1) << "no callback once unwatched";
+    EXPECT_EQ(calls, 1) << "no handler once removed";
+
+    ASSERT_TRUE(WaitAddFd(pipeFds[1], true, [](int, int events) {
+        ++calls;
+        lastEvents = events;
+        WaitChangeFd(0, false);  // an unknown descriptor changes nothing
+    }));
+    WaitForInput(MonotonicMillis() + 1000);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(lastEvents, kWaitWritable);
+    WaitChangeFd(pipeFds[1], false);
+    start = MonotonicMillis();
+    WaitForInput(start + 40);
+    EXPECT_GE(MonotonicMillis() - start, 39) << "no longer asked for writable";
+    WaitRemoveFd(pipeFds[1]);
     close(pipeFds[0]);
     close(pipeFds[1]);
+
+    // Something due sooner shortens the wait.
+    while (MillisToNextSecond() < 600) WaitForInput();
+    SetWaitDueHook([] { return 30; });
+    start = MonotonicMillis();
+    WaitForInput();
+    EXPECT_LT(MonotonicMillis() - start, 300);
+    SetWaitDueHook(nullptr);
 }
 
 }  // namespace

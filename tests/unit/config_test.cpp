@@ -14,6 +14,7 @@
 #include <string>
 
 #include "state/door_state.h"
+#include "tests/unit/video_cells.h"
 
 namespace {
 
@@ -209,8 +210,23 @@ TEST_F(ConfigTest, DictionaryNoneInAnyCaseTurnsTheSpellCheckerOff) {
     EXPECT_EQ(door.config.spellCheckerOn, 0);
 }
 
-TEST_F(ConfigTest, DictionaryHeaderIsChecked) {
-    Write("words.dic", "*Gibbetron Dict v5.1!\r\nAPPLE\r\n", 30);
+// A dictionary of one word, APPLE: the header, the index (every section
+// empty but A's, at 128) and the sections.
+std::string SmallDictionary() {
+    std::string dict = "*Gibbetron Dict v5.1!\r\n\x1a";
+    const std::string sections = "_PPLE_";
+    for (int i = 0; i < 26; i++) {
+        int32_t start = i == 0 ? 128 : 128 + 5;
+        dict.append(reinterpret_cast<const char*>(&start), 4);
+    }
+    return dict + sections;
+}
+
+// Its header, and every index offset inside the file after the index: an
+// offset past the end or negative would refuse every word later.
+TEST_F(ConfigTest, DictionaryHeaderAndIndexAreChecked) {
+    const std::string good = SmallDictionary();
+    Write("words.dic", good.data(), good.size());
     door.config = Valid();
     std::strcpy(door.config.dictionaryPath, "words.dic");  // upper-cased, found case-blind
     CheckConfig();
@@ -219,10 +235,33 @@ TEST_F(ConfigTest, DictionaryHeaderIsChecked) {
 
     Write("bad.dic", "*Gibbetron Dict v5.0!\r\n", 23);
     Write("short.dic", "*Gibbetron Dict", 15);
-    for (const char* name : {"bad.dic", "short.dic", "absent.dic"}) {
+    Write("noindex.dic", "*Gibbetron Dict v5.1!\r\nAPPLE\r\n", 30);
+    auto withOffset = [&good](int letter, int32_t offset) {
+        std::string dict = good;
+        std::memcpy(dict.data() + 24 + 4 * letter, &offset, 4);
+        return dict;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {
+        {"past.dic", withOffset(25, static_cast<int32_t>(good.size()) + 1)},
+        {"far.dic", withOffset(3, 0x7FFFFFF0)},
+        {"negative.dic", withOffset(0, -5)},
+        {"header.dic", withOffset(0, 20)},
+    };
+    for (const auto& d : damaged) Write(d.name, d.bytes.data(), d.bytes.size());
+    for (const char* name : {"bad.dic", "short.dic", "noindex.dic", "absent.dic", "past.dic",
+                             "far.dic", "negative.dic", "header.dic"}) {
         door.config = Valid();
         std::strcpy(door.config.dictionaryPath, name);
-        EXPECT_EXIT(CheckConfig(), ::testing::ExitedWithCode(1), "") << name;
+        EXPECT_EXIT(
+            {
+                std::atexit(video_test::DumpLocalScreen);
+                CheckConfig();
+            },
+            ::testing::ExitedWithCode(1), "Difficulties With Dictionary!")
+            << name;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "state/door_state.h"
+#include "tests/unit/video_cells.h"
 
 namespace {
 
@@ -363,6 +364,46 @@ TEST_F(DropFileTest, EveryFormatFillsTheCaller) {
     }
 }
 
+// A name is text: control bytes (terminal sequences, bells, shifts) become
+// blanks in every format, then the name is trimmed; CP437 letters stay.
+TEST_F(DropFileTest, ControlBytesInNamesAndSpeedsBecomeBlanks) {
+    const std::string hostile =
+        "\x1b]0;T\x07"
+        "AB\x0e\x7f\x8e\xe1\x1b[5i\x1b";
+    const std::string shown = " ]0;T AB  \x8e\xe1 [5i";
+    const struct {
+        const char* what;
+        int bbsType;
+        std::string bytes;
+        std::string name;
+    } cases[] = {
+        {"dorinfo", 1,
+         Dorinfo("COM1", "2400",
+                 "\x1b"
+                 "c",
+                 hostile, "2", "10"),
+         " c " + shown},
+        {"pcboard", 2, Pcboard('Y', "2400", "2400", hostile, 60, '1'), shown},
+        {"lastus", 3, Lastus(hostile, 0, 2400, 0, 30), shown},
+        {"door.sys", 4, DoorSys("COM1:", "2400", hostile, "30", "GR"), shown},
+        {"sfdoors", 5, Sfdoors(hostile, "2400", "1", "20", "TRUE"), shown},
+        {"chain.txt", 6, ChainTxt(hostile, "1", "600", "2400", "1", "8N1"), shown},
+        {"callinfo", 7, Callinfo(hostile, "20", "COLOR", "8", "REMOTE", "COM1", "2400"), shown},
+        {"door32", 8, Door32("2", "-1", "38400", "REAL", hostile, "60", "1"), shown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetDoorState();
+        Configure(c.bbsType, c.bytes);
+        LoadDropFile();
+        EXPECT_EQ(std::string(door.callerName), c.name);
+    }
+    ResetDoorState();
+    Configure(4, DoorSys("COM1:", "96\x1b[6n", "ANN", "30", "GR"));
+    LoadDropFile();
+    EXPECT_STREQ(door.speedText, "96 [6n");
+}
+
 TEST_F(DropFileTest, PortCheckMessages) {
     struct Bad {
         int bbsType;
@@ -429,17 +470,6 @@ TEST_F(DropFileTest, PortCheckMessages) {
         }
         EXPECT_STREQ(error, c.message);
     }
-}
-
-// The local screen's text as one line, for a death test's stderr: FatalError
-// shows its two lines there, and exit(1) runs this.
-void DumpLocalScreen() {
-    const uint8_t* cells = VideoArray();
-    for (int cell = 0; cell < 80 * 25; ++cell) {
-        uint8_t c = cells[cell * 2];
-        std::fputc(c >= ' ' && c < 127 ? c : ' ', stderr);
-    }
-    std::fputc('\n', stderr);
 }
 
 bool ExitedWithZeroOrOne(int status) {
@@ -511,18 +541,30 @@ TEST_F(DropFileTest, StartUpErrorsShowMessageAndHintAndExitOne) {
         Configure(c.bbsType, c.bytes);
         EXPECT_EXIT(
             {
-                std::atexit(DumpLocalScreen);
+                std::atexit(video_test::DumpLocalScreen);
                 LoadDropFile();
                 std::exit(0);
             },
             ::testing::ExitedWithCode(1), c.screen);
     }
+    // The log is not open yet; the reason for the memory message reaches it.
+    ResetDoorState();
+    Configure(4, std::string(70000, 'x'));
+    std::strcpy(door.config.logPath, (dir_ + "/door.log").c_str());
+    EXPECT_EXIT(LoadDropFile(), ::testing::ExitedWithCode(1), "");
+    std::ifstream log(dir_ + "/door.log", std::ios::binary);
+    std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string line =
+        "\t\t\tDrop file " + dir_ + "/drop.dat is too large: 70000 bytes, at most 65535.\r\n";
+    ASSERT_GE(logged.size(), line.size()) << logged;
+    EXPECT_EQ(logged.substr(logged.size() - line.size()), line) << logged;
+
     ResetDoorState();
     std::strcpy(door.config.dropFilePath, (dir_ + "/missing.sys").c_str());
     door.config.bbsType = 4;
     EXPECT_EXIT(
         {
-            std::atexit(DumpLocalScreen);
+            std::atexit(video_test::DumpLocalScreen);
             LoadDropFile();
             std::exit(0);
         },

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "state/counters.h"
 #include "store_fixture.h"
 
 using store_test::Exists;
@@ -434,32 +435,170 @@ TEST_F(PlayerFileTest, ScoresAreSigned32BitOfUnsignedCounters) {
               static_cast<int32_t>(65535u * 65535u));  // wraps negative
 }
 
-TEST_F(PlayerFileTest, DamagedOffsetsAndTornRecordsStayInsideTheFile) {
+// Records start at recordsOffset, or the holders' 26-byte step below it when
+// whole records run from there to the end; a file whose records do not run
+// whole to its end is left as it stands (no record for the call, logged).
+TEST_F(PlayerFileTest, RecordsOffsetIsTrustedOnlyWhereWholeRecordsFollow) {
+    const std::string holder = Holder("No One!");
+    const std::string bob = Bytes(Record("BOB", 1, 3));
+    const std::string ann = Bytes(Record("ANN", 1, 7));
     const struct {
         const char* label;
         int32_t recordsOffset;
-        std::string tail;
-        int32_t expectedStart;
+        std::string body;     // after the header
+        int32_t callerAt;     // 0: the file is left as it stands
+        int32_t headerAfter;  // recordsOffset written back
     } cases[] = {
-        {"offset past the end", 1000000, Holder("No One!"), 60},
-        {"negative offset", -5, "", 34},
-        {"offset inside the header", 10, "", 34},
-        {"torn last record", 60, Holder("No One!") + Bytes(Record("ANN", 1)).substr(0, 50), 60},
+        {"exact offset", 60, holder + bob + ann, 60 + 114, 60},
+        {"a byte off the step", 61, holder + bob + ann, 60 + 114, 60},
+        {"inside the holder's name", 80, holder + bob + ann, 60 + 114, 60},
+        {"a holder too many: a record's bytes as names", 86, holder + bob + ann, 0, 86},
+        {"no holders: a name as a record's bytes", 34, holder + bob + ann, 0, 34},
+        {"past the end", 1000000, holder, 0, 1000000},
+        {"negative", -5, "", 0, -5},
+        {"inside the header", 10, "", 0, 10},
+        {"torn last record", 60, holder + bob + ann.substr(0, 50), 0, 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        WriteBytes("Gibb.USR", Header(kSignature, ThisMonth(), 0, c.recordsOffset) + c.tail);
-        for (int call = 0; call < 2; call++) {
-            ResetDoorState();
-            SetCaller("ann");
-            OpenPlayerFile();
-            EXPECT_EQ(door.callerRecordPos, c.expectedStart);
-        }
+        std::string before = Header(kSignature, ThisMonth(), 0, c.recordsOffset) + c.body;
+        WriteBytes("Gibb.USR", before);
+        std::remove("test.log");
+        ResetDoorState();
+        OpenLog();
+        SetCaller("ann");
+        OpenPlayerFile();
+        EXPECT_EQ(door.callerRecordPos, c.callerAt);
         std::string file = ReadBytes("Gibb.USR");
-        EXPECT_EQ(file.size(), static_cast<size_t>(c.expectedStart) + 114u);
-        EXPECT_EQ(+HeaderOf(file).recordsOffset, c.expectedStart);
-        EXPECT_STREQ(RecordAt(file, c.expectedStart).name, "ANN");
+        EXPECT_EQ(+HeaderOf(file).recordsOffset, c.headerAfter);
+        EXPECT_EQ(file.substr(34), before.substr(34));  // no record moved or written
+        if (c.callerAt != 0) {
+            EXPECT_EQ(+door.callerRecord.solved, 7);
+            continue;
+        }
+        EXPECT_NE(Log().find("left as it stands"), std::string::npos);
+        // Nor does any later write of this call touch it.
+        PuzzleSlot slot{};
+        char champion[] = "BOB", puzzle[] = "P", fails[] = "1";
+        slot.champion = champion;
+        slot.puzzle = puzzle;
+        slot.timesFailed = fails;
+        CreditChampion(&slot);
+        door.callerRecord.solved = 1;
+        SaveCallerRecord();
+        EXPECT_EQ(ReadBytes("Gibb.USR"), before);
+        close(door.logHandle);
+        door.logHandle = -1;
     }
+}
+
+// A file of 2 GiB or more cannot be addressed by the 32-bit offsets: it is
+// refused with a log line and never written.
+TEST_F(PlayerFileTest, FileTooLargeForItsOffsetsIsLeftAlone) {
+    WriteBytes("Gibb.USR", Header(kSignature, OtherMonth(), 0, 60) + Holder("No One!") +
+                               Bytes(Record("ANN", 1, 7)));
+    const off_t size = off_t{1} << 31;
+    ASSERT_EQ(truncate("Gibb.USR", size), 0);  // sparse
+    OpenLog();
+    SetCaller("ann");
+    OpenPlayerFile();
+    EXPECT_EQ(door.callerRecordPos, 0);
+    EXPECT_NE(Log().find("Gibb.USR is too large"), std::string::npos);
+    PuzzleSlot slot{};
+    char champion[] = "ANN", puzzle[] = "P", fails[] = "1";
+    slot.champion = champion;
+    slot.puzzle = puzzle;
+    slot.timesFailed = fails;
+    CreditChampion(&slot);
+    EXPECT_EQ(std::filesystem::file_size("Gibb.USR"), static_cast<uintmax_t>(size));
+    std::string head(60 + 114, '\0');
+    {
+        std::ifstream in("Gibb.USR", std::ios::binary);
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    }
+    EXPECT_EQ(head[25], OtherMonth());  // no monthly reset
+    EXPECT_EQ(+RecordAt(head, 60).champScores, 0);
+}
+
+// Any non-zero `active` byte is an active player: his month is kept by the
+// merged write, the credit and the reset, and he is stored as 1.
+TEST_F(PlayerFileTest, AnyNonZeroActiveByteIsActive) {
+    WriteBytes("Gibb.USR", Header(kSignature, ThisMonth(), 0, 60) + Holder("No One!") +
+                               Bytes(Record("ANN", 2, 7, 2, 3)) + Bytes(Record("BOB", 0xFF, 1)));
+    SetCaller("ann");
+    OpenPlayerFile();
+    ASSERT_EQ(door.callerRecordPos, 60);
+    door.callerRecord.solved = SaturatedAdd(door.callerRecord.solved, 1);
+    WriteCallerRecord();
+    PlayerRecord ann = RecordAt(ReadBytes("Gibb.USR"), 60);
+    EXPECT_EQ(+ann.active, 1);
+    EXPECT_EQ(+ann.solved, 8);
+    EXPECT_EQ(+ann.failed, 2);
+    EXPECT_EQ(+ann.champScores, 3);
+
+    PuzzleSlot slot{};
+    char champion[] = "BOB", puzzle[] = "P", fails[] = "0";
+    slot.champion = champion;
+    slot.puzzle = puzzle;
+    slot.timesFailed = fails;
+    CreditChampion(&slot);
+    PlayerRecord bob = RecordAt(ReadBytes("Gibb.USR"), 60 + 114);
+    EXPECT_EQ(+bob.active, 1);
+    EXPECT_EQ(+bob.solved, 1);
+    EXPECT_EQ(+bob.champScores, 1);
+
+    // The reset takes ANN's month (8 x 10 - 2 x 5 + 3 x 2 = 76) as the best.
+    std::string file = ReadBytes("Gibb.USR");
+    file[25] = static_cast<char>(OtherMonth());
+    file[60 + 26] = 3;
+    WriteBytes("Gibb.USR", file);
+    SetCaller("bob");
+    OpenPlayerFile();
+    std::string after = ReadBytes("Gibb.USR");
+    EXPECT_EQ(+HeaderOf(after).lastMonthHigh, 76);
+    EXPECT_EQ(after.substr(34, 26), Holder("ANN"));
+    EXPECT_EQ(+RecordAt(after, 60).highScore, 76);
+}
+
+// Counters stop at their type's largest value: the champion's credit, the
+// merged write of the caller's counters.
+TEST_F(PlayerFileTest, CountersStopAtTheirLargestValue) {
+    PlayerRecord ann = Record("ANN", 1, 65535, 65535, 65535);
+    ann.lettersRight = INT32_MAX;
+    ann.lettersWrong = INT32_MAX - 1;
+    ann.bestPuzzleFails = 65534;
+    WriteBytes("Gibb.USR", Header(kSignature, ThisMonth(), 0, 60) + Holder("No One!") + Bytes(ann));
+    PuzzleSlot slot{};
+    char champion[] = "ANN", puzzle[] = "MOST FAILED", fails[] = "2147483647";
+    slot.champion = champion;
+    slot.puzzle = puzzle;
+    slot.timesFailed = fails;
+    CreditChampion(&slot);
+    PlayerRecord after = RecordAt(ReadBytes("Gibb.USR"), 60);
+    EXPECT_EQ(+after.champScores, 65535);
+    EXPECT_EQ(+after.bestPuzzleFails, 65535);
+    EXPECT_STREQ(after.bestPuzzle, "MOST FAILED");
+
+    SetCaller("ann");
+    OpenPlayerFile();
+    door.callerRecord.lettersRight = SaturatedAdd(door.callerRecord.lettersRight, 1);
+    door.callerRecord.lettersWrong = SaturatedAdd(door.callerRecord.lettersWrong, 5);
+    door.callerRecord.solved = SaturatedAdd(door.callerRecord.solved, 1);
+    EXPECT_EQ(+door.callerRecord.lettersRight, INT32_MAX);
+    // Another node's write in between: the file is one short of the top.
+    after.lettersRight = INT32_MAX - 1;
+    after.solved = 65534;
+    std::string file = ReadBytes("Gibb.USR");
+    file.replace(60, 114, Bytes(after));
+    WriteBytes("Gibb.USR", file);
+    door.callerRecord.lettersRight = INT32_MAX;
+    door.callerRecordBase.lettersRight = INT32_MAX - 3;
+    door.callerRecordBase.solved = 65530;
+    WriteCallerRecord();
+    after = RecordAt(ReadBytes("Gibb.USR"), 60);
+    EXPECT_EQ(+after.lettersRight, INT32_MAX);
+    EXPECT_EQ(+after.lettersWrong, INT32_MAX);
+    EXPECT_EQ(+after.solved, 65535);
 }
 
 }  // namespace

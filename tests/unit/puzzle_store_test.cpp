@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "players/player_file.h"
+#include "puzzles/catalog.h"
 #include "puzzles/daily_limit.h"
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
@@ -209,6 +210,73 @@ TEST_F(SlotFileTest, RewriteCountsAFailureOnlyForHangedOrTimedOut) {
     }
 }
 
+// A loss on a slot failed 2147483647 times keeps that count rather than
+// overflow; the record it sets holds it too.
+TEST_F(SlotFileTest, FailureCountStopsAtTheLargest32BitValue) {
+    const struct {
+        const char* timesFailed;
+        const char* written;
+    } cases[] = {
+        {"2147483646", "2147483647"},
+        {"2147483647", "2147483647"},
+        {"99999999999", "2147483647"},
+        {"-5", "-4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timesFailed);
+        WriteBytes("champ5", Slot("A PUZZLE", "ANN", c.timesFailed));
+        WriteBytes("record", kDefaultRecord);
+        PuzzleSlot slot{};
+        ASSERT_EQ(LockPuzzleSlot(5, &slot), kSlotPlayable);
+        door.missCount = 6;
+        bool positive = c.timesFailed[0] != '-';
+        EXPECT_EQ(UpdateFailRecord(&slot), positive ? 1 : 0);
+        UnlockPuzzleSlot(&slot);
+        FreePuzzleSlot(&slot);
+        EXPECT_EQ(ReadBytes("champ5"), Slot("A PUZZLE", "ANN", c.written));
+        if (positive) {
+            EXPECT_EQ(ReadBytes("record"), std::string("ANN\r\nA PUZZLE\r\n01/02/26 at "
+                                                       "10:11:12\r\n") +
+                                               c.written + "\r\n");
+        }
+    }
+}
+
+// Overlong lines of a damaged slot file are cut to what the door writes
+// there; counts that are no number read as 0; a rewrite stores them so.
+TEST_F(SlotFileTest, DamagedLinesAreCutToTheirWidths) {
+    const std::string huge(10'000'000, '9');
+    const std::string letters(300, 'X');
+    WriteBytes("champ4",
+               SlotText({huge.c_str(), letters.c_str(), "A PUZZLE", letters.c_str(), huge.c_str(),
+                         letters.c_str(), "LOCKED", "ninety", "3", "8", "25", letters.c_str()}));
+    // The catalog shows them as a play reads them.
+    CatalogSlot row;
+    ASSERT_TRUE(ReadCatalogSlot(4, &row));
+    EXPECT_EQ(std::string(row.lines[3]), std::string(25, 'X'));
+    EXPECT_EQ(std::string(row.lines[4]), std::string(11, '9'));
+    EXPECT_EQ(std::string(row.lines[5]), std::string(25, 'X'));
+    EXPECT_STREQ(row.lines[7], "0");
+    delete[] row.text;
+
+    PuzzleSlot slot;
+    ASSERT_EQ(ReadPuzzleSlot(4, &slot), 1);
+    EXPECT_EQ(std::string(slot.lastPuzzle), std::string(43, '9'));
+    EXPECT_EQ(std::string(slot.enteredAt), std::string(20, 'X'));
+    EXPECT_STREQ(slot.puzzle, "A PUZZLE");
+    EXPECT_EQ(std::string(slot.champion), std::string(25, 'X'));
+    EXPECT_EQ(std::string(slot.timesFailed), std::string(11, '9'));
+    EXPECT_EQ(std::string(slot.topic), std::string(25, 'X'));
+    EXPECT_STREQ(slot.lock, "");  // only "LOCK" locks
+    EXPECT_STREQ(slot.timeAllowed, "0");
+    EXPECT_EQ(std::string(slot.wordListPath), std::string(79, 'X'));
+    door.currentSlot = 4;
+    WritePuzzleSlot(0, &slot);
+    FreePuzzleSlot(&slot);
+    EXPECT_EQ(ReadBytes("champ4").size(),
+              43u + 20 + 8 + 25 + 11 + 25 + 0 + 1 + 1 + 1 + 2 + 79 + 12 * 2);
+}
+
 TEST_F(SlotFileTest, FindSlotByPuzzleGivesTheLowestSlot) {
     door.config.puzzleCount = 9;
     WriteBytes("champ4", Slot("TWICE", "ANN", "0"));
@@ -340,6 +408,17 @@ TEST_F(DailyLimitTest, PlaysOfThisCallerOnThisSlotAreCounted) {
     }
 }
 
+// Overlong entries of a damaged today.usr are read cut: a 10 MB line is no
+// play, a name longer than a caller's can be is cut to 25.
+TEST_F(DailyLimitTest, DamagedEntriesAreReadCut) {
+    std::strcpy(door.callerName, "ANN");
+    WriteBytes("today.usr", Today() + "\r\n" + std::string(10'000'000, '7') +
+                                "\r\nANN\r\n7\r\nANN" + std::string(40, 'X') + "\r\n");
+    EXPECT_EQ(DailyLimitResult(7, 2), 2);
+    std::strcpy(door.callerName, "ANNXXXXXXXXXXXXXXXXXXXXXX");  // 25 characters
+    EXPECT_EQ(DailyLimitResult(7, 1), 1);
+}
+
 TEST_F(DailyLimitTest, RecordPlayAppendsOnePairToTheDaysFile) {
     std::strcpy(door.callerName, "ANN");
     door.currentSlot = 12;
@@ -406,6 +485,18 @@ TEST_F(FailRecordTest, ReplacedOnlyByAStrictlyHigherCount) {
     EXPECT_EQ(ReadBytes("record"), "BOB\r\nNEW ONE\r\n02/02/26 at 01:02:03\r\n1\r\n");
 }
 
+TEST_F(FailRecordTest, DamagedLinesAreCutToTheirWidths) {
+    const std::string huge(10'000'000, 'Z');
+    WriteBytes("record", huge + "\r\n" + huge + "\r\n" + huge + "\r\nlots\r\n");
+    FailRecord record;
+    ASSERT_EQ(ReadFailRecord(&record), 1);
+    EXPECT_EQ(std::string(record.enteredBy), std::string(25, 'Z'));
+    EXPECT_EQ(std::string(record.puzzle), std::string(43, 'Z'));
+    EXPECT_EQ(std::string(record.since), std::string(20, 'Z'));
+    EXPECT_STREQ(record.failCount, "0");
+    FreeFailRecord(&record);
+}
+
 using FilesTest = store_test::StoreTest;
 
 // Fresh slots hold "<none>" (slot 1 here, unwritten): the record's "<none>"
@@ -420,7 +511,8 @@ TEST_F(FailRecordTest, OnlyARealFailedPuzzleIsLookedForInTheSlots) {
         {kDefaultRecord, 0},
         {"ANN\r\n<none>\r\nSINCE\r\n4\r\n", 0},
         {"ANN\r\nSTILL HERE\r\nSINCE\r\n4\r\n", 3},
-        {"ANN\r\nSTILL HERE\r\nSINCE\r\n0\r\n", 0},
+        {"ANN\r\nSTILL HERE\r\nSINCE\r\n0\r\n", 3},  // a count of 0 by hand
+        {"ANN\r\nSTILL HERE\r\nSINCE\r\n-3\r\n", 3},
         {"ANN\r\nGONE\r\nSINCE\r\n4\r\n", 0},
     };
     for (const auto& c : cases) {

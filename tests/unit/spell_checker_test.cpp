@@ -105,7 +105,7 @@ TEST_F(SpellChecker, BuilderWritesSortedSectionsWithEmptyEntries) {
     EXPECT_EQ(dict.substr(0, 21), "*Gibbetron Dict v5.1!");
     EXPECT_EQ(Section(dict, 0), "__A_B");  // A, AA, AB once
     EXPECT_EQ(Section(dict, 1), "_");      // B
-    EXPECT_EQ(Section(dict, 10), "_" + std::string(42, 'K'));
+    EXPECT_EQ(Section(dict, 10), std::string("_") + std::string(42, 'K'));
     EXPECT_EQ(Section(dict, 16), "");     // the 44-letter word is dropped
     EXPECT_EQ(Section(dict, 23), "");     // X-RAY is dropped
     EXPECT_EQ(Section(dict, 25), "_Z_");  // closed by the file's final '_'
@@ -179,6 +179,22 @@ TEST_F(SpellChecker, WordListLinesCutByThePieceEndAreFound) {
     WriteBytes("slot.lst", list);
     EXPECT_EQ(Check(word, "slot.lst"), 0);
     EXPECT_EQ(Check("LAST", "slot.lst"), 0);
+}
+
+// A last line without its line end is found whatever the file's length,
+// also when the file ends exactly at the end of the first 2047-byte piece.
+TEST_F(SpellChecker, OpenLastLineIsFoundAtEveryLength) {
+    Build(kWords);
+    for (size_t length : {2040u, 2046u, 2047u, 2048u, 2049u, 4092u, 4093u, 4094u}) {
+        SCOPED_TRACE(length);
+        std::string list;
+        while (list.size() + 11 < length - 6) list += "FILLERWORD\n";
+        list += std::string(length - 6 - list.size(), 'Q') + "\nNOOSE";
+        ASSERT_EQ(list.size(), length);
+        WriteBytes("slot.lst", list);
+        EXPECT_EQ(Check("NOOSE", "slot.lst"), 0);
+        EXPECT_EQ(Check("GIBBET", "slot.lst"), 1);
+    }
 }
 
 TEST_F(SpellChecker, FiveUnknownWordsListThreeThenAndMore) {

@@ -1,0 +1,27 @@
+// The sysop's side of a node's socket: connecting, asking for the status
+// line, and keeping a copy of the node's screen in the local video array.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/node_protocol.h"
+
+// The folder every node's socket is in, under the door's working directory.
+constexpr char kNodeFolder[] = "nodes";
+
+// A connected, blocking socket, or -1 with errno set (ECONNREFUSED: nobody
+// listens there, the socket a stopped node left behind).
+int NodeConnect(const char* path);
+// The node's status line; false with errno set when it gave none in time.
+bool NodeQuery(const char* path, char* text, size_t size);
+// One frame to the node; false when it is gone.
+bool NodeSend(int fd, uint8_t type, const void* payload, size_t length);
+
+// The node's frames as they arrive, applied to the local video array.
+struct NodeScreenReader {
+    uint8_t in[4096];
+    size_t used;
+};
+// Reads what is waiting and applies every whole frame; false when the node
+// hung up or sent what cannot be a frame.
+bool NodeReadScreen(int fd, NodeScreenReader* reader);

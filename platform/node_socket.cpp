@@ -1,0 +1,340 @@
+// The node's socket: accepting the sysop's tools (the door's own user or
+// root only), answering a status query, and keeping watchers up to date with
+// the video array's changed rows without ever blocking on a slow one.
+#include "platform/node_socket.h"
+
+#include <errno.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/node_protocol.h"
+
+namespace {
+
+constexpr int kMaxClients = 8;
+constexpr int kFlushIntervalMs = 50;
+constexpr int kRows = 25;
+constexpr int kCols = 80;
+constexpr uint32_t kAllRows = (1u << kRows) - 1;
+// What a watcher may have queued here beyond the kernel's own buffer: two
+// whole screens. Past that its rows wait as marks and go when it drains.
+constexpr size_t kOutCapacity = 2 * kRows * (kFrameHeaderBytes + 1 + kCols * 2);
+constexpr size_t kInCapacity = kFrameHeaderBytes + kMaxFramePayload;
+constexpr uint16_t kShellKey = 0x3F00;
+
+struct Client {
+    int fd;
+    bool watching;  // else its first frame has not come yet
+    bool blocked;   // the socket is full: waiting to be writable
+    uint8_t in[kInCapacity];
+    size_t inUsed;
+    uint8_t out[kOutCapacity];
+    size_t outUsed;
+    size_t outSent;
+    uint32_t pendingRows;
+    bool cursorPending;
+};
+
+Client clients[kMaxClients];
+int listenFd = -1;
+char socketPath[sizeof(sockaddr_un::sun_path)];
+void (*statusSource)(char* text, size_t size) = nullptr;
+void (*refusalHandler)(unsigned uid, int pid) = nullptr;
+int64_t lastFlush = -kFlushIntervalMs;
+int sentRow = -1;
+int sentColumn = -1;
+bool sentShown = false;
+
+Client* ClientOf(int fd) {
+    for (Client& client : clients)
+        if (client.fd == fd) return &client;
+    return nullptr;
+}
+
+void Drop(Client* client) {
+    WaitRemoveFd(client->fd);
+    close(client->fd);
+    client->fd = -1;
+}
+
+// Queues the client's pending rows and cursor as far as its buffer allows.
+void Fill(Client* client) {
+    if (client->outSent > 0) {
+        std::memmove(client->out, client->out + client->outSent, client->outUsed - client->outSent);
+        client->outUsed -= client->outSent;
+        client->outSent = 0;
+    }
+    const uint8_t* cells = VideoArray();
+    for (int row = 0; row < kRows && client->pendingRows != 0; ++row) {
+        if (!(client->pendingRows & (1u << row))) continue;
+        uint8_t payload[1 + kCols * 2];
+        payload[0] = static_cast<uint8_t>(row);
+        std::memcpy(payload + 1, cells + row * kCols * 2, kCols * 2);
+        size_t n = PutFrame(client->out + client->outUsed, kOutCapacity - client->outUsed,
+                            kFrameRow, payload, sizeof payload);
+        if (n == 0) return;
+        client->outUsed += n;
+        client->pendingRows &= ~(1u << row);
+    }
+    if (client->cursorPending) {
+        int row = 0;
+        int column = 0;
+        VideoGetCursor(&row, &column);
+        uint8_t payload[3] = {static_cast<uint8_t>(row), static_cast<uint8_t>(column),
+                              static_cast<uint8_t>(VideoCursorShown() ? 1 : 0)};
+        size_t n = PutFrame(client->out + client->outUsed, kOutCapacity - client->outUsed,
+                            kFrameCursor, payload, sizeof payload);
+        if (n == 0) return;
+        client->outUsed += n;
+        client->cursorPending = false;
+    }
+}
+
+// Writes what the socket takes now; false when the client is gone.
+bool Send(Client* client) {
+    while (client->outSent < client->outUsed) {
+        ssize_t n = send(client->fd, client->out + client->outSent,
+                         client->outUsed - client->outSent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            client->outSent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            client->blocked = true;
+            WaitChangeFd(client->fd, true);
+            return true;
+        }
+        Drop(client);
+        return false;
+    }
+    client->outSent = client->outUsed = 0;
+    if (client->blocked) {
+        client->blocked = false;
+        WaitChangeFd(client->fd, false);
+    }
+    return true;
+}
+
+void FillAndSend(Client* client) {
+    Fill(client);
+    if (Send(client) && !client->blocked && (client->pendingRows != 0 || client->cursorPending)) {
+        // The buffer took only part of it and the socket took all of that.
+        Fill(client);
+        Send(client);
+    }
+}
+
+void AnswerQuery(Client* client) {
+    char text[kMaxFramePayload + 1] = "";
+    if (statusSource != nullptr) statusSource(text, sizeof text);
+    client->outUsed = PutFrame(client->out, kOutCapacity, kFrameStatus, text, std::strlen(text));
+    client->outSent = 0;
+    Send(client);  // a few bytes into an empty socket
+    if (client->fd >= 0) Drop(client);
+}
+
+void StartWatching(Client* client) {
+    client->watching = true;
+    uint8_t hello[2] = {kRows, kCols};
+    client->outUsed = PutFrame(client->out, kOutCapacity, kFrameHello, hello, sizeof hello);
+    client->pendingRows = kAllRows;
+    client->cursorPending = true;
+    FillAndSend(client);
+}
+
+// Takes every whole frame the client has sent; a bad one drops it.
+void TakeFrames(Client* client) {
+    size_t at = 0;
+    while (client->fd >= 0) {
+        uint8_t type = 0;
+        const uint8_t* payload = nullptr;
+        size_t length = 0;
+        long n = client->watching ? TakeFrame(client->in + at, client->inUsed - at, "K", 2, &type,
+                                              &payload, &length)
+                                  : TakeFrame(client->in + at, client->inUsed - at, "WQ", 0, &type,
+                                              &payload, &length);
+        if (n < 0 || (type == kFrameKey && n > 0 && length != 2)) {
+            Drop(client);
+            return;
+        }
+        if (n == 0) break;
+        at += static_cast<size_t>(n);
+        if (type == kFrameQuery) {
+            AnswerQuery(client);
+            return;
+        }
+        if (type == kFrameWatch) {
+            StartWatching(client);
+        } else {
+            // The shell needs the door's own terminal: never from a watch.
+            uint16_t code = static_cast<uint16_t>(payload[0] | payload[1] << 8);
+            if (code != kShellKey) ConsolePushKey(code);
+        }
+    }
+    if (client->fd < 0) return;
+    std::memmove(client->in, client->in + at, client->inUsed - at);
+    client->inUsed -= at;
+}
+
+void OnClient(int fd, int events) {
+    Client* client = ClientOf(fd);
+    if (client == nullptr) return;
+    if (events & kWaitReadable) {
+        ssize_t n =
+            recv(fd, client->in + client->inUsed, kInCapacity - client->inUsed, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            Drop(client);
+            return;
+        }
+        if (n > 0) {
+            client->inUsed += static_cast<size_t>(n);
+            TakeFrames(client);
+            if (client->fd < 0) return;
+        }
+    } else if (events & kWaitHangup) {
+        Drop(client);
+        return;
+    }
+    if ((events & kWaitWritable) && client->watching) FillAndSend(client);
+}
+
+// Only the door's own user and root may look at the node.
+bool PeerAllowed(int fd, unsigned* uid, int* pid) {
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+    *uid = peer.uid;
+    *pid = peer.pid;
+    return peer.uid == 0 || peer.uid == geteuid();
+}
+
+void OnListener(int, int) {
+    for (;;) {
+        int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        unsigned uid = 0;
+        int pid = 0;
+        if (!PeerAllowed(fd, &uid, &pid)) {
+            close(fd);
+            if (refusalHandler != nullptr) refusalHandler(uid, pid);
+            continue;
+        }
+        Client* client = ClientOf(-1);
+        if (client == nullptr || !WaitAddFd(fd, false, OnClient)) {
+            close(fd);
+            continue;
+        }
+        client->fd = fd;
+        client->watching = client->blocked = client->cursorPending = false;
+        client->inUsed = client->outUsed = client->outSent = 0;
+        client->pendingRows = 0;
+    }
+}
+
+int MillisUntilDue() {
+    for (const Client& client : clients) {
+        if (client.fd < 0 || !client.watching || client.blocked) continue;
+        if (client.pendingRows != 0 || client.cursorPending) {
+            int64_t left = lastFlush + kFlushIntervalMs - MonotonicMillis();
+            return left > 0 ? static_cast<int>(left) : 0;
+        }
+    }
+    return -1;
+}
+
+void CloseAtExit() {
+    NodeSocketClose();
+}
+
+const bool noClientsAtStart = [] {
+    for (Client& client : clients) client.fd = -1;
+    return true;
+}();
+
+}  // namespace
+
+bool NodeSocketOpen(const char* folder) {
+    if (listenFd >= 0) return true;
+    mkdir(folder, 0755);
+    int length = std::snprintf(socketPath, sizeof socketPath, "%s/%d.sock", folder,
+                               static_cast<int>(getpid()));
+    if (length < 0 || static_cast<size_t>(length) >= sizeof socketPath) return false;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath, static_cast<size_t>(length) + 1);
+    unlink(socketPath);  // a file of a node that had this pid before
+    // Made 0600 from the start: no moment in which another user could connect.
+    mode_t oldMask = umask(0177);
+    int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    umask(oldMask);
+    if (bound != 0 || chmod(socketPath, 0600) != 0 || listen(fd, kMaxClients) != 0 ||
+        !WaitAddFd(fd, false, OnListener)) {
+        if (bound == 0) unlink(socketPath);
+        close(fd);
+        socketPath[0] = '\0';
+        return false;
+    }
+    listenFd = fd;
+    SetWaitDueHook(MillisUntilDue);
+    static bool atExitSet = false;
+    if (!atExitSet) std::atexit(CloseAtExit);
+    atExitSet = true;
+    return true;
+}
+
+void NodeSocketClose() {
+    for (Client& client : clients)
+        if (client.fd >= 0) Drop(&client);
+    if (listenFd < 0) return;
+    WaitRemoveFd(listenFd);
+    close(listenFd);
+    listenFd = -1;
+    unlink(socketPath);
+    socketPath[0] = '\0';
+}
+
+void SetNodeStatusSource(void (*fill)(char* text, size_t size)) {
+    statusSource = fill;
+}
+
+void SetNodeRefusalHandler(void (*refused)(unsigned uid, int pid)) {
+    refusalHandler = refused;
+}
+
+void NodeScreenFlush() {
+    if (listenFd < 0) return;
+    uint32_t changed = VideoTakeChangedRows();
+    int row = 0;
+    int column = 0;
+    VideoGetCursor(&row, &column);
+    bool shown = VideoCursorShown();
+    bool cursorMoved = row != sentRow || column != sentColumn || shown != sentShown;
+    sentRow = row;
+    sentColumn = column;
+    sentShown = shown;
+    bool any = false;
+    for (Client& client : clients) {
+        if (client.fd < 0 || !client.watching) continue;
+        client.pendingRows |= changed;
+        client.cursorPending = client.cursorPending || cursorMoved;
+        any = any || client.pendingRows != 0 || client.cursorPending;
+    }
+    if (!any) return;
+    int64_t now = MonotonicMillis();
+    if (now - lastFlush < kFlushIntervalMs) return;  // the due hook brings the next wait back
+    lastFlush = now;
+    for (Client& client : clients)
+        if (client.fd >= 0 && client.watching && !client.blocked) FillAndSend(&client);
+}

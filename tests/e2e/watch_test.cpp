@@ -1,0 +1,459 @@
+// The sysop at a node from any terminal: the node's socket, `gb53setup nodes`
+// and `gb53setup watch` (the node's screen and keys), who may connect, and
+// that no watcher ever slows the node or changes what the caller gets.
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::kCaller;
+using e2e::kConsole;
+using e2e::Key;
+using e2e::Terminal;
+
+// BOB SMITH on the door's standard input, no console: a headless node, at
+// its main menu.
+void StartHeadlessNode(e2e::Door* door, int minutes, e2e::StartOptions options) {
+    door->CreateConfig({"bbsType=1", "dropFilePath=DORINFO1.DEF", "logPath=gb53.log"});
+    door->WriteFile("DORINFO1.DEF", e2e::Dorinfo(true, minutes));
+    options.callerLine = true;
+    options.callerOnStdin = true;
+    options.console = false;
+    door->Start({"gb53.cfg", "/TEST"}, options);
+    ASSERT_TRUE(door->PassStartScreens(kCaller)) << door->ScreenText(kCaller);
+}
+
+std::string SocketOf(const e2e::Door& door) {
+    return "nodes/" + std::to_string(door.Pid()) + ".sock";
+}
+
+class Watch : public ::testing::Test {
+  protected:
+    // BOB SMITH on the door's standard input, no console: a headless node.
+    void StartHeadless() {
+        StartHeadlessNode(&door_, 60, e2e::StartOptions());
+    }
+    std::string SocketName() {
+        return SocketOf(door_);
+    }
+    std::unique_ptr<Terminal> Watcher(int rows = 25, int cols = 80,
+                                      const std::string& term = "xterm-256color") {
+        return std::make_unique<Terminal>(
+            door_.Dir(),
+            std::vector<std::string>{GB53SETUP_PATH, "watch", std::to_string(door_.Pid())}, rows,
+            cols, term);
+    }
+    std::string Keys(Key key) {
+        return door_.KeySequence(key);
+    }
+    e2e::Door door_;
+};
+
+// Every cell of two screens, character and colours.
+void ExpectSameScreen(const std::function<e2e::Cell(int, int)>& a,
+                      const std::function<e2e::Cell(int, int)>& b) {
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            e2e::Cell x = a(row, column);
+            e2e::Cell y = b(row, column);
+            ASSERT_TRUE(x.ch == y.ch && x.fg == y.fg && x.bg == y.bg && x.blink == y.blink)
+                << "row " << row << " column " << column << ": '" << x.ch << "' " << x.fg << "/"
+                << x.bg << " against '" << y.ch << "' " << y.fg << "/" << y.bg;
+        }
+    }
+}
+
+// A client of the node's socket speaking raw bytes; -1 with errno.
+int ConnectTo(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// The frame asking to watch: no payload, version 1, type 'W'.
+const std::string kWatchFrame("\0\0\1W", 4);
+
+// Everything the node sends within `ms`, or until it hangs up (`closed`).
+std::string ReadFor(int fd, int ms, bool* closed) {
+    std::string got;
+    *closed = false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        struct pollfd wait = {fd, POLLIN, 0};
+        if (poll(&wait, 1, 50) <= 0) continue;
+        char buffer[65536];
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            *closed = true;
+            break;
+        }
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+TEST_F(Watch, HeadlessNodeIsListedWatchedChattedWithAndSentBack) {
+    StartHeadless();
+    ASSERT_TRUE(door_.Exists(SocketName()));
+    struct stat st {};
+    ASSERT_EQ(stat(door_.PathOf(SocketName()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    e2e::RunResult list = door_.Setup({"nodes"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.output.find("BOB SMITH"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("menu"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find(std::to_string(door_.Pid())), std::string::npos) << list.output;
+
+    std::string callerBefore = door_.RawOutput(kCaller);
+    auto first = Watcher();
+    ASSERT_TRUE(first->WaitForText("Enter Choice:")) << first->ScreenText();
+    ASSERT_TRUE(first->WaitForTextAt(23, 2, "BOB SMITH")) << first->ScreenText();
+    ASSERT_TRUE(first->WaitForText("F1 - SysOp Functions")) << first->ScreenText();
+    // Attaching sent the caller nothing.
+    EXPECT_EQ(door_.RawOutput(kCaller), callerBefore);
+
+    // F1 shows the sysop's key summary on the node's screen.
+    first->SendKeys(Keys(Key::F1));
+    ASSERT_TRUE(first->WaitForText("F10-Chat Mode")) << first->ScreenText();
+
+    // A second watcher sees the same screen.
+    auto second = Watcher();
+    ASSERT_TRUE(second->WaitForText("Enter Choice:")) << second->ScreenText();
+    ASSERT_TRUE(first->WaitForTextGone("F10-Chat Mode", 8000));
+    ASSERT_TRUE(second->WaitForTextGone("F10-Chat Mode", 8000));
+    first->WaitQuiet(300);
+    second->WaitQuiet(300);
+    ExpectSameScreen([&](int r, int c) { return first->CellAt(r, c); },
+                     [&](int r, int c) { return second->CellAt(r, c); });
+
+    // A time key: the caller's next prompt has more minutes.
+    first->SendKeys(Keys(Key::CtrlRight));
+    first->SendKeys(Keys(Key::CtrlRight));
+    ASSERT_TRUE(first->WaitForTextAt(23, 72, "79:")) << first->RowText(23);
+    door_.SendKeys(kCaller, "\r");
+    EXPECT_TRUE(door_.WaitForText(kCaller, "(79 Min Left)")) << door_.ScreenText(kCaller);
+
+    // F10: chat both ways; Esc ends it.
+    first->SendKeys(Keys(Key::F10));
+    ASSERT_TRUE(door_.WaitForText(kCaller, ">Chat Mode Engaged...")) << door_.ScreenText(kCaller);
+    ASSERT_TRUE(first->WaitForText(">Chat Mode Engaged...")) << first->ScreenText();
+    EXPECT_NE(door_.Setup({"nodes"}).output.find("chat"), std::string::npos);
+    first->SendKeys("hello bob");
+    ASSERT_TRUE(door_.WaitForText(kCaller, "hello bob")) << door_.ScreenText(kCaller);
+    door_.SendKeys(kCaller, "hi sysop");
+    ASSERT_TRUE(first->WaitForText("hi sysop")) << first->ScreenText();
+    ASSERT_TRUE(second->WaitForText("hi sysop")) << second->ScreenText();
+    // F5 is refused from a watch: no shell, the chat goes on.
+    first->SendKeys(Keys(Key::F5));
+    second->SendKeys(Keys(Key::Esc));
+    ASSERT_TRUE(door_.WaitForText(kCaller, "Chat Mode Was Active")) << door_.ScreenText(kCaller);
+    EXPECT_EQ(door_.ScreenText(kCaller).find("SysOp Using System"), std::string::npos);
+
+    // Detaching leaves the call going.
+    first->SendKeys("\x1d");
+    EXPECT_EQ(first->WaitExit(), 0);
+    ASSERT_TRUE(door_.WaitForText(kCaller, "Enter Choice:"));
+    door_.WaitQuiet(kCaller);
+    EXPECT_TRUE(door_.Running());
+    door_.SendKeys(kCaller, "\r");
+    ASSERT_TRUE(second->WaitForText("Enter Choice:"));
+
+    // F8 from the watch sends the caller back.
+    second->SendKeys(Keys(Key::F8));
+    ASSERT_TRUE(door_.WaitForText(kCaller, "Sorry, SysOp is returning you to BBS."));
+    EXPECT_EQ(door_.WaitExit(), 0);
+    EXPECT_EQ(second->WaitExit(), 0);
+    EXPECT_FALSE(door_.Exists(SocketName()));
+    std::string log = door_.ReadFile("gb53.log");
+    EXPECT_NE(log.find("SysOp Returned Caller To BBS (F8)!"), std::string::npos) << log;
+}
+
+// A node started from DOOR32.SYS is found by the node number in it.
+TEST_F(Watch, NodeOfADoor32FileIsWatchedByItsNodeNumber) {
+    door_.CreateConfig({"bbsType=8", "dropFilePath=door32.sys"});
+    door_.WriteFile("door32.sys", "2\n-1\n38400\nMy BBS\n1\nJane Caller\nJaybird\n30\n60\n1\n3\n");
+    e2e::StartOptions options;
+    options.callerLine = true;
+    options.callerOnStdin = true;
+    options.console = false;
+    door_.Start({"gb53.cfg"}, options);
+    ASSERT_TRUE(door_.PassStartScreens(kCaller)) << door_.ScreenText(kCaller);
+    e2e::RunResult list = door_.Setup({"nodes"});
+    std::istringstream lines(list.output);
+    std::string line, pid, node;
+    while (std::getline(lines, line) && pid != std::to_string(door_.Pid()))
+        std::istringstream(line) >> pid >> node;
+    EXPECT_EQ(node, "3") << list.output;
+    Terminal watcher(door_.Dir(), {GB53SETUP_PATH, "watch", "3"});
+    EXPECT_TRUE(watcher.WaitForText("Enter Choice:")) << watcher.ScreenText();
+    e2e::RunResult none = door_.Setup({"watch", "4"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.output.find("no running node 4"), std::string::npos) << none.output;
+}
+
+TEST_F(Watch, WatcherAndConsoleShowOneScreenAndTakeKeysFromEither) {
+    door_.CreateConfig({"bbsType=1", "dropFilePath=DORINFO1.DEF"});
+    door_.WriteFile("DORINFO1.DEF", e2e::Dorinfo(true, 60));
+    e2e::StartOptions options;
+    options.callerLine = true;
+    door_.Start({"gb53.cfg"}, options);
+    ASSERT_TRUE(door_.PassStartScreens(kCaller));
+    auto watcher = Watcher();
+    // A terminal smaller than the screen, without colours, shows what fits.
+    auto small = Watcher(20, 60, "vt100");
+    ASSERT_TRUE(watcher->WaitForText("Enter Choice:")) << watcher->ScreenText();
+    ASSERT_TRUE(small->WaitForText("Enter Choice:")) << small->ScreenText();
+
+    door_.SendKey(kConsole, Key::F1);
+    ASSERT_TRUE(watcher->WaitForText("F10-Chat Mode")) << watcher->ScreenText();
+    watcher->WaitQuiet(300);
+    door_.WaitQuiet(kConsole, 300);
+    ExpectSameScreen([&](int r, int c) { return door_.CellAt(kConsole, r, c); },
+                     [&](int r, int c) { return watcher->CellAt(r, c); });
+    int row = 0, column = 0, watchedRow = 0, watchedColumn = 0;
+    door_.CursorAt(kConsole, &row, &column);
+    watcher->CursorAt(&watchedRow, &watchedColumn);
+    EXPECT_EQ(watchedRow, row);
+    EXPECT_EQ(watchedColumn, column);
+    for (int r = 0; r < 20; ++r)
+        EXPECT_EQ(small->RowText(r), door_.RowText(kConsole, r).substr(0, 60)) << "row " << r;
+
+    // The chat opened from the watch, typed on both, ended on the console.
+    watcher->SendKeys(Keys(Key::F10));
+    ASSERT_TRUE(door_.WaitForText(kCaller, ">Chat Mode Engaged...")) << door_.ScreenText(kCaller);
+    watcher->SendKeys("from the watch ");
+    ASSERT_TRUE(door_.WaitForText(kCaller, "from the watch")) << door_.ScreenText(kCaller);
+    door_.SendKeys(kConsole, "and the console");
+    ASSERT_TRUE(watcher->WaitForText("from the watch and the console")) << watcher->ScreenText();
+    door_.SendKey(kConsole, Key::Esc);
+    ASSERT_TRUE(watcher->WaitForText("Chat Mode Was Active")) << watcher->ScreenText();
+}
+
+// As another user (nobody) in a child: what connecting and asking to watch
+// got. 0 refused by the socket's mode, 1 hung up on without a byte, 2 sent
+// something, 3 could not become nobody.
+int ConnectAsNobody(const std::string& folder, const std::string& name) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        int fd = ConnectTo(name);
+        if (fd < 0) _exit(errno == EACCES ? 0 : 4);
+        // Hung up on before the request could go: refused as well.
+        if (send(fd, "\0\0\1W", 4, MSG_NOSIGNAL) != 4) _exit(1);
+        // No allocation in the child of a threaded process: one poll, one read.
+        struct pollfd wait = {fd, POLLIN, 0};
+        char byte;
+        if (poll(&wait, 1, 3000) != 1) _exit(5);
+        _exit(read(fd, &byte, 1) <= 0 ? 1 : 2);  // end of file, or reset
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Watch, AnotherUserIsRefusedAndSeesNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    StartHeadless();
+    std::string folder = door_.PathOf("nodes");
+    std::string name = std::to_string(door_.Pid()) + ".sock";
+    EXPECT_EQ(ConnectAsNobody(folder, name), 0) << "the socket's mode lets nobody in";
+    // Even with the mode opened up, the node checks who connected.
+    ASSERT_EQ(chmod((folder + "/" + name).c_str(), 0666), 0);
+    EXPECT_EQ(ConnectAsNobody(folder, name), 1);
+    std::string log = door_.ReadFile("gb53.log");
+    EXPECT_NE(log.find("\t\t\tRefused a watch from uid 65534"), std::string::npos) << log;
+    // The door's own user still gets in.
+    auto watcher = Watcher();
+    EXPECT_TRUE(watcher->WaitForText("Enter Choice:")) << watcher->ScreenText();
+}
+
+TEST_F(Watch, SocketIsGoneAfterEveryEndingAndAStaleOneIsCleaned) {
+    struct Case {
+        const char* name;
+        int minutes;
+        const char* faketime;
+        int status;
+        void (*end)(e2e::Door* door);
+    };
+    const Case cases[] = {
+        {"return to BBS", 60, "", 8,
+         [](e2e::Door* door) {
+             door->SendKeys(kCaller, "7");
+             ASSERT_TRUE(door->WaitForText(kCaller, "Return To BBS [Y],N?"));
+             door->SendKeys(kCaller, "Y");
+         }},
+        {"time up", 2, "+0 x60", 0, [](e2e::Door*) {}},
+        {"carrier lost", 60, "", 1, [](e2e::Door* door) { door->HangUp(); }},
+        {"SIGTERM", 60, "", 1, [](e2e::Door* door) { door->Signal(SIGTERM); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::Door door;
+        e2e::StartOptions options;
+        options.faketime = c.faketime;
+        StartHeadlessNode(&door, c.minutes, options);
+        std::string socket = SocketOf(door);
+        ASSERT_TRUE(door.Exists(socket));
+        c.end(&door);
+        EXPECT_EQ(door.WaitExit(20000), c.status);
+        EXPECT_FALSE(door.Exists(socket));
+    }
+
+    StartHeadless();
+    std::string socket = SocketName();
+    door_.Signal(SIGKILL);
+    EXPECT_EQ(door_.WaitExit(), 128 + SIGKILL);
+    ASSERT_TRUE(door_.Exists(socket));
+    e2e::RunResult list = door_.Setup({"nodes"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.output.find(socket + ": stale"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("No nodes running."), std::string::npos) << list.output;
+    EXPECT_FALSE(door_.Exists(socket));
+}
+
+TEST_F(Watch, BadBytesFromAToolDropItAndNeverReachTheCaller) {
+    StartHeadless();
+    std::string socket = door_.PathOf(SocketName());
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"text", "hello there\r\n"},
+        {"huge frame", std::string("\xff\xff\x01K", 4) + std::string(4000, 'x')},
+        {"another version", std::string("\0\0\2W", 4)},
+        {"unknown type", std::string("\0\0\1Z", 4)},
+        {"a key before asking to watch", std::string("\2\0\1K\0\x44", 6)},
+        {"a key of one byte", kWatchFrame + std::string("\1\0\1K\x44", 5)},
+        {"a watch frame with a payload", std::string("\1\0\1WW", 5)},
+    };
+    std::string callerBefore = door_.RawOutput(kCaller);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fd = ConnectTo(socket);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ASSERT_EQ(send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(c.bytes.size()));
+        bool closed = false;
+        ReadFor(fd, 2000, &closed);
+        EXPECT_TRUE(closed) << "still connected";
+        close(fd);
+    }
+    // Half a frame, then silence: the node waits for the rest and runs on.
+    int half = ConnectTo(socket);
+    ASSERT_GE(half, 0);
+    ASSERT_EQ(write(half, "\2\0\1", 3), 3);
+    EXPECT_EQ(door_.RawOutput(kCaller), callerBefore);
+    door_.SendKeys(kCaller, "\r");
+    ASSERT_TRUE(door_.WaitForText(kCaller, "Enter Choice:"));
+    EXPECT_TRUE(door_.Running());
+    EXPECT_EQ(door_.ScreenText(kCaller).find("Chat Mode"), std::string::npos);
+    auto watcher = Watcher();
+    EXPECT_TRUE(watcher->WaitForText("Enter Choice:")) << watcher->ScreenText();
+    close(half);
+
+    // F5 sent as a key frame by a tool of its own is dropped by the node.
+    int raw = ConnectTo(socket);
+    ASSERT_GE(raw, 0);
+    std::string shellKey = kWatchFrame + std::string("\2\0\1K\0\x3f", 6);
+    ASSERT_EQ(write(raw, shellKey.data(), shellKey.size()), 10);
+    bool closed = false;
+    EXPECT_NE(ReadFor(raw, 1000, &closed), "") << "the screen, as to any watcher";
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(door_.ScreenText(kCaller).find("SysOp Using System"), std::string::npos);
+    close(raw);
+}
+
+long RssKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The caller redraws the menu `times` times (RETURN); the seconds it took.
+double RedrawMenu(e2e::Door* door, int times) {
+    auto start = std::chrono::steady_clock::now();
+    size_t prompts = Count(door->RawOutput(kCaller), "Enter Choice:");
+    for (int i = 1; i <= times; ++i) {
+        door->SendKeys(kCaller, "\r");
+        while (Count(door->RawOutput(kCaller), "Enter Choice:") < prompts + i) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) return 1e9;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(Watch, StoppedWatcherNeverSlowsTheNodeNorGrowsItAndCatchesUp) {
+    StartHeadless();
+    auto watcher = Watcher();
+    ASSERT_TRUE(watcher->WaitForText("Enter Choice:"));
+    double alone = RedrawMenu(&door_, 20);
+
+    kill(watcher->Pid(), SIGSTOP);
+    long rssBefore = RssKb(door_.Pid());
+    // Far more screens than the socket and the node's buffer hold: about a
+    // megabyte of rows at 20 updates a second over ten seconds.
+    auto start = std::chrono::steady_clock::now();
+    int rounds = 0;
+    double stopped = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        stopped += RedrawMenu(&door_, 20);
+        ++rounds;
+    }
+    long rssAfter = RssKb(door_.Pid());
+    double perRoundStopped = stopped / rounds;
+    EXPECT_LT(perRoundStopped, alone * 3 + 0.5)
+        << "20 redraws: " << alone << " s watched, " << perRoundStopped << " s stopped";
+    EXPECT_LT(rssAfter - rssBefore, 200) << rssBefore << " kB before, " << rssAfter << " kB after";
+
+    door_.SendKeys(kCaller, "7");
+    ASSERT_TRUE(door_.WaitForText(kCaller, "Return To BBS [Y],N?"));
+    kill(watcher->Pid(), SIGCONT);
+    ASSERT_TRUE(watcher->WaitForText("Return To BBS [Y],N?", 10000)) << watcher->ScreenText();
+    auto fresh = Watcher();
+    ASSERT_TRUE(fresh->WaitForText("Return To BBS [Y],N?"));
+    // Both now follow the status line's clock; compare them between ticks.
+    watcher->WaitQuiet(100);
+    fresh->WaitQuiet(100);
+    ExpectSameScreen([&](int r, int c) { return watcher->CellAt(r, c); },
+                     [&](int r, int c) { return fresh->CellAt(r, c); });
+}
+
+}  // namespace

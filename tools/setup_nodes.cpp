@@ -1,0 +1,181 @@
+// gb53setup nodes and watch: the running nodes of the current directory,
+// listed from their sockets, and one node's screen and keyboard taken over
+// by the sysop's terminal as if it were the node's console.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/node_client.h"
+#include "platform/signals.h"
+#include "tools/setup_commands.h"
+
+namespace {
+
+constexpr uint16_t kDetachKey = 0x001D;  // Ctrl-]
+constexpr uint16_t kShellKey = 0x3F00;   // F5: the node has no terminal for it
+
+struct Node {
+    long pid;
+    std::string path;
+    // node number, caller, line, activity, minutes left, seconds connected
+    std::vector<std::string> fields;
+};
+
+std::vector<std::string> SplitTabs(const char* text) {
+    std::vector<std::string> fields;
+    std::string field;
+    for (const char* p = text;; ++p) {
+        if (*p == '\t' || *p == '\0') {
+            fields.push_back(field);
+            field.clear();
+            if (*p == '\0') break;
+        } else {
+            field.push_back(*p);
+        }
+    }
+    return fields;
+}
+
+// The pid a socket's name gives, or -1 for a file that is not one.
+long PidOf(const std::string& name) {
+    const std::string suffix = ".sock";
+    if (name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return -1;
+    std::string digits = name.substr(0, name.size() - suffix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::strtol(digits.c_str(), nullptr, 10);
+}
+
+// Every node that answers; stale sockets are reported and removed, others
+// that cannot be reached are reported.
+std::vector<Node> FindNodes() {
+    std::vector<Node> nodes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kNodeFolder, error)) {
+        std::string name = entry.path().filename().string();
+        long pid = PidOf(name);
+        if (pid < 0) continue;
+        std::string path = std::string(kNodeFolder) + "/" + name;
+        char status[kMaxFramePayload + 1];
+        if (NodeQuery(path.c_str(), status, sizeof status)) {
+            Node node{pid, path, SplitTabs(status)};
+            node.fields.resize(6);
+            nodes.push_back(node);
+        } else if (errno == ECONNREFUSED) {
+            std::remove(path.c_str());
+            std::printf("%s: stale, no node listening; removed\n", path.c_str());
+        } else if (errno != ENOENT) {
+            std::printf("%s: %s\n", path.c_str(), std::strerror(errno));
+        }
+    }
+    std::sort(nodes.begin(), nodes.end(),
+              [](const Node& a, const Node& b) { return a.pid < b.pid; });
+    return nodes;
+}
+
+int ListNodes() {
+    std::vector<Node> nodes = FindNodes();
+    if (nodes.empty()) {
+        std::printf("No nodes running.\n");
+        return 0;
+    }
+    std::printf("%-8s %-5s %-25s %-12s %-20s %5s %8s\n", "PID", "NODE", "CALLER", "LINE", "DOING",
+                "LEFT", "ON");
+    for (const Node& node : nodes) {
+        long seconds = std::strtol(node.fields[5].c_str(), nullptr, 10);
+        char on[32];
+        std::snprintf(on, sizeof on, "%ld:%02ld", seconds / 60, seconds % 60);
+        std::printf("%-8ld %-5s %-25s %-12s %-20s %5s %8s\n", node.pid, node.fields[0].c_str(),
+                    node.fields[1].c_str(), node.fields[2].c_str(), node.fields[3].c_str(),
+                    node.fields[4].c_str(), on);
+    }
+    return 0;
+}
+
+// The socket of a node named by its pid or by its drop file's node number.
+std::string FindSocket(const char* name) {
+    std::string byPid = std::string(kNodeFolder) + "/" + name + ".sock";
+    if (std::filesystem::exists(byPid)) return byPid;
+    for (const Node& node : FindNodes())
+        if (node.fields[0] == name) return node.path;
+    return "";
+}
+
+NodeScreenReader reader;
+bool nodeGone = false;
+
+void OnNodeData(int fd, int) {
+    if (!NodeReadScreen(fd, &reader)) nodeGone = true;
+}
+
+int Watch(const char* name) {
+    std::string path = FindSocket(name);
+    if (path.empty()) {
+        std::fprintf(stderr, "gb53setup: no running node %s\n", name);
+        return 1;
+    }
+    int fd = NodeConnect(path.c_str());
+    if (fd < 0) {
+        std::fprintf(stderr, "gb53setup: %s: %s\n", path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (!NodeSend(fd, kFrameWatch, nullptr, 0)) {
+        std::fprintf(stderr, "gb53setup: %s: the node hung up\n", path.c_str());
+        return 1;
+    }
+    VideoSetMode(3);
+    ConsoleStart(0);  // a local call's console: this terminal is no caller's line
+    if (!ConsolePresent()) {
+        std::fprintf(stderr, "gb53setup: watch needs a terminal\n");
+        return 1;
+    }
+    WaitAddFd(fd, false, OnNodeData);
+    bool detached = false;
+    while (!nodeGone && !detached && !HangupSignalled() && ConsolePresent()) {
+        WaitForInput();
+        while (!nodeGone && !detached && KeyWaiting()) {
+            uint16_t code = ReadKeyCode();
+            if (code == kDetachKey) {
+                detached = true;
+            } else if (code == kShellKey) {
+                ConsoleBeep();
+            } else {
+                uint8_t key[2] = {static_cast<uint8_t>(code & 0xFF),
+                                  static_cast<uint8_t>(code >> 8)};
+                if (!NodeSend(fd, kFrameKey, key, sizeof key)) nodeGone = true;
+            }
+        }
+    }
+    // The node's screen stays the node's: nothing of it is left behind.
+    VideoSetMode(3);
+    ConsoleStop();
+    std::printf(detached ? "Detached from %s.\n" : "The node has ended (%s).\n", path.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int SetupNodes(int argc, char**) {
+    if (argc != 0) {
+        std::fprintf(stderr, "usage: gb53setup nodes\n");
+        return 1;
+    }
+    return ListNodes();
+}
+
+int SetupWatch(int argc, char** argv) {
+    if (argc != 1 || argv[0][0] == '\0' ||
+        std::strspn(argv[0], "0123456789") != std::strlen(argv[0])) {
+        std::fprintf(stderr, "usage: gb53setup watch <pid|node>\n");
+        return 1;
+    }
+    return Watch(argv[0]);
+}
