@@ -111,10 +111,12 @@ int MillisToNextSecond() {
 
 namespace {
 
-// The one blocking wait: the console and the caller's line when `forInput`,
-// the signals' wake-up and the watched descriptors always, until the next
+// The one blocking wait: the console, the caller's line and the further
+// descriptors when `forInput`, the signals' wake-up always, until the next
 // whole second of the clock or `untilMs`, whichever comes first. Gives
-// whether the console had input.
+// whether the console had input. Delay serves no further descriptor: a key
+// a watcher sends during a Delay waits in its socket for the next GetKey,
+// past the FlushInput that often follows a Delay.
 bool Wait(bool forInput, int64_t untilMs) {
     RunWaitHook();
     ConsoleRefresh();
@@ -123,7 +125,7 @@ bool Wait(bool forInput, int64_t untilMs) {
         int64_t left = untilMs - MonotonicMillis();
         timeout = static_cast<int>(std::clamp<int64_t>(left, 0, timeout));
     }
-    if (dueHook != nullptr) {
+    if (forInput && dueHook != nullptr) {
         int due = dueHook();
         if (due >= 0 && due < timeout) timeout = due;
     }
@@ -142,7 +144,7 @@ bool Wait(bool forInput, int64_t untilMs) {
         fds[count++] = {SignalWakeFd(), POLLIN, 0};
     }
     int firstExtra = count;
-    for (int i = 0; i < extraCount; ++i)
+    for (int i = 0; i < (forInput ? extraCount : 0); ++i)
         fds[count++] = {extras[i].fd,
                         static_cast<short>(POLLIN | (extras[i].wantWrite ? POLLOUT : 0)), 0};
     int ready = poll(fds, static_cast<nfds_t>(count), timeout);

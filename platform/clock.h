@@ -33,9 +33,10 @@ void WaitUntil(int64_t untilMs);
 // it signalled is taken, or every wait would end at once.
 void SetLineWakeFd(int fd);
 
-// Further descriptors every wait watches, Delay's too (the node's socket and
-// its watchers). `ready` runs from inside the wait, which then ends, with
-// what the descriptor became: readable, writable (when asked for) or hung up.
+// Further descriptors WaitForInput watches (the node's socket and its
+// watchers; Delay's WaitUntil leaves them be). `ready` runs from inside the
+// wait, which then ends, with what the descriptor became: readable, writable
+// (when asked for) or hung up.
 constexpr int kWaitReadable = 1;
 constexpr int kWaitWritable = 2;
 constexpr int kWaitHangup = 4;

@@ -87,8 +87,8 @@ TEST(Clock, SignalsAndWatchedDescriptorsWakeTheWait) {
         EXPECT_TRUE(ResizeSignalled());
     }
 
-    // A further descriptor: its handler runs from inside the wait, Delay's
-    // too, with what it became; asked for, writable counts as well.
+    // A further descriptor: its handler runs from inside WaitForInput (not
+    // Delay's wait) with what it became; asked for, writable counts as well.
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     static int calls, lastEvents;
@@ -103,7 +103,11 @@ TEST(Clock, SignalsAndWatchedDescriptorsWakeTheWait) {
     }));
     ASSERT_EQ(write(pipeFds[1], "w", 1), 1);
     int64_t start = MonotonicMillis();
-    WaitUntil(start + 5000);
+    WaitUntil(start + 40);
+    EXPECT_GE(MonotonicMillis() - start, 39);
+    EXPECT_EQ(calls, 0) << "Delay leaves it for the next key wait";
+    start = MonotonicMillis();
+    WaitForInput();
     EXPECT_LT(MonotonicMillis() - start, 100);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(lastEvents, kWaitReadable);
