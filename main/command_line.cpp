@@ -2,6 +2,7 @@
 // manual pages share.
 #include "main/command_line.h"
 
+#include <cstdio>
 #include <cstring>
 
 const DoorSwitch kDoorSwitches[] = {
@@ -44,4 +45,18 @@ int ReadSwitches(int argc, char** argv, unsigned* flags) {
         *flags |= entry->flag;
     }
     return 1;
+}
+
+bool AskedForHelp(int argc, char** argv) {
+    return argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "/?") == 0);
+}
+
+void PrintUsage() {
+    std::printf("usage: gb53 <configuration file> [switch...]\n");
+    for (const DoorSwitch& entry : kDoorSwitches)
+        std::printf("  %-9s %s\n", entry.name, entry.meaning);
+    std::printf(
+        "Switches may be given in any letter case. The BBS starts the door in its\n"
+        "working directory; the exit status tells it how the call ended.\n"
+        "See gb53(6) for the details; gb53setup(8) makes the configuration file.\n");
 }

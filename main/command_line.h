@@ -27,3 +27,9 @@ extern const char kCommandLineHint[];
 // Upper-cases each switch in place (ASCII letters) and sets *flags from them;
 // 1 when the command line is good, 0 for a "Command Line Error".
 int ReadSwitches(int argc, char** argv, unsigned* flags);
+
+// "--help" or "/?" as the only argument.
+bool AskedForHelp(int argc, char** argv);
+// The short usage on standard output, made from the table, pointing to the
+// manual page.
+void PrintUsage();

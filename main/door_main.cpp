@@ -223,6 +223,11 @@ int ConfirmReturnToBbs() {
 }
 
 int DoorMain(int argc, char** argv) {
+    // Asked for before the console is touched, so it prints plainly.
+    if (AskedForHelp(argc, argv)) {
+        PrintUsage();
+        return 0;
+    }
     ResetDoorState();
     InstallSignalHandlers();
 

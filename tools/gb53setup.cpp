@@ -1,34 +1,67 @@
 // gb53setup: the sysop's tool for the door's files. The first argument names
-// a command group; the group parses the rest.
+// a command group, the second its command; the group parses the rest.
 #include <cstdio>
 #include <cstring>
 
 #include "tools/setup_commands.h"
 
-struct CommandGroup {
-    const char* name;
-    int (*run)(int argc, char** argv);
-    const char* usage;
+struct SetupCommand {
+    const char* group;
+    const char* command;  // nullptr: the group takes no command word
+    const char* arguments;
+    int (*run)(int argc, char** argv);  // given the arguments after the group
 };
 
-static const CommandGroup kGroups[] = {
-    {"config", SetupConfig, "config create|show|set <file> ..."},
-    {"slot", SetupSlot, "slot show|set|unlock <n> ..."},
-    {"players", SetupPlayers, "players list"},
-    {"dictionary", SetupDictionary, "dictionary build <output> <word list>..."},
-    {"nodes", SetupNodes, "nodes"},
-    {"watch", SetupWatch, "watch <pid|node>"},
+// Every command the tool accepts; the usage, --help and the manual page's
+// check are made from this list.
+static const SetupCommand kCommands[] = {
+    {"config", "create", "<file> [field=value...]", SetupConfig},
+    {"config", "show", "<file>", SetupConfig},
+    {"config", "set", "<file> field=value...", SetupConfig},
+    {"slot", "show", "<n>", SetupSlot},
+    {"slot", "set", "<n> field=value...", SetupSlot},
+    {"slot", "unlock", "<n>", SetupSlot},
+    {"players", "list", "[--config <file>]", SetupPlayers},
+    {"dictionary", "build", "<output> <word list>...", SetupDictionary},
+    {"nodes", nullptr, "", SetupNodes},
+    {"watch", nullptr, "<pid|node>", SetupWatch},
 };
+
+static void ListCommands(FILE* to) {
+    for (const SetupCommand& entry : kCommands)
+        std::fprintf(to, "  gb53setup %s%s%s%s%s\n", entry.group, entry.command ? " " : "",
+                     entry.command ? entry.command : "", *entry.arguments ? " " : "",
+                     entry.arguments);
+}
 
 static int Usage() {
     std::fprintf(stderr, "usage:\n");
-    for (const CommandGroup& group : kGroups) std::fprintf(stderr, "  gb53setup %s\n", group.usage);
+    ListCommands(stderr);
+    std::fprintf(stderr, "  gb53setup --help\n");
     return 1;
 }
 
+static int Help() {
+    std::printf("usage:\n");
+    ListCommands(stdout);
+    std::printf(
+        "Run in the door's working directory. 'gb53setup config show <file>' and\n"
+        "'gb53setup slot show <n>' list the fields with their meanings.\n"
+        "See gb53setup(8) for every field with its range and default; gb53(6) for the door.\n");
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Help();
     if (argc < 2) return Usage();
-    for (const CommandGroup& group : kGroups)
-        if (std::strcmp(argv[1], group.name) == 0) return group.run(argc - 2, argv + 2);
+    const SetupCommand* group = nullptr;
+    for (const SetupCommand& entry : kCommands) {
+        if (std::strcmp(argv[1], entry.group) != 0) continue;
+        if (entry.command == nullptr || (argc > 2 && std::strcmp(argv[2], entry.command) == 0))
+            return entry.run(argc - 2, argv + 2);
+        group = &entry;
+    }
+    // A known group with a command it does not have: the group's own usage.
+    if (group != nullptr) return group->run(0, argv + 2);
     return Usage();
 }

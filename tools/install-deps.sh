@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, when they are missing.
-# Usage: tools/install-deps.sh build|test|demo
+# Usage: tools/install-deps.sh build|test|demo|package
 set -e
-pkgs="g++ cmake ninja-build pkg-config libncurses-dev"
+pkgs="g++ cmake ninja-build pkg-config libncurses-dev scdoc"
 case "$1" in
-  test) pkgs="$pkgs libgtest-dev libvterm-dev faketime libfaketime libbenchmark-dev wamerican clang-14 libclang-rt-14-dev strace" ;;
+  test) pkgs="$pkgs libgtest-dev libvterm-dev faketime libfaketime libbenchmark-dev wamerican \
+    clang-14 libclang-rt-14-dev man-db dpkg-dev lintian strace" ;;
   demo) pkgs="$pkgs wamerican" ;;
+  package) pkgs="$pkgs dpkg-dev" ;;
 esac
 missing=""
 for p in $pkgs; do

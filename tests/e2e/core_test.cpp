@@ -117,6 +117,7 @@ TEST_F(Core, CommandLineErrorsGiveTheSyntaxReportAndStatusOne) {
         {"gb53.cfg", "/TEST", "/test"},
         {"gb53.cfg", "/s", "/S"},
         {"gb53.cfg", "LOCAL"},
+        {"gb53.cfg", "/?"},  // asking for help only counts alone
     };
     for (const auto& args : cases) {
         e2e::Door door;
@@ -132,6 +133,23 @@ TEST_F(Core, CommandLineErrorsGiveTheSyntaxReportAndStatusOne) {
                 "  \xCD\xCDSYNTAX\xCD\xCD\xAF> GB53 <Config Filespec> {/TEST} {/S} {/BW} {/LOCAL}"),
             std::string::npos)
             << screen;
+    }
+}
+
+TEST_F(Core, HelpAloneListsEverySwitchAndPointsToTheManualPage) {
+    for (const char* ask : {"--help", "/?"}) {
+        e2e::Door door;
+        door.Start({ask});
+        SCOPED_TRACE(ask);
+        EXPECT_EQ(door.WaitExit(), 0);
+        std::string screen = door.ScreenText(kConsole);
+        EXPECT_NE(screen.find("usage: gb53 <configuration file> [switch...]"), std::string::npos)
+            << screen;
+        for (const char* name : {"/TEST ", "/S ", "/BW ", "/LOCAL "})
+            EXPECT_NE(screen.find(std::string("  ") + name), std::string::npos) << name;
+        EXPECT_NE(screen.find("See gb53(6)"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Error"), std::string::npos) << screen;
+        EXPECT_FALSE(door.Exists(ask + 1));  // never taken for a configuration path
     }
 }
 
