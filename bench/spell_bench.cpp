@@ -1,6 +1,8 @@
 // The spell check of a full-length puzzle against the dictionary built from
 // the whole wamerican list: time per check and dictionary reads per word,
-// with the checkpoint tables and, for comparison, without them.
+// for the builder's file with its checkpoint tables and for the same words in
+// the plain format without them (whose tables the first check makes in
+// memory: that check's time and reads are given apart).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,6 +26,8 @@ const char kPuzzle[] = "THE QUICK BROWN FOX JUMPS OVER SLEEPY DOGS!";  // 43 cha
 constexpr int kRounds = 2000;
 
 struct Figures {
+    double firstMs;
+    int firstTableReads;
     double meanMs;
     double worstMs;
     double readsPerWord;
@@ -36,7 +40,7 @@ Figures Measure() {
     double total = 0;
     long reads = 0;
     long words = 0;
-    for (int i = 0; i < kRounds; i++) {
+    for (int i = 0; i <= kRounds; i++) {
         char puzzle[64];
         std::strcpy(puzzle, kPuzzle);
         char wordList[] = "NONE";
@@ -45,6 +49,11 @@ Figures Measure() {
         double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
+        if (i == 0) {
+            f.firstMs = ms;
+            f.firstTableReads = spellCheckFigures.tableReads;
+            continue;
+        }
         total += ms;
         f.worstMs = std::max(f.worstMs, ms);
         reads += spellCheckFigures.dictionaryReads;
@@ -59,10 +68,10 @@ Figures Measure() {
 
 void Print(const char* name, const Figures& f) {
     std::printf(
-        "%-22s mean %.4f ms (%.3f of the 2 ms limit), worst %.4f ms; %.2f reads a word "
-        "(%.2f of 3), at most %d for one word%s\n",
-        name, f.meanMs, f.meanMs / 2.0, f.worstMs, f.readsPerWord, f.readsPerWord / 3.0,
-        f.mostReadsForOneWord, f.refused ? "; a word was refused!" : "");
+        "%-22s first check %.3f ms (%d reads making tables); then mean %.4f ms (%.3f of the "
+        "2 ms limit), worst %.4f ms; %.2f reads a word (%.2f of 3), at most %d for one word%s\n",
+        name, f.firstMs, f.firstTableReads, f.meanMs, f.meanMs / 2.0, f.worstMs, f.readsPerWord,
+        f.readsPerWord / 3.0, f.mostReadsForOneWord, f.refused ? "; a word was refused!" : "");
 }
 
 }  // namespace
@@ -96,19 +105,34 @@ int main() {
     Figures with = Measure();
     Print("with checkpoints", with);
 
-    // The same file as a reader without the checkpoint tables sees it.
+    // The same words in the plain format: the index, then the sections.
     std::ifstream in("words.dic", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    bytes.replace(128, 4, "XXXX");
-    std::ofstream("words.dic", std::ios::binary | std::ios::trunc) << bytes;
+    auto int32At = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; i--) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return static_cast<int32_t>(v);
+    };
+    int32_t first = int32At(24);
+    std::string plain = bytes.substr(0, 128);
+    for (int letter = 0; letter < 26; letter++) {
+        uint32_t at = static_cast<uint32_t>(int32At(24 + 4 * letter) - (first - 128));
+        for (int i = 0; i < 4; i++) plain[24 + 4 * letter + i] = static_cast<char>(at >> (8 * i));
+    }
+    plain.replace(128, 4, "\0\0\0\0");
+    plain += bytes.substr(static_cast<size_t>(first));
+    std::ofstream("words.dic", std::ios::binary | std::ios::trunc) << plain;
     Figures without = Measure();
-    Print("section walk only", without);
-    std::printf("ratio of time, walk / checkpoints: %.1f; of reads a word: %.1f\n",
+    Print("plain, no tables", without);
+    std::printf("ratio plain / with tables: time %.2f, reads a word %.2f\n",
                 without.meanMs / with.meanMs, without.readsPerWord / with.readsPerWord);
 
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
-    bool ok = with.refused == 0 && with.meanMs <= 2.0 && with.mostReadsForOneWord <= 3;
+    bool ok = true;
+    for (const Figures& f : {with, without})
+        ok = ok && f.refused == 0 && f.meanMs <= 2.0 && f.firstMs <= 2.0 &&
+             f.mostReadsForOneWord <= 3;
     return ok ? 0 : 1;
 }

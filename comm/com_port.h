@@ -43,6 +43,8 @@ int UartReadChar(int index);  // 0..255, or -1 when the ring is empty
 void UartSendChar(int index, uint8_t c);
 // The whole text, in as few writes as the caller's XOFF lets through.
 void UartSendText(int index, const char* text, size_t length);
+// The caller's XOFF holds our output.
+bool UartOutputHeld(int index);
 // The receive routine, run by the reader thread for every byte.
 void UartReceive(uint8_t c);
 // Fill level of the ring.

@@ -3,6 +3,7 @@
 // back end (own driver or FOSSIL).
 #include "comm/serial_port.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "comm/com_port.h"
@@ -10,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/serial_device.h"
 #include "platform/signals.h"
+#include "platform/wait.h"
 #include "state/door_state.h"
 
 ComPort comPorts[4] = {
@@ -30,6 +32,17 @@ constexpr int64_t kCloseWaitMs = 30 * 1000;
 
 enum PortState { kNotOpened, kOpen, kClosed };
 PortState portState = kNotOpened;
+
+// What SendString was given and the line has not had yet: it leaves in one
+// write where the door is about to wait, when full, and at the skip checks.
+char pending[4096];
+size_t pendingLength = 0;
+bool flushing = false;  // the send below may wait (XOFF), and waits flush
+// The last flush took more than one write (the line had no room for it at
+// once), or nothing was sent yet.
+bool lineSlow = true;
+// At a skip check on a line that keeps up, output goes in pieces this big.
+constexpr size_t kSkipPiece = 1024;
 
 bool UseFossil() {
     return door.config.useFossil == 1;
@@ -97,6 +110,7 @@ void OpenPort() {
         }
     }
     portState = kOpen;
+    SetWaitHook(FlushOutput);
 }
 
 void ClosePort() {
@@ -107,6 +121,8 @@ void ClosePort() {
         portState = kClosed;
         return;
     }
+    FlushOutput();
+    SetWaitHook(nullptr);
     portState = kClosed;
     int index = PortIndex();
     if (UseFossil()) {
@@ -125,22 +141,52 @@ void ClosePort() {
 void SendString(const char* text) {
     if (door.comPort == 0 || portState != kOpen) return;
     size_t length = std::strlen(text);
-    if (length == 0) return;
+    while (length > 0) {
+        if (pendingLength == sizeof pending) FlushOutput();
+        size_t n = std::min(length, sizeof pending - pendingLength);
+        std::memcpy(pending + pendingLength, text, n);
+        pendingLength += n;
+        text += n;
+        length -= n;
+    }
+    // Held by the caller's XOFF: wait here, as the byte-wise driver did.
+    if (!UseFossil() && UartOutputHeld(PortIndex())) FlushOutput();
+}
+
+void FlushOutput() {
+    if (pendingLength == 0 || flushing || door.comPort == 0 || portState != kOpen) return;
+    // Taken out first: the call may end inside (a lost carrier, a FOSSIL
+    // time-out), and the ending's own output must not repeat this.
+    static char sending[sizeof pending];
+    size_t length = pendingLength;
+    std::memcpy(sending, pending, length);
+    pendingLength = 0;
+    flushing = true;
+    long writesBefore = SerialWriteCalls();
     if (UseFossil()) {
         int timeouts = 0;
         for (size_t i = 0; i < length;) {
             uint16_t status = FossilCall(kFossilTransmit, static_cast<uint16_t>(PortIndex()),
-                                         static_cast<uint8_t>(text[i]));
+                                         static_cast<uint8_t>(sending[i]));
             if (status & 0x8000) {
-                if (++timeouts == kFossilTimeouts) LeaveDoor(kLeaveSendTimeout);
+                if (++timeouts == kFossilTimeouts) {
+                    flushing = false;
+                    LeaveDoor(kLeaveSendTimeout);
+                }
                 continue;  // the same byte again
             }
             ++i;
         }
         FossilTransmitPending();
     } else {
-        UartSendText(PortIndex(), text, length);
+        UartSendText(PortIndex(), sending, length);
     }
+    lineSlow = SerialWriteCalls() - writesBefore > 1;
+    flushing = false;
+}
+
+void FlushAtSkipCheck() {
+    if (lineSlow || pendingLength >= kSkipPiece) FlushOutput();
 }
 
 int ReceiveChar() {

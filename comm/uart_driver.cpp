@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/serial_device.h"
 #include "platform/signals.h"
+#include "platform/wait.h"
 #include "state/door_state.h"
 #include "term/status_line.h"
 
@@ -30,12 +31,17 @@ bool WaitWhileHeld(ComPort& port) {
         CarrierCheck();
         if (UpdateTimeLeft() <= 0) return false;
         ConsoleRefreshIfDue();
-        SerialWaitNews(50);
+        SerialWaitNews(MillisToNextSecond());  // the caller's next byte, or the clock
     }
     return true;
 }
 
 }  // namespace
+
+bool UartOutputHeld(int index) {
+    const ComPort& port = comPorts[index];
+    return port.flowControl && port.xoffReceived;
+}
 
 unsigned UartRingFill(const ComPort& port) {
     if (port.bufferSize == 0) return 0;

@@ -18,7 +18,6 @@
 namespace {
 
 // The longest sleep of one pass of the wait for a guess.
-constexpr int kGuessPassMs = 50;
 const Look kFigure = Bright(kBrown);
 const Look kPlatform = Plain(kBrown);
 const Look kSlotLine = {kLightGray, kMagenta, 1, 0};
@@ -262,9 +261,8 @@ int WaitForGuess(PlayClock* clock) {
         int key = UpperKey(GetKey(kNoWait));
         if (key >= 'A' && key <= 'Z' && door.remainingLetters[key - 'A'] == key) return key;
         if (key == 13 || key == kChatEnded || (key >= '1' && key <= '7')) return key;
-        // Nothing typed: sleep until a key comes or a slice of a second has
-        // gone, short enough for the figure to change on time.
-        if (key == 0) WaitForInput(kGuessPassMs);
+        // Nothing typed: sleep until a key comes or the clock's next second.
+        if (key == 0) WaitForInput();
     }
 }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "game/game_screen.h"
 #include "platform/files.h"
@@ -32,6 +34,21 @@ struct Dictionary {
     long bufferSize;
     int readsForWord;
 };
+
+// Checkpoint tables made in memory for a dictionary that has none: one pass
+// over its sections at the first check of the call, kept for the next checks
+// while the file is the same.
+struct MemoryCheckpoint {
+    int32_t offset;  // of the entry's '_'
+    std::string entry;
+};
+struct MemoryTables {
+    bool built = false;
+    std::string path;
+    FileVersion version{};
+    std::vector<MemoryCheckpoint> letters[26];
+};
+MemoryTables memoryTables;
 
 void UpperCase(char* text) {
     for (; *text; text++)
@@ -147,6 +164,91 @@ bool WalkSection(Dictionary& dict, long from, long end, const char* key, long ke
     }
 }
 
+// The checkpoints of section `letter` ([from, to], `to` being the '_' that
+// closes its last entry), chosen as the builder chooses them: the first
+// entry, then each entry that would stretch the span from the last
+// checkpoint beyond kCheckpointSpan. Read in large pieces.
+void ChooseMemoryCheckpoints(Dictionary& dict, long from, long to,
+                             std::vector<MemoryCheckpoint>* points) {
+    constexpr long kPiece = 64 * 1024;
+    std::vector<char> piece(kPiece);
+    long entryAt = -1;    // the '_' of the entry being read
+    std::string carried;  // its text read so far, when it began in an earlier piece
+    long lastPoint = from;
+    for (long position = from; position <= to;) {
+        long want = std::min(kPiece, to - position + 1);
+        if (FileSeek(dict.handle, position) < 0) return;
+        spellCheckFigures.tableReads++;
+        long got = FileRead(dict.handle, piece.data(), static_cast<size_t>(want));
+        if (got <= 0) return;
+        const char* data = piece.data();
+        long i = 0;
+        while (i < got) {
+            const void* mark = std::memchr(data + i, '_', static_cast<size_t>(got - i));
+            if (mark == nullptr) break;
+            long at = static_cast<const char*>(mark) - data;
+            long end = position + at;
+            // The entry that ends here becomes a checkpoint when it is the
+            // first, or when it would stretch the span too far.
+            if (entryAt >= 0 && (points->empty() || end - lastPoint > kCheckpointSpan)) {
+                long textStart = std::max(entryAt + 1, position) - position;
+                std::string text = carried;
+                text.append(data + textStart, static_cast<size_t>(at - textStart));
+                if (text.size() > 255) text.resize(255);
+                points->push_back({static_cast<int32_t>(entryAt), text});
+                lastPoint = entryAt;
+            }
+            entryAt = end;
+            carried.clear();
+            i = at + 1;
+        }
+        if (entryAt >= 0 && carried.size() < 255) {
+            long textStart = std::max(entryAt + 1, position) - position;
+            carried.append(data + textStart, static_cast<size_t>(got - textStart));
+        }
+        position += got;
+    }
+}
+
+// Memory tables for a dictionary without its own; false when they cannot be had.
+bool HaveMemoryTables(Dictionary& dict) {
+    FileVersion version;
+    if (!FileVersionOf(dict.handle, &version)) return false;
+    MemoryTables& tables = memoryTables;
+    if (tables.built && tables.version == version && tables.path == door.config.dictionaryPath)
+        return true;
+    tables = MemoryTables{};
+    for (int letter = 0; letter < 26; letter++) {
+        long from = dict.start[letter];
+        long to = letter == 25 ? dict.length : dict.start[letter + 1];
+        to = std::min(to, dict.length - 1);
+        if (from < 0 || from >= dict.length || to < from) continue;
+        ChooseMemoryCheckpoints(dict, from, to, &tables.letters[letter]);
+    }
+    tables.built = true;
+    tables.path = door.config.dictionaryPath;
+    tables.version = version;
+    return true;
+}
+
+// Narrows [from, to] to the memory checkpoints around `rest`.
+void NarrowByMemoryTables(int letter, const char* rest, long restLength, long* from, long* to) {
+    const std::vector<MemoryCheckpoint>& points = memoryTables.letters[letter];
+    long begin = *from;
+    long end = *to;
+    for (const MemoryCheckpoint& point : points) {
+        if (point.offset < *from || point.offset > *to) return;  // not this section's
+        if (CompareBytes(point.entry.data(), static_cast<long>(point.entry.size()), rest,
+                         restLength) > 0) {
+            end = point.offset;
+            break;
+        }
+        begin = point.offset;
+    }
+    *from = begin;
+    *to = end;
+}
+
 bool InDictionary(Dictionary& dict, const char* word, long wordLength) {
     int letter = word[0] - 'A';
     if (letter < 0 || letter > 25) return false;  // an apostrophe first: no section
@@ -162,7 +264,11 @@ bool InDictionary(Dictionary& dict, const char* word, long wordLength) {
     bool found = false;
     if (from >= 0 && from < dict.length && to >= from) {
         to = std::min(to, dict.length);
-        NarrowByCheckpoints(dict, letter, key + 1, keyLength - 2, &from, &to);
+        if (dict.hasCheckpoints) {
+            NarrowByCheckpoints(dict, letter, key + 1, keyLength - 2, &from, &to);
+        } else if (HaveMemoryTables(dict)) {
+            NarrowByMemoryTables(letter, key + 1, keyLength - 2, &from, &to);
+        }
         found = WalkSection(dict, from, to, key, keyLength);
     }
     spellCheckFigures.mostReadsForOneWord =

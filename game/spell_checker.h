@@ -19,6 +19,7 @@ int LookUpWord(const char* word, char* wordListPath);
 struct SpellCheckFigures {
     int dictionaryReads;
     int headerReads;
+    int tableReads;  // the pass that makes checkpoint tables for a file without
     int wordsLookedUp;
     int mostReadsForOneWord;
 };

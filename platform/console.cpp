@@ -575,6 +575,11 @@ void VideoTouched() {
     MarkAllDirty();
 }
 
+void VideoTouchedAt(int row, int column) {
+    if (row < 0 || row >= kRows || column < 0 || column >= kCols) return;
+    MarkDirty(row, column, column);
+}
+
 uint32_t VideoTakeChangedRows() {
     uint32_t rows = changedRows;
     changedRows = 0;

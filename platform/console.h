@@ -45,6 +45,8 @@ void VideoScrollUp(int top, int bottom, int lines, uint8_t attribute);
 void VideoSetBorder(uint8_t colour);
 // Marks the array changed after direct writes into VideoArray().
 void VideoTouched();
+// The same for the one cell written (the next paint draws only what changed).
+void VideoTouchedAt(int row, int column);
 // The rows changed since the last call (bit n: row n), for the node's
 // watchers; apart from the console's own paint marks.
 uint32_t VideoTakeChangedRows();

@@ -247,6 +247,15 @@ long FileLength(int handle) {
     return static_cast<long>(info.st_size);
 }
 
+bool FileVersionOf(int handle, FileVersion* version) {
+    struct stat info;
+    if (handle < 0 || fstat(handle, &info) != 0) return false;
+    *version = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                static_cast<int64_t>(info.st_size),
+                static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    return true;
+}
+
 void FileClose(int handle) {
     if (handle >= 0) close(handle);
 }

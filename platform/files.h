@@ -22,6 +22,16 @@ long FileWriteText(int handle, const char* text);
 long FileSeek(int handle, long offset);
 long FileLength(int handle);
 void FileClose(int handle);
+// What tells one version of an open file from another (a file replaced by
+// rename is another inode; one rewritten in place has another time or size).
+struct FileVersion {
+    uint64_t device;
+    uint64_t inode;
+    int64_t size;
+    int64_t modifiedNs;
+    bool operator==(const FileVersion&) const = default;
+};
+bool FileVersionOf(int handle, FileVersion* version);
 // Gives the file of `handle` the permissions of the file of `like`.
 void FileTakeMode(int handle, int like);
 bool FileDelete(const char* path);

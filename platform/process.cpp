@@ -12,7 +12,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/wait.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ void WriteAll(int fd, const char* text) {
 
 int RunProgram(const char* command, const char* banner) {
     if (!ConsolePresent()) return 1;
+    RunWaitHook();  // the caller sees the waiting message before the shell runs
     WriteAll(STDOUT_FILENO, banner);
 
     // The child reports a failed exec through this pipe; a clean exec closes it.

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "platform/telnet.h"
 #include "platform/wait.h"
 
@@ -243,9 +244,9 @@ void ReaderLoop(int fd, void (*receive)(uint8_t)) {
         }
         break;
     }
-    // Only the XON wait hears of it; GetKey's next pass (50 ms at most)
-    // finds the carrier gone.
+    // Both waits hear of it at once; their next carrier check ends the call.
     lineLost = true;
+    Signal(wakeFd);
     Signal(newsFd);
 }
 
@@ -574,8 +575,11 @@ void SerialWakeSet() {
 }
 
 void SerialWaitNews(int timeoutMs) {
-    pollfd fds = {newsFd, POLLIN, 0};
-    poll(newsFd >= 0 ? &fds : nullptr, newsFd >= 0 ? 1 : 0, timeoutMs);
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (newsFd >= 0) fds[count++] = {newsFd, POLLIN, 0};
+    if (SignalWakeFd() >= 0) fds[count++] = {SignalWakeFd(), POLLIN, 0};  // a hang-up
+    if (poll(fds, count, timeoutMs) > 0 && count == 2 && fds[1].revents) DrainSignalWake();
     Drain(newsFd);
 }
 

@@ -1,44 +1,29 @@
-// The door's one blocking wait: poll on the console, the caller's line and
-// the further descriptors, painting the console first; and the wait for a
-// local key.
+// The door's one blocking wait: poll on the console, the caller's line, the
+// signals' wake-up and the further descriptors until the next whole second,
+// painting the console first; and the wait for a local key.
 #include "platform/wait.h"
 
 #include <poll.h>
-#include <sys/epoll.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
+#include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/signals.h"
 
 namespace {
 
-constexpr int kLongestWaitMs = 50;
-
 int lineWakeFd = -1;
+void (*waitHook)() = nullptr;
 
-// The wait keeps its descriptors registered with one epoll instance, so an
-// idle pass costs the kernel no more than the sleep itself.
-int epollFd = -1;
-int watchedConsole = -1;
-int watchedLine = -1;
-
-void Watch(int* watched, int fd) {
-    if (*watched == fd) return;
-    if (*watched >= 0) epoll_ctl(epollFd, EPOLL_CTL_DEL, *watched, nullptr);
-    *watched = -1;
-    if (fd < 0) return;
-    struct epoll_event event {};
-    event.events = EPOLLIN;
-    event.data.fd = fd;
-    if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) == 0) *watched = fd;
-}
-
-// The further descriptors, and whether epoll has each one as it stands.
+// Further descriptors every wait watches (the node's socket and its
+// watchers), with their handlers, and the hook that says when something of
+// theirs is due.
 struct ExtraFd {
     int fd;
     bool wantWrite;
-    bool registered;
     void (*ready)(int fd, int events);
 };
 constexpr int kMaxExtraFds = 16;
@@ -52,134 +37,129 @@ ExtraFd* FindExtra(int fd) {
     return nullptr;
 }
 
-uint32_t ExtraEvents(const ExtraFd& extra) {
-    return EPOLLIN | (extra.wantWrite ? static_cast<uint32_t>(EPOLLOUT) : 0u);
-}
-
-void RegisterExtras() {
-    for (int i = 0; i < extraCount; ++i) {
-        if (extras[i].registered) continue;
-        struct epoll_event event {};
-        event.events = ExtraEvents(extras[i]);
-        event.data.fd = extras[i].fd;
-        if (epoll_ctl(epollFd, EPOLL_CTL_ADD, extras[i].fd, &event) == 0 ||
-            (errno == EEXIST && epoll_ctl(epollFd, EPOLL_CTL_MOD, extras[i].fd, &event) == 0))
-            extras[i].registered = true;
-    }
-}
-
-// Runs the handler of a further descriptor; it may remove descriptors.
-void Dispatch(int fd, bool readable, bool writable, bool hangup) {
-    ExtraFd* extra = FindExtra(fd);
-    if (extra == nullptr) return;
-    int events = (readable ? kWaitReadable : 0) | (writable ? kWaitWritable : 0) |
-                 (hangup ? kWaitHangup : 0);
-    extra->ready(fd, events);
-}
-
-int ClampToDue(int timeout) {
-    if (dueHook == nullptr) return timeout;
-    int due = dueHook();
-    return due >= 0 && due < timeout ? due : timeout;
-}
-
 }  // namespace
 
-void WaitForInput(int milliseconds) {
-    ConsoleRefresh();
-    int timeout = ClampToDue(std::clamp(milliseconds, 0, kLongestWaitMs));
-    int consoleFd = ConsoleInputFd();
-    if (epollFd < 0) epollFd = epoll_create1(EPOLL_CLOEXEC);
-    if (epollFd < 0) {
-        struct pollfd fds[2 + kMaxExtraFds];
-        int count = 0;
-        if (consoleFd >= 0) fds[count++] = {consoleFd, POLLIN, 0};
-        if (lineWakeFd >= 0) fds[count++] = {lineWakeFd, POLLIN, 0};
-        int first = count;
-        for (int i = 0; i < extraCount; ++i)
-            fds[count++] = {extras[i].fd,
-                            static_cast<short>(POLLIN | (extras[i].wantWrite ? POLLOUT : 0)), 0};
-        poll(fds, static_cast<nfds_t>(count), timeout);
-        for (int i = first; i < count; ++i)
-            if (fds[i].revents != 0)
-                Dispatch(fds[i].fd, fds[i].revents & POLLIN, fds[i].revents & POLLOUT,
-                         fds[i].revents & (POLLHUP | POLLERR | POLLNVAL));
-        return;
-    }
-    Watch(&watchedConsole, consoleFd);
-    Watch(&watchedLine, lineWakeFd);
-    RegisterExtras();
-    struct epoll_event events[2 + kMaxExtraFds];
-    int ready = epoll_wait(epollFd, events, 2 + kMaxExtraFds, timeout);
-    bool consoleInput = false;
-    bool consoleGone = false;
-    for (int i = 0; i < ready; ++i) {
-        int fd = events[i].data.fd;
-        uint32_t what = events[i].events;
-        if (fd == consoleFd && consoleFd >= 0) {
-            // A hung-up terminal would stay readable for ever: drop it.
-            if (what & (EPOLLHUP | EPOLLERR)) consoleGone = true;
-            consoleInput = true;
-        } else if (fd != lineWakeFd) {
-            Dispatch(fd, what & EPOLLIN, what & EPOLLOUT, what & (EPOLLHUP | EPOLLERR));
-        }
-    }
-    if (ready < 0 || consoleFd < 0) return;  // a signal, or no console
-    if (consoleGone) {
-        ConsoleInputGone();
-        Watch(&watchedConsole, -1);
-        return;
-    }
-    if (!consoleInput) ConsoleSawQuiet();
+void SetWaitHook(void (*hook)()) {
+    waitHook = hook;
 }
 
-void SleepMillis(int milliseconds) {
-    ConsoleRefresh();
-    int timeout = std::clamp(milliseconds, 0, kLongestWaitMs);
-    if (timeout > 0) poll(nullptr, 0, timeout);
-}
-
-void SetLineWakeFd(int fd) {
-    lineWakeFd = fd;
-    // Registered afresh by the next wait, even when a closed descriptor's
-    // number comes back for a new one.
-    if (epollFd >= 0) Watch(&watchedLine, -1);
+void RunWaitHook() {
+    if (waitHook != nullptr) waitHook();
 }
 
 bool WaitAddFd(int fd, bool wantWrite, void (*ready)(int fd, int events)) {
+    if (fd < 0 || ready == nullptr) return false;
     if (FindExtra(fd) != nullptr) WaitRemoveFd(fd);
     if (extraCount == kMaxExtraFds) return false;
-    extras[extraCount++] = {fd, wantWrite, false, ready};
+    extras[extraCount++] = {fd, wantWrite, ready};
     return true;
 }
 
 void WaitChangeFd(int fd, bool wantWrite) {
     ExtraFd* extra = FindExtra(fd);
-    if (extra == nullptr || extra->wantWrite == wantWrite) return;
-    extra->wantWrite = wantWrite;
-    if (!extra->registered) return;
-    struct epoll_event event {};
-    event.events = ExtraEvents(*extra);
-    event.data.fd = fd;
-    if (epoll_ctl(epollFd, EPOLL_CTL_MOD, fd, &event) != 0) extra->registered = false;
+    if (extra != nullptr) extra->wantWrite = wantWrite;
 }
 
 void WaitRemoveFd(int fd) {
     ExtraFd* extra = FindExtra(fd);
-    if (extra == nullptr) return;
-    if (extra->registered) epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
-    *extra = extras[--extraCount];
+    if (extra != nullptr) *extra = extras[--extraCount];
 }
 
 void SetWaitDueHook(int (*millisUntilDue)()) {
     dueHook = millisUntilDue;
 }
 
+int MillisToNextSecond() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    // Just past the turn, so that time() (a coarse clock, a tick behind)
+    // has moved on when the wait ends.
+    return 1000 - static_cast<int>(ts.tv_nsec / 1000000) + 10;
+}
+
+namespace {
+
+// The one blocking wait: the console, the caller's line and the further
+// descriptors when `forInput`, the signals' wake-up always, until the next
+// whole second of the clock or `untilMs`, whichever comes first. Gives
+// whether the console had input. Delay serves no further descriptor: a key
+// a watcher sends during a Delay waits in its socket for the next GetKey,
+// past the FlushInput that often follows a Delay.
+bool Wait(bool forInput, int64_t untilMs) {
+    RunWaitHook();
+    ConsoleRefresh();
+    int timeout = MillisToNextSecond();
+    if (untilMs != kNoDeadline) {
+        int64_t left = untilMs - MonotonicMillis();
+        timeout = static_cast<int>(std::clamp<int64_t>(left, 0, timeout));
+    }
+    if (forInput && dueHook != nullptr) {
+        int due = dueHook();
+        if (due >= 0 && due < timeout) timeout = due;
+    }
+    struct pollfd fds[3 + kMaxExtraFds];
+    int count = 0;
+    int consoleFd = forInput ? ConsoleInputFd() : -1;
+    int consoleAt = -1;
+    if (consoleFd >= 0) {
+        consoleAt = count;
+        fds[count++] = {consoleFd, POLLIN, 0};
+    }
+    if (forInput && lineWakeFd >= 0) fds[count++] = {lineWakeFd, POLLIN, 0};
+    int signalAt = -1;
+    if (SignalWakeFd() >= 0) {
+        signalAt = count;
+        fds[count++] = {SignalWakeFd(), POLLIN, 0};
+    }
+    int firstExtra = count;
+    for (int i = 0; i < (forInput ? extraCount : 0); ++i)
+        fds[count++] = {extras[i].fd,
+                        static_cast<short>(POLLIN | (extras[i].wantWrite ? POLLOUT : 0)), 0};
+    int ready = poll(fds, static_cast<nfds_t>(count), timeout);
+    if (ready <= 0) {
+        if (consoleAt >= 0) ConsoleSawQuiet();
+        return false;
+    }
+    if (signalAt >= 0 && fds[signalAt].revents) DrainSignalWake();
+    // A handler may add or remove descriptors: each is looked up afresh.
+    for (int i = firstExtra; i < count; ++i) {
+        short what = fds[i].revents;
+        if (what == 0) continue;
+        ExtraFd* extra = FindExtra(fds[i].fd);
+        if (extra == nullptr) continue;
+        int events = (what & POLLIN ? kWaitReadable : 0) | (what & POLLOUT ? kWaitWritable : 0) |
+                     (what & (POLLHUP | POLLERR | POLLNVAL) ? kWaitHangup : 0);
+        extra->ready(fds[i].fd, events);
+    }
+    if (consoleAt < 0) return false;
+    // A hung-up terminal would stay readable for ever: drop it.
+    if (fds[consoleAt].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        ConsoleInputGone();
+        return false;
+    }
+    if (!fds[consoleAt].revents) ConsoleSawQuiet();
+    return fds[consoleAt].revents != 0;
+}
+
+}  // namespace
+
+void WaitForInput(int64_t untilMs) {
+    Wait(true, untilMs);
+}
+
+void WaitUntil(int64_t untilMs) {
+    Wait(false, untilMs);
+}
+
+void SetLineWakeFd(int fd) {
+    lineWakeFd = fd;
+}
+
 uint16_t ReadKeyCode() {
     // Without a console no key ever comes.
     while (!KeyWaiting()) {
         if (!ConsolePresent()) return 0;
-        WaitForInput(50);
+        WaitForInput();
     }
     return TakeKeyCode();
 }

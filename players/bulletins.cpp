@@ -236,10 +236,10 @@ void WriteBulletins() {
         PathWanted(door.config.bulletinPath), PathWanted(door.config.ansiBulletinPath), {}, {}};
     if (!out.plainWanted && !out.ansiWanted) return;
 
-    int handle;
-    int32_t count;
-    RankEntry* ranking = OpenRanking(&handle, &count);
-    if (ranking == nullptr) return;
+    int handle = OpenRankingFile();
+    if (handle < 0) return;
+    RankEntry ranking[kTopRows];
+    int32_t count = TopRanking(handle, ranking, kTopRows);
     int32_t now = NowSeconds();
 
     WriteHead(&out, now);
@@ -248,7 +248,6 @@ void WriteBulletins() {
     WriteHolders(&out, handle);
     FileClose(handle);
     out.Both("\n");
-    delete[] ranking;
     WriteFailRecord(&out);
 
     if (out.plainWanted) ReplaceBulletin(door.config.bulletinPath, out.plain);

@@ -36,8 +36,10 @@ bool RecordsOffsetFits(const PlayerFileHeader& header, long length) {
     return RecordsStart(header, length) == header.recordsOffset;
 }
 
-// The scores of the active records, read while no other node writes.
-int32_t ReadActiveScores(int handle, RankEntry* ranking, int32_t capacity) {
+// The scores of the active records, read while no other node writes (the
+// caller holds byte 0), each handed to `take` until it says stop.
+int32_t ReadActiveScores(int handle, bool (*take)(const RankEntry& entry, void* context),
+                         void* context) {
     PlayerFileHeader header;
     if (!ReadPlayerHeader(handle, &header)) return 0;
     door.playerHeader = header;
@@ -48,14 +50,41 @@ int32_t ReadActiveScores(int handle, RankEntry* ranking, int32_t capacity) {
     int32_t count = 0;
     PlayerRecord record;
     int32_t offset;
-    while (count < capacity && NextPlayerRecord(&reader, &record, &offset)) {
+    for (bool more = true; more && NextPlayerRecord(&reader, &record, &offset);) {
         if (record.active == 0) continue;
-        ranking[count].score = PlayerScore(record);
-        ranking[count].offset = offset;
+        more = take({PlayerScore(record), offset}, context);
         ++count;
     }
     EndRecordReader(&reader);
     return count;
+}
+
+// How many different values `scores` holds (it is reordered): by a bitmap
+// over their range when that is small, as scores are, else by sorting.
+size_t DistinctCount(std::vector<int32_t>* scores) {
+    if (scores->empty()) return 0;
+    auto [low, high] = std::minmax_element(scores->begin(), scores->end());
+    int64_t span = static_cast<int64_t>(*high) - *low + 1;
+    if (span <= 8 * static_cast<int64_t>(scores->size()) + 64) {
+        std::vector<bool> seen(static_cast<size_t>(span));
+        size_t distinct = 0;
+        int32_t base = *low;
+        for (int32_t s : *scores) {
+            size_t at = static_cast<size_t>(static_cast<int64_t>(s) - base);
+            if (!seen[at]) {
+                seen[at] = true;
+                ++distinct;
+            }
+        }
+        return distinct;
+    }
+    std::sort(scores->begin(), scores->end());
+    return static_cast<size_t>(std::unique(scores->begin(), scores->end()) - scores->begin());
+}
+
+// The ranking's order: best score first, equal scores in file order.
+bool RanksBefore(const RankEntry& a, const RankEntry& b) {
+    return a.score != b.score ? a.score > b.score : a.offset < b.offset;
 }
 
 void CopyName(char* out, const char* name) {
@@ -222,10 +251,12 @@ void ShowClosingPrompt(int32_t shown) {
 // The list of the ranking, ten rows to a page; false when the caller quit.
 // A record that cannot be read any more (the file changed under another
 // node) is left out of the list.
-bool ShowRankingPages(int handle, const RankEntry* ranking, int32_t count, int32_t* shown) {
+bool ShowRankingPages(int handle, RankEntry* ranking, int32_t count, int32_t* shown) {
     bool ansi = AnsiMode();
     unsigned rank = 1;
+    int32_t ordered = 0;  // the ranking is put in order a page at a time
     for (int32_t i = 0; i < count; ++i) {
+        if (i == ordered) ordered = OrderRankingPrefix(ranking, count, ordered, i + 10);
         if (i > 0 && ranking[i].score != ranking[i - 1].score) ++rank;
         PlayerRecord record;
         if (!ReadPlayerRecordAt(handle, ranking[i].offset, &record)) continue;
@@ -270,13 +301,94 @@ int32_t RankingCapacity(int handle) {
     return capacity;
 }
 
-int32_t LoadRanking(int handle, RankEntry* ranking, int32_t capacity) {
+int32_t LoadUnorderedRanking(int handle, RankEntry* ranking, int32_t capacity) {
+    struct Room {
+        RankEntry* ranking;
+        int32_t capacity;
+        int32_t count;
+    } room{ranking, capacity, 0};
+    if (capacity <= 0) return 0;
     LockPlayerFile();
-    int32_t count = ReadActiveScores(handle, ranking, capacity);
+    ReadActiveScores(
+        handle,
+        [](const RankEntry& entry, void* context) {
+            Room* room = static_cast<Room*>(context);
+            room->ranking[room->count++] = entry;
+            return room->count < room->capacity;
+        },
+        &room);
     UnlockPlayerFile();
-    std::stable_sort(ranking, ranking + count,
-                     [](const RankEntry& a, const RankEntry& b) { return a.score > b.score; });
+    return room.count;
+}
+
+int32_t LoadRanking(int handle, RankEntry* ranking, int32_t capacity) {
+    int32_t count = LoadUnorderedRanking(handle, ranking, capacity);
+    std::sort(ranking, ranking + count, RanksBefore);
     return count;
+}
+
+int32_t OrderRankingPrefix(RankEntry* ranking, int32_t count, int32_t ordered, int32_t need) {
+    if (need > count) need = count;
+    if (need <= ordered) return ordered;
+    // Everything before `need` ranks above everything after it, then in order.
+    if (need < count)
+        std::nth_element(ranking + ordered, ranking + need, ranking + count, RanksBefore);
+    std::sort(ranking + ordered, ranking + need, RanksBefore);
+    return need;
+}
+
+int32_t TopRanking(int handle, RankEntry* top, int32_t most) {
+    struct Best {
+        RankEntry* top;
+        int32_t most;
+        int32_t count;
+    } best{top, most, 0};
+    if (most <= 0) return 0;
+    LockPlayerFile();
+    ReadActiveScores(
+        handle,
+        [](const RankEntry& entry, void* context) {
+            // Kept in order; a later record with an equal score goes after.
+            Best* best = static_cast<Best*>(context);
+            int32_t at = best->count;
+            if (at == best->most && !RanksBefore(entry, best->top[at - 1])) return true;
+            if (at < best->most)
+                best->count++;
+            else
+                at--;
+            while (at > 0 && RanksBefore(entry, best->top[at - 1])) {
+                best->top[at] = best->top[at - 1];
+                at--;
+            }
+            best->top[at] = entry;
+            return true;
+        },
+        &best);
+    UnlockPlayerFile();
+    return best.count;
+}
+
+unsigned DenseRankOf(int handle, int32_t score, bool* tied) {
+    // One pass: the scores above the caller's, and how many have his.
+    struct Count {
+        int32_t score;
+        std::vector<int32_t> higher;
+        int32_t equal;
+    } count{score, {}, 0};
+    LockPlayerFile();
+    ReadActiveScores(
+        handle,
+        [](const RankEntry& entry, void* context) {
+            Count* count = static_cast<Count*>(context);
+            if (entry.score > count->score) count->higher.push_back(entry.score);
+            if (entry.score == count->score) count->equal++;
+            return true;
+        },
+        &count);
+    UnlockPlayerFile();
+    *tied = count.equal > 1;
+    if (count.equal == 0) return 0;
+    return static_cast<unsigned>(DistinctCount(&count.higher)) + 1;
 }
 
 RankEntry* OpenRanking(int* handle, int32_t* count) {
@@ -290,7 +402,7 @@ RankEntry* OpenRanking(int* handle, int32_t* count) {
         *handle = -1;
         return nullptr;
     }
-    *count = LoadRanking(*handle, ranking, capacity);
+    *count = LoadUnorderedRanking(*handle, ranking, capacity);
     return ranking;
 }
 

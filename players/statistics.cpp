@@ -169,19 +169,6 @@ void ShowTextStats(const StatsFigures& f) {
 
 }  // namespace
 
-unsigned DenseRank(const RankEntry* ranking, int32_t count, int32_t score, bool* tied) {
-    *tied = false;
-    unsigned rank = 1;
-    for (int32_t i = 0; i < count; ++i) {
-        if (i > 0 && ranking[i].score != ranking[i - 1].score) ++rank;
-        if (ranking[i].score == score) {
-            *tied = i + 1 < count && ranking[i + 1].score == score;
-            return rank;
-        }
-    }
-    return 0;
-}
-
 void FormatRankText(char* buffer, unsigned rank, bool tied) {
     const char* suffix = "th";
     if (rank % 10 == 1 && rank != 11) suffix = "st";
@@ -236,14 +223,11 @@ void FormatLastOn(char* buffer, size_t size, const char* pattern, const int16_t*
 void RankText(char* buffer) {
     WriteCallerRecord();
     std::strcpy(buffer, "??");
-    int handle;
-    int32_t count;
-    RankEntry* ranking = OpenRanking(&handle, &count);
-    if (ranking == nullptr) return;
-    FileClose(handle);
+    int handle = OpenRankingFile();
+    if (handle < 0) return;
     bool tied = false;
-    unsigned rank = DenseRank(ranking, count, PlayerScore(door.callerRecord), &tied);
-    delete[] ranking;
+    unsigned rank = DenseRankOf(handle, PlayerScore(door.callerRecord), &tied);
+    FileClose(handle);
     FormatRankText(buffer, rank, tied);
 }
 

@@ -10,9 +10,6 @@ void ShowPersonalStats();
 // "Tied 2nd", "1st", ...; "??" when no memory could be had. At least 24 bytes.
 void RankText(char* buffer);
 
-// The dense rank of `score` in a ranking sorted highest first (0 when no entry
-// has it); *tied tells whether another entry shares it.
-unsigned DenseRank(const RankEntry* ranking, int32_t count, int32_t score, bool* tied);
 // The rank with its ordinal suffix, after "Tied " when tied.
 void FormatRankText(char* buffer, unsigned rank, bool tied);
 // part × 100 ÷ (part + other) with at least two digits; "00" when part is 0 or

@@ -167,7 +167,7 @@ void ShowAnsiTitle() {
     door.outputSkip = 1;
     int row = kPictureTop;
     for (const char* letters : kPicture) {
-        if (door.outputSkip == 2) break;
+        if (OutputSkipped()) break;
         DrawPictureRow(row++, letters);
     }
     door.outputSkip = 0;

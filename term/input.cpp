@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kPassMs = 50;
-
 // The PC keyboard's codes of the sysop's keys.
 // The sysop's time keys: the minutes each gives (below 0: takes) while the
 // minutes left are below (above) its limit.
@@ -178,7 +176,7 @@ int GetKey(int wait) {
             return result;
         }
         // A dropped key or byte may have more behind it: look again at once.
-        if (!keyTaken) WaitForInput(kPassMs);
+        if (!keyTaken) WaitForInput();
     }
 }
 

@@ -28,7 +28,7 @@ void PokeCell(int row, int column, uint8_t character, uint8_t attribute) {
     if (cell[0] == character && cell[1] == attribute) return;
     cell[0] = character;
     cell[1] = attribute;
-    VideoTouched();
+    VideoTouchedAt(row, column);
 }
 
 int LastRow() {

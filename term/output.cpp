@@ -221,9 +221,9 @@ void Tone(unsigned frequency, unsigned milliseconds) {
 
 void Delay(int32_t milliseconds) {
     int64_t target = MonotonicMillis() + milliseconds;
-    for (int64_t now = MonotonicMillis(); now < target; now = MonotonicMillis()) {
+    while (MonotonicMillis() < target) {
         UpdateTimeLeft();
-        SleepMillis(static_cast<int>(target - now));
+        WaitUntil(target);
     }
 }
 
@@ -232,6 +232,11 @@ char* MakeSpaces(int count, char* buffer) {
     std::memset(buffer, ' ', static_cast<size_t>(n));
     buffer[n] = '\0';
     return buffer;
+}
+
+bool OutputSkipped() {
+    FlushAtSkipCheck();
+    return Skipping();
 }
 
 void SendToCaller(const char* bytes) {

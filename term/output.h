@@ -16,6 +16,9 @@ void Bell();
 void Tone(unsigned frequency, unsigned milliseconds);
 void Delay(int32_t milliseconds);
 char* MakeSpaces(int count, char* buffer);
+// The skip check of a skippable sequence: what is waiting may go to the
+// caller first (FlushAtSkipCheck), then whether he asked to skip.
+bool OutputSkipped();
 // Bytes for the caller's terminal alone (and the capture file); the local
 // screen is not touched.
 void SendToCaller(const char* bytes);

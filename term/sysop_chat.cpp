@@ -270,7 +270,8 @@ void SysopChat() {
             if (c != 0) busy = true;
             ChatChar(static_cast<uint8_t>(c), kCallerColour, word);
         }
-        if (!busy) WaitForInput(50);
+        FlushOutput();  // each pass's echo goes out at once
+        if (!busy) WaitForInput();
     }
 
     NewLine();

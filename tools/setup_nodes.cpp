@@ -141,7 +141,7 @@ int Watch(const char* name) {
     WaitAddFd(fd, false, OnNodeData);
     bool detached = false;
     while (!nodeGone && !detached && !HangupSignalled() && ConsolePresent()) {
-        WaitForInput(50);
+        WaitForInput();
         while (!nodeGone && !detached && KeyWaiting()) {
             uint16_t code = ReadKeyCode();
             if (code == kDetachKey) {

@@ -1,14 +1,20 @@
 // The clock: local time honours TZ and formats in English whatever the
-// locale; the one wait is bounded to 50 ms and ends early for the line.
+// locale; the one wait sleeps to the next second and wakes for input,
+// signals and watched descriptors.
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
+
+#include "platform/signals.h"
 
 #include "platform/wait.h"
 
@@ -34,11 +40,20 @@ TEST(Clock, LocalTimeAndItsFormat) {
     EXPECT_STREQ(tiny, "");
 }
 
-TEST(Clock, WaitIsBoundedAndTheLineWakesIt) {
+// An idle wait sleeps until just past the clock's next whole second, or an
+// earlier deadline; the line's input ends WaitForInput at once but not
+// WaitUntil.
+TEST(Clock, WaitEndsAtTheNextSecondADeadlineOrTheLine) {
+    int32_t second = NowSeconds();
     int64_t start = MonotonicMillis();
-    WaitForInput(1000);  // at most 50 ms at a time
+    WaitForInput();
+    EXPECT_GT(NowSeconds(), second);
+    EXPECT_LE(MonotonicMillis() - start, 1100);
+
+    start = MonotonicMillis();
+    WaitForInput(start + 30);
     int64_t waited = MonotonicMillis() - start;
-    EXPECT_GE(waited, 45);
+    EXPECT_GE(waited, 29);
     EXPECT_LT(waited, 500);
 
     int wake[2];
@@ -46,15 +61,86 @@ TEST(Clock, WaitIsBoundedAndTheLineWakesIt) {
     SetLineWakeFd(wake[0]);
     ASSERT_EQ(write(wake[1], "x", 1), 1);
     start = MonotonicMillis();
-    WaitForInput(50);
+    WaitForInput();
     EXPECT_LT(MonotonicMillis() - start, 30) << "the line's input ends the wait at once";
-    // Sleeping is not cut short by input.
     start = MonotonicMillis();
-    SleepMillis(40);
-    EXPECT_GE(MonotonicMillis() - start, 39);
+    WaitUntil(start + 40);
+    EXPECT_GE(MonotonicMillis() - start, 39) << "input does not cut a Delay short";
     SetLineWakeFd(-1);
     close(wake[0]);
     close(wake[1]);
+}
+
+// A signal and a further descriptor both end a sleeping wait at once, and
+// so does something due sooner.
+TEST(Clock, SignalsAndWatchedDescriptorsWakeTheWait) {
+    InstallSignalHandlers();
+    for (int round = 0; round < 2; ++round) {
+        // Past the turn of a second, so that the clock cannot end the wait.
+        while (MillisToNextSecond() < 600) WaitForInput();
+        std::thread later([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            raise(SIGWINCH);
+        });
+        int64_t start = MonotonicMillis();
+        WaitUntil(start + 5000);
+        EXPECT_LT(MonotonicMillis() - start, 300);
+        later.join();
+        EXPECT_TRUE(ResizeSignalled());
+    }
+
+    // A further descriptor: its handler runs from inside WaitForInput (not
+    // Delay's wait) with what it became; asked for, writable counts as well.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    static int calls, lastEvents;
+    calls = lastEvents = 0;
+    ASSERT_TRUE(WaitAddFd(pipeFds[0], false, [](int fd, int events) {
+        char c;
+        if (events & kWaitReadable) {
+            EXPECT_EQ(read(fd, &c, 1), 1);
+        }
+        ++calls;
+        lastEvents = events;
+    }));
+    ASSERT_EQ(write(pipeFds[1], "w", 1), 1);
+    int64_t start = MonotonicMillis();
+    WaitUntil(start + 40);
+    EXPECT_GE(MonotonicMillis() - start, 39);
+    EXPECT_EQ(calls, 0) << "Delay leaves it for the next key wait";
+    start = MonotonicMillis();
+    WaitForInput();
+    EXPECT_LT(MonotonicMillis() - start, 100);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(lastEvents, kWaitReadable);
+    WaitRemoveFd(pipeFds[0]);
+    ASSERT_EQ(write(pipeFds[1], "w", 1), 1);
+    WaitForInput(MonotonicMillis() + 20);
+    EXPECT_EQ(calls, 1) << "no handler once removed";
+
+    ASSERT_TRUE(WaitAddFd(pipeFds[1], true, [](int, int events) {
+        ++calls;
+        lastEvents = events;
+        WaitChangeFd(0, false);  // an unknown descriptor changes nothing
+    }));
+    WaitForInput(MonotonicMillis() + 1000);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(lastEvents, kWaitWritable);
+    WaitChangeFd(pipeFds[1], false);
+    start = MonotonicMillis();
+    WaitForInput(start + 40);
+    EXPECT_GE(MonotonicMillis() - start, 39) << "no longer asked for writable";
+    WaitRemoveFd(pipeFds[1]);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+
+    // Something due sooner shortens the wait.
+    while (MillisToNextSecond() < 600) WaitForInput();
+    SetWaitDueHook([] { return 30; });
+    start = MonotonicMillis();
+    WaitForInput();
+    EXPECT_LT(MonotonicMillis() - start, 300);
+    SetWaitDueHook(nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -193,6 +194,85 @@ TEST_F(RankTest, LoadRankingWaitsForAWriterOnAnotherNode) {
     ASSERT_EQ(count.load(), 3);
     EXPECT_EQ(ranking[0].score, 30);
     EXPECT_EQ(ranking[2].score, 10);
+}
+
+// Many players on few scores, some inactive: the reference is every active
+// record stably sorted by score, highest first.
+class RankTiesTest : public RankTest {
+  protected:
+    void SetUp() override {
+        RankTest::SetUp();
+        uint32_t seed = 12345;
+        for (int i = 0; i < 400; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            names_.emplace_back("P").append(std::to_string(i));
+            players_.push_back(
+                {nullptr, static_cast<int>((seed >> 16) % 23), (seed >> 8) % 7 != 0});
+        }
+        for (int i = 0; i < 400; ++i) players_[i].name = names_[i].c_str();
+        WritePlayerFile(players_);
+        for (int i = 0; i < 400; ++i)
+            if (players_[i].active)
+                expected_.push_back(
+                    {players_[i].solved * 10, 60 + i * static_cast<int32_t>(sizeof(PlayerRecord))});
+        std::stable_sort(expected_.begin(), expected_.end(),
+                         [](const RankEntry& a, const RankEntry& b) { return a.score > b.score; });
+    }
+    static void ExpectSame(const RankEntry* got, const std::vector<RankEntry>& want, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(got[i].score, want[i].score) << i;
+            EXPECT_EQ(got[i].offset, want[i].offset) << i;
+        }
+    }
+    std::vector<std::string> names_;
+    std::vector<Player> players_;
+    std::vector<RankEntry> expected_;
+};
+
+TEST_F(RankTiesTest, RankTextAndLoadRankingFollowTheStableOrder) {
+    for (int solved = 0; solved <= 23; ++solved) {
+        // Dense rank: one more than the different scores above.
+        std::vector<int32_t> above;
+        int equal = 0;
+        for (const RankEntry& e : expected_) {
+            if (e.score > solved * 10 && (above.empty() || above.back() != e.score))
+                above.push_back(e.score);
+            equal += e.score == solved * 10;
+        }
+        char text[24];
+        FormatRankText(text, equal ? static_cast<unsigned>(above.size()) + 1 : 0, equal > 1);
+        EXPECT_EQ(RankOf(solved), text) << solved;
+    }
+    int handle = OpenRankingFile();
+    ASSERT_GE(handle, 0);
+    std::vector<RankEntry> ranking(RankingCapacity(handle));
+    int32_t count = LoadRanking(handle, ranking.data(), static_cast<int32_t>(ranking.size()));
+    FileClose(handle);
+    ASSERT_EQ(static_cast<size_t>(count), expected_.size());
+    ExpectSame(ranking.data(), expected_, expected_.size());
+}
+
+// The board's pages and the bulletin's ten: the same order, ties in file order.
+TEST_F(RankTiesTest, PagesAndTopTenFollowTheStableOrder) {
+    int handle = OpenRankingFile();
+    ASSERT_GE(handle, 0);
+    for (int32_t most : {1, 3, 10, 1000}) {
+        std::vector<RankEntry> top(most);
+        int32_t count = TopRanking(handle, top.data(), most);
+        ASSERT_EQ(count, std::min<int32_t>(most, static_cast<int32_t>(expected_.size())));
+        ExpectSame(top.data(), expected_, static_cast<size_t>(count));
+    }
+    std::vector<RankEntry> ranking(RankingCapacity(handle));
+    int32_t count =
+        LoadUnorderedRanking(handle, ranking.data(), static_cast<int32_t>(ranking.size()));
+    FileClose(handle);
+    ASSERT_EQ(static_cast<size_t>(count), expected_.size());
+    int32_t ordered = 0;
+    for (int32_t page = 0; ordered < count; ++page) {
+        ordered = OrderRankingPrefix(ranking.data(), count, ordered, (page + 1) * 10);
+        EXPECT_EQ(ordered, std::min(count, (page + 1) * 10));
+    }
+    ExpectSame(ranking.data(), expected_, expected_.size());
 }
 
 TEST(Ratio, PercentWithAtLeastTwoDigits) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -123,7 +124,7 @@ TEST_F(SerialTest, CallersXoffHoldsOutputUntilHisNextByteWhichIsNotStored) {
     OpenPort();
     Type("\x13");
     ASSERT_TRUE(WaitFor([] { return comPorts[0].xoffReceived == 1; }));
-    std::thread sender([] { SendString("held text"); });
+    std::thread sender([] { SendString("held text"); });  // waits while held
     EXPECT_EQ(Caller(300), "");
     Type(std::string(1, '\0'));
     EXPECT_EQ(Caller(300), "");  // NUL neither releases nor is stored
@@ -140,6 +141,7 @@ TEST_F(SerialTest, HeldOutputIsDroppedWhenTheTimeIsUp) {
     ASSERT_TRUE(WaitFor([] { return comPorts[0].xoffReceived == 1; }));
     door.minutesLeft = 0;
     SendString("never");
+    FlushOutput();
     Type("x");
     EXPECT_EQ(Caller(200), "");
 }
@@ -243,6 +245,7 @@ TEST_F(SerialTest, SevenEvenLineFramesEveryByte) {
         door.displayMode = 7;
         OpenPort();
         SendString("ABC\x1b[0m");
+        FlushOutput();
         std::string got = Caller(200);
         EXPECT_EQ(got,
                   "AB\xC3\x1b\xDB"
@@ -256,13 +259,56 @@ TEST_F(SerialTest, SevenEvenLineFramesEveryByte) {
     }
 }
 
-TEST_F(SerialTest, TextGoesOutInFewWrites) {
+// Output collects until it is flushed or the buffer is full: a screen made of
+// many small pieces leaves in one write, a long one in 4 KB writes.
+TEST_F(SerialTest, OutputCollectsUntilFlushedOrFull) {
+    for (int fossil : {0, 1}) {
+        SCOPED_TRACE(fossil);
+        door.config.useFossil = static_cast<int16_t>(fossil);
+        OpenPort();
+        std::string screen;
+        long before = SerialWriteCalls();
+        for (int i = 0; i < 200; ++i) {
+            char piece[32];
+            std::snprintf(piece, sizeof piece, "\x1b[%d;1Hrow %d", i % 24 + 1, i);
+            SendString(piece);
+            screen += piece;
+        }
+        EXPECT_EQ(SerialWriteCalls() - before, 0);
+        EXPECT_EQ(Caller(50), "");
+        FlushOutput();
+        EXPECT_EQ(SerialWriteCalls() - before, 1);
+        EXPECT_EQ(Caller(200), screen);
+
+        std::string big(10000, 'x');
+        before = SerialWriteCalls();
+        SendString(big.c_str());
+        EXPECT_EQ(SerialWriteCalls() - before, 2);  // two full buffers went by themselves
+        EXPECT_EQ(Caller(200), big.substr(0, 8192));
+        ClosePort();  // the drain at close sends the rest
+        EXPECT_EQ(SerialWriteCalls() - before, 3);
+        EXPECT_EQ(Caller(200), big.substr(8192));
+    }
+}
+
+// The skip check sends nothing on a line that keeps up until a kilobyte
+// waits (a slow line, which gets every piece, is the title's end-to-end case).
+TEST_F(SerialTest, SkipCheckSendsInPiecesOnAFreeLine) {
     OpenPort();
-    std::string screen(3000, 'x');
+    SendString("first");
+    FlushOutput();  // one write: the line keeps up
+    EXPECT_EQ(Caller(100), "first");
     long before = SerialWriteCalls();
-    SendString(screen.c_str());
-    EXPECT_LE(SerialWriteCalls() - before, 2);
-    EXPECT_EQ(Caller(200), screen);
+    std::string row(100, 'r');
+    for (int i = 0; i < 10; ++i) {
+        SendString(row.c_str());
+        FlushAtSkipCheck();
+    }
+    EXPECT_EQ(SerialWriteCalls() - before, 0);
+    SendString(row.c_str());
+    FlushAtSkipCheck();
+    EXPECT_EQ(SerialWriteCalls() - before, 1);
+    EXPECT_EQ(Caller(100), std::string(1100, 'r'));
 }
 
 TEST_F(SerialTest, FossilBackEndSendsReceivesAndSetsTheLine) {
@@ -275,6 +321,7 @@ TEST_F(SerialTest, FossilBackEndSendsReceivesAndSetsTheLine) {
 
     std::string screen(6000, 'y');  // more than the driver's buffer
     SendString(screen.c_str());
+    FlushOutput();
     std::string got = Caller(300);
     for (int i = 0; i < 20 && got.size() < screen.size(); ++i) {
         CarrierCheck();
@@ -318,6 +365,7 @@ TEST_F(SerialTest, LostCarrierEndsTheCallWithReasonOne) {
             OpenPort();
             CarrierCheck();
             SendString("R");
+            FlushOutput();
             for (int i = 0; i < 500; ++i) {
                 CarrierCheck();
                 ReceiveChar();

@@ -229,7 +229,9 @@ TEST_F(SpellChecker, NoDictionaryAcceptsEverything) {
 // A section so long that a reader walking it from its start needs many
 // pieces: the checkpoints keep every lookup at the table and one piece, and a
 // dictionary without them is still read correctly from the section's start.
-TEST_F(SpellChecker, LongSectionsTakeTwoReadsAndWorkWithoutCheckpoints) {
+// With the builder's tables a word takes two reads; without them the first
+// check makes the tables in memory (one pass), and every word then takes one.
+TEST_F(SpellChecker, LongSectionsTakeTwoReadsWithOrWithoutCheckpointTables) {
     std::string words;
     for (char a = 'A'; a <= 'Z'; a++)
         for (char b = 'A'; b <= 'Z'; b++)
@@ -242,12 +244,34 @@ TEST_F(SpellChecker, LongSectionsTakeTwoReadsAndWorkWithoutCheckpoints) {
     EXPECT_EQ(Check("SMMLING"), 1);
     EXPECT_LE(spellCheckFigures.mostReadsForOneWord, 2);
 
-    std::string dict = ReadBytes("words.dic");
-    dict.replace(128, 4, "XXXX");
-    WriteBytes("words.dic", dict);
-    EXPECT_EQ(Check("SZZZING"), 0);
-    EXPECT_GT(spellCheckFigures.mostReadsForOneWord, 10);
-    EXPECT_EQ(Check("SMMLING"), 1);
+    EXPECT_EQ(spellCheckFigures.tableReads, 0);
+
+    // The plain format: the index, then the sections, no tables.
+    std::string built = ReadBytes("words.dic");
+    std::string plain = built.substr(0, 128);
+    int32_t shift = Int32At(built, 24) - 128;
+    for (int letter = 0; letter < 26; letter++)
+        PutInt32(plain, 24 + 4 * letter, Int32At(built, 24 + 4 * letter) - shift);
+    plain += built.substr(Int32At(built, 24));
+    WriteBytes("words.dic", plain);
+    EXPECT_EQ(Check("SZZZING SAAAING"), 0);
+    EXPECT_GT(spellCheckFigures.tableReads, 0);
+    EXPECT_LE(spellCheckFigures.mostReadsForOneWord, 2);
+    for (const char* word : {"SAAAING", "SMMKING", "SZZZING", "SMMLING", "SAAA", "SZZZZZZZ"}) {
+        bool known = std::strlen(word) == 7 && std::strcmp(word, "SMMLING") != 0;
+        EXPECT_EQ(Check(word), known ? 0 : 1) << word;
+        EXPECT_EQ(spellCheckFigures.tableReads, 0) << "made once";
+        EXPECT_LE(spellCheckFigures.mostReadsForOneWord, 2) << word;
+    }
+
+    // Another dictionary under the same name gets tables of its own.
+    std::string other = plain;
+    other.replace(other.find("_AAAING"), 7, "_AAABNG");
+    WriteBytes("words.dic", other);
+    ::utimensat(AT_FDCWD, "words.dic", nullptr, 0);
+    EXPECT_EQ(Check("SAAABNG"), 0);
+    EXPECT_GT(spellCheckFigures.tableReads, 0);
+    EXPECT_EQ(Check("SAAAING"), 1);
 }
 
 TEST_F(SpellChecker, DamagedDictionariesFindNothingAndNeverStray) {
