@@ -350,19 +350,35 @@ bool ReadPlayerRecordAt(int handle, int32_t offset, PlayerRecord* record) {
     return whole;
 }
 
-char* ReadHolderNames(int handle, long end, long* count) {
+namespace {
+
+// The holder names' block; with `underLock`, read while byte 0 is held.
+char* HolderNames(int handle, long end, long* count, bool underLock) {
     *count = 0;
     long names = end > kHeaderSize ? (end - kHeaderSize) / kHolderNameSize : 0;
     if (names <= 0) return nullptr;
     char* block = new (std::nothrow) char[static_cast<size_t>(names * kHolderNameSize)];
-    if (block == nullptr) return nullptr;
-    LockPlayerFile();
+    if (block == nullptr) {
+        *count = -1;
+        return nullptr;
+    }
+    if (underLock) LockPlayerFile();
     long got = FileSeek(handle, kHeaderSize) == kHeaderSize
                    ? FileRead(handle, block, static_cast<size_t>(names * kHolderNameSize))
                    : 0;
-    UnlockPlayerFile();
+    if (underLock) UnlockPlayerFile();
     *count = got > 0 ? got / kHolderNameSize : 0;
     return block;
+}
+
+}  // namespace
+
+char* ReadHolderNames(int handle, long end, long* count) {
+    return HolderNames(handle, end, count, true);
+}
+
+char* PeekHolderNames(int handle, long end, long* count) {
+    return HolderNames(handle, end, count, false);
 }
 
 bool StartRecordReader(PlayerRecordReader* reader, int handle, int32_t start, long fileLength) {

@@ -16,8 +16,11 @@ bool ReadPlayerHeader(int handle, PlayerFileHeader* header);
 bool ReadPlayerRecordAt(int handle, int32_t offset, PlayerRecord* record);
 // The holder names from the header's end to `end`, read under byte 0 into a
 // new[]'d block of kHolderNameSize-byte fields, *count of them; nullptr
-// when there are none or no memory.
+// when there are none (*count 0) or no memory (*count -1).
 char* ReadHolderNames(int handle, long end, long* count);
+// The same read without byte 0, for a reader that only looks (gb53setup):
+// it takes no lock, so it creates no Gibb.LCK in a folder it may not write.
+char* PeekHolderNames(int handle, long end, long* count);
 
 int32_t PlayerScore(const PlayerRecord& record);
 // Byte 0 of Gibb.LCK around work on the player file; the hold nests. Every

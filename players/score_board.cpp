@@ -36,27 +36,32 @@ bool RecordsOffsetFits(const PlayerFileHeader& header, long length) {
     return RecordsStart(header, length) == header.recordsOffset;
 }
 
-// The scores of the active records, read while no other node writes (the
-// caller holds byte 0), each handed to `take` until it says stop.
-int32_t ReadActiveScores(int handle, bool (*take)(const RankEntry& entry, void* context),
-                         void* context) {
+// Starts `reader` on the records of the file as it stands, keeping its
+// header for the screens; false when the records cannot be read.
+bool StartActiveRead(int handle, PlayerRecordReader* reader) {
     PlayerFileHeader header;
-    if (!ReadPlayerHeader(handle, &header)) return 0;
+    if (!ReadPlayerHeader(handle, &header)) return false;
     door.playerHeader = header;
     long length = FileLength(handle);
-    if (!RecordsOffsetFits(header, length)) return 0;
+    if (!RecordsOffsetFits(header, length)) return false;
+    return StartRecordReader(reader, handle, header.recordsOffset, length);
+}
+
+// The scores of the active records, read under byte 0 so that no other node
+// writes meanwhile, each handed to `take` until it returns false.
+template <typename Take>
+void ReadActiveScores(int handle, Take take) {
+    LockPlayerFile();
     PlayerRecordReader reader;
-    if (!StartRecordReader(&reader, handle, header.recordsOffset, length)) return 0;
-    int32_t count = 0;
-    PlayerRecord record;
-    int32_t offset;
-    for (bool more = true; more && NextPlayerRecord(&reader, &record, &offset);) {
-        if (record.active == 0) continue;
-        more = take({PlayerScore(record), offset}, context);
-        ++count;
+    if (StartActiveRead(handle, &reader)) {
+        PlayerRecord record;
+        int32_t offset;
+        for (bool more = true; more && NextPlayerRecord(&reader, &record, &offset);) {
+            if (record.active != 0) more = take(RankEntry{PlayerScore(record), offset});
+        }
+        EndRecordReader(&reader);
     }
-    EndRecordReader(&reader);
-    return count;
+    UnlockPlayerFile();
 }
 
 // How many different values `scores` holds (it is reordered): by a bitmap
@@ -302,23 +307,13 @@ int32_t RankingCapacity(int handle) {
 }
 
 int32_t LoadUnorderedRanking(int handle, RankEntry* ranking, int32_t capacity) {
-    struct Room {
-        RankEntry* ranking;
-        int32_t capacity;
-        int32_t count;
-    } room{ranking, capacity, 0};
     if (capacity <= 0) return 0;
-    LockPlayerFile();
-    ReadActiveScores(
-        handle,
-        [](const RankEntry& entry, void* context) {
-            Room* room = static_cast<Room*>(context);
-            room->ranking[room->count++] = entry;
-            return room->count < room->capacity;
-        },
-        &room);
-    UnlockPlayerFile();
-    return room.count;
+    int32_t count = 0;
+    ReadActiveScores(handle, [&](const RankEntry& entry) {
+        ranking[count++] = entry;
+        return count < capacity;
+    });
+    return count;
 }
 
 int32_t LoadRanking(int handle, RankEntry* ranking, int32_t capacity) {
@@ -338,57 +333,38 @@ int32_t OrderRankingPrefix(RankEntry* ranking, int32_t count, int32_t ordered, i
 }
 
 int32_t TopRanking(int handle, RankEntry* top, int32_t most) {
-    struct Best {
-        RankEntry* top;
-        int32_t most;
-        int32_t count;
-    } best{top, most, 0};
     if (most <= 0) return 0;
-    LockPlayerFile();
-    ReadActiveScores(
-        handle,
-        [](const RankEntry& entry, void* context) {
-            // Kept in order; a later record with an equal score goes after.
-            Best* best = static_cast<Best*>(context);
-            int32_t at = best->count;
-            if (at == best->most && !RanksBefore(entry, best->top[at - 1])) return true;
-            if (at < best->most)
-                best->count++;
-            else
-                at--;
-            while (at > 0 && RanksBefore(entry, best->top[at - 1])) {
-                best->top[at] = best->top[at - 1];
-                at--;
-            }
-            best->top[at] = entry;
-            return true;
-        },
-        &best);
-    UnlockPlayerFile();
-    return best.count;
+    int32_t count = 0;
+    ReadActiveScores(handle, [&](const RankEntry& entry) {
+        // Kept in order; a later record with an equal score goes after.
+        int32_t at = count;
+        if (at == most && !RanksBefore(entry, top[at - 1])) return true;
+        if (at < most)
+            count++;
+        else
+            at--;
+        while (at > 0 && RanksBefore(entry, top[at - 1])) {
+            top[at] = top[at - 1];
+            at--;
+        }
+        top[at] = entry;
+        return true;
+    });
+    return count;
 }
 
 unsigned DenseRankOf(int handle, int32_t score, bool* tied) {
     // One pass: the scores above the caller's, and how many have his.
-    struct Count {
-        int32_t score;
-        std::vector<int32_t> higher;
-        int32_t equal;
-    } count{score, {}, 0};
-    LockPlayerFile();
-    ReadActiveScores(
-        handle,
-        [](const RankEntry& entry, void* context) {
-            Count* count = static_cast<Count*>(context);
-            if (entry.score > count->score) count->higher.push_back(entry.score);
-            if (entry.score == count->score) count->equal++;
-            return true;
-        },
-        &count);
-    UnlockPlayerFile();
-    *tied = count.equal > 1;
-    if (count.equal == 0) return 0;
-    return static_cast<unsigned>(DistinctCount(&count.higher)) + 1;
+    std::vector<int32_t> higher;
+    int32_t equal = 0;
+    ReadActiveScores(handle, [&](const RankEntry& entry) {
+        if (entry.score > score) higher.push_back(entry.score);
+        if (entry.score == score) equal++;
+        return true;
+    });
+    *tied = equal > 1;
+    if (equal == 0) return 0;
+    return static_cast<unsigned>(DistinctCount(&higher)) + 1;
 }
 
 RankEntry* OpenRanking(int* handle, int32_t* count) {

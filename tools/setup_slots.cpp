@@ -299,15 +299,18 @@ int ListPlayers() {
             "door leaves it as it stands)",
             static_cast<long>(header.recordsOffset));
     }
+    long holders = 0;
+    char* names = PeekHolderNames(handle, start, &holders);
+    if (holders < 0) {
+        FileClose(handle);
+        return Fail("not enough memory to read Gibb.USR");
+    }
     std::printf("# Gibb.USR, version 5.%c: statistics of month %u; last month's high %ld by",
                 header.signature[13], header.statsMonth, static_cast<long>(header.lastMonthHigh));
-    int holders = 0;
-    for (int32_t at = sizeof header; at + kHolderNameSize <= start; at += kHolderNameSize) {
-        char name[kHolderNameSize];
-        FileSeek(handle, at);
-        if (FileRead(handle, name, sizeof name) != kHolderNameSize) break;
-        std::printf("%s %s", holders++ ? "," : "", FieldText(name, sizeof name).c_str());
-    }
+    for (long i = 0; i < holders; i++)
+        std::printf("%s %s", i ? "," : "",
+                    FieldText(names + i * kHolderNameSize, kHolderNameSize).c_str());
+    delete[] names;
     std::printf("%s\n", holders ? "" : " no one");
     std::printf("# points: solve %u, fail %u, champion %u\n", door.config.solvePoints,
                 door.config.failPoints, door.config.champPoints);

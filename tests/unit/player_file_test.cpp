@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/files.h"
 #include "state/counters.h"
 #include "store_fixture.h"
 
@@ -597,3 +598,26 @@ TEST_F(PlayerFileTest, CountersStopAtTheirLargestValue) {
 }
 
 }  // namespace
+
+// The holder names come whole up to the given end, and a short read gives the
+// names read so far; the read-only form leaves no Gibb.LCK behind.
+TEST_F(PlayerFileTest, HolderNamesAreReadUpToTheRecords) {
+    WriteBytes("Gibb.USR", Header(kSignature, ThisMonth(), 9, 112) + Holder("ANN") + Holder("BOB") +
+                               Holder("CARL"));
+    for (auto read : {PeekHolderNames, ReadHolderNames}) {
+        int handle = FileOpen("Gibb.USR", kFileRead);
+        ASSERT_GE(handle, 0);
+        long count = 0;
+        char* names = read(handle, 112, &count);
+        ASSERT_EQ(count, 3);
+        EXPECT_STREQ(names + 2 * kHolderNameSize, "CARL");
+        delete[] names;
+        names = read(handle, 112 + 2 * kHolderNameSize, &count);
+        EXPECT_EQ(count, 3) << "past the file's end";
+        delete[] names;
+        EXPECT_EQ(read(handle, 34 + kHolderNameSize - 1, &count), nullptr);
+        EXPECT_EQ(count, 0);
+        FileClose(handle);
+        EXPECT_EQ(Exists("Gibb.LCK"), read == ReadHolderNames);
+    }
+}
