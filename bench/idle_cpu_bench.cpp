@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "state/types.h"
 #include "tests/e2e/harness.h"
 
@@ -30,20 +31,6 @@ using e2e::kConsole;
 constexpr int kWaitSeconds = 8;
 constexpr double kBudget = 0.0002;  // 0.02% of one core
 constexpr double kHangupBudgetMs = 100;
-
-std::string DoorSys() {
-    std::string text;
-    for (int n = 1; n <= 52; ++n) {
-        const char* line = n == 1    ? "COM1:"
-                           : n == 5  ? "38400"
-                           : n == 10 ? "JOE CALLER"
-                           : n == 19 ? "60"
-                           : n == 20 ? "GR"
-                                     : "";
-        text += std::string(line) + "\r\n";
-    }
-    return text;
-}
 
 std::string Players() {
     std::string bytes = e2e::PlayerFileHead();
@@ -158,7 +145,7 @@ int main() {
         e2e::Door door;
         door.CreateConfig({"bbsType=4", "dropFilePath=DOOR.SYS", "bulletinPath=NONE",
                            "ansiBulletinPath=NONE", "puzzleCount=1"});
-        door.WriteFile("door.sys", DoorSys());
+        door.WriteFile("door.sys", bench::DoorSys());
         door.WriteFile("Gibb.USR", Players());
         door.WriteFile("champ1", Slot("HELLO WORLD", 0));
         e2e::StartOptions options;

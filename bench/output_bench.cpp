@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "state/types.h"
 #include "tests/e2e/harness.h"
 
@@ -30,20 +31,6 @@ using Clock = std::chrono::steady_clock;
 using e2e::kCaller;
 
 constexpr int kReplays = 300;  // each screen sent this many times for its rate
-
-std::string DoorSys() {
-    std::string text;
-    for (int n = 1; n <= 52; ++n) {
-        const char* line = n == 1    ? "COM1:"
-                           : n == 5  ? "38400"
-                           : n == 10 ? "JOE CALLER"
-                           : n == 19 ? "60"
-                           : n == 20 ? "GR"
-                                     : "";
-        text += std::string(line) + "\r\n";
-    }
-    return text;
-}
 
 // This month's players: enough for two pages of the score board.
 std::string Players(int count) {
@@ -135,24 +122,31 @@ double Receive(int master, size_t expected, Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The screen's writes, kReplays times over, from a child into a pty.
-double Replay(const Screen& screen) {
+// Seconds until `expected` bytes have come through a raw pty from a child
+// that runs `send` with the pty's slave end (and never returns).
+template <typename Send>
+double ThroughPty(size_t expected, Send send) {
     int master, slave;
     OpenRawPty(&master, &slave);
-    std::string bytes(65536, 'x');
     Clock::time_point start = Clock::now();
     pid_t child = fork();
-    if (child == 0) {
-        for (int r = 0; r < kReplays; ++r)
-            for (long n : screen.writes)
-                if (write(slave, bytes.data(), static_cast<size_t>(n)) != n) _exit(1);
-        _exit(0);
-    }
-    double seconds = Receive(master, static_cast<size_t>(screen.Bytes()) * kReplays, start);
+    if (child == 0) send(slave);
+    double seconds = Receive(master, expected, start);
     waitpid(child, nullptr, 0);
     close(master);
     close(slave);
     return seconds;
+}
+
+// The screen's writes, kReplays times over, from a child into a pty.
+double Replay(const Screen& screen) {
+    std::string bytes(65536, 'x');
+    return ThroughPty(static_cast<size_t>(screen.Bytes()) * kReplays, [&](int slave) {
+        for (int r = 0; r < kReplays; ++r)
+            for (long n : screen.writes)
+                if (write(slave, bytes.data(), static_cast<size_t>(n)) != n) _exit(1);
+        _exit(0);
+    });
 }
 
 // `cat` sending the same bytes through a pty.
@@ -162,20 +156,11 @@ double Cat(const Screen& screen, const std::string& file) {
         std::string bytes(static_cast<size_t>(screen.Bytes()) * kReplays, 'x');
         out << bytes;
     }
-    int master, slave;
-    OpenRawPty(&master, &slave);
-    Clock::time_point start = Clock::now();
-    pid_t child = fork();
-    if (child == 0) {
+    return ThroughPty(static_cast<size_t>(screen.Bytes()) * kReplays, [&](int slave) {
         dup2(slave, 1);
         execlp("cat", "cat", file.c_str(), static_cast<char*>(nullptr));
         _exit(127);
-    }
-    double seconds = Receive(master, static_cast<size_t>(screen.Bytes()) * kReplays, start);
-    waitpid(child, nullptr, 0);
-    close(master);
-    close(slave);
-    return seconds;
+    });
 }
 
 }  // namespace
@@ -184,7 +169,7 @@ int main() {
     e2e::Door door;
     door.CreateConfig(
         {"bbsType=4", "dropFilePath=DOOR.SYS", "bulletinPath=NONE", "ansiBulletinPath=NONE"});
-    door.WriteFile("door.sys", DoorSys());
+    door.WriteFile("door.sys", bench::DoorSys());
     door.WriteFile("Gibb.USR", Players(20));
     std::string trace = door.PathOf("trace.log");
     e2e::StartOptions options;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "platform/files.h"
 #include "players/bulletins.h"
 #include "players/score_board.h"
@@ -28,25 +29,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 5;
 
+// Month 1's Gibb.USR with `players` active records.
 void WritePlayers(int players) {
-    std::string bytes(60, '\0');
-    PlayerFileHeader h{};
-    std::memcpy(h.signature, "Gibbetron v5.3! Users\r\n\x1a", 24);
-    h.statsMonth = 1;
-    h.recordsOffset = 60;
-    std::memcpy(&bytes[0], &h, sizeof h);
-    std::memcpy(&bytes[34], "No One!", 7);
+    std::string bytes = fixtures::PlayerFileHead(0, 60, 1);
     bytes.reserve(60 + static_cast<size_t>(players) * sizeof(PlayerRecord));
-    for (int i = 0; i < players; ++i) {
-        PlayerRecord r{};
-        std::snprintf(r.name, sizeof r.name, "PLAYER %d", i);
-        std::strcpy(r.bestPuzzle, "None");
-        r.active = 1;
-        r.solved = static_cast<uint16_t>((i * 7919u) % 1000u);
-        r.failed = static_cast<uint16_t>((i * 104729u) % 300u);
-        r.champScores = static_cast<uint16_t>(i % 17);
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-    }
+    for (int i = 0; i < players; ++i) bytes += fixtures::Bytes(bench::SpreadPlayer(i));
     std::ofstream("Gibb.USR", std::ios::binary)
         .write(bytes.data(), static_cast<long>(bytes.size()));
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "platform/files.h"
 #include "players/score_board.h"
 #include "state/door_state.h"
@@ -35,18 +36,12 @@ std::string LargePlayerFile(int players) {
     std::string bytes = e2e::PlayerFileHead();
     bytes.reserve(60 + players * sizeof(PlayerRecord));
     for (int i = 0; i < players; ++i) {
-        PlayerRecord r{};
+        PlayerRecord r = bench::SpreadPlayer(i);
         if (i == players / 2) {
+            std::memset(r.name, 0, sizeof r.name);
             std::strcpy(r.name, "JANE DOE");
-        } else {
-            std::snprintf(r.name, sizeof r.name, "PLAYER %d", i);
         }
-        std::strcpy(r.bestPuzzle, "None");
-        r.active = 1;
-        r.solved = static_cast<uint16_t>((i * 7919u) % 1000u);
-        r.failed = static_cast<uint16_t>((i * 104729u) % 300u);
-        r.champScores = static_cast<uint16_t>(i % 17);
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        bytes += fixtures::Bytes(r);
     }
     return bytes;
 }

@@ -208,6 +208,25 @@ std::string TelnetData(const std::string& bytes, int* state) {
 std::once_flag terminfoOnce;
 std::mutex terminfoMutex;
 
+// Kills a child not yet reaped, then stops its pump thread: the flag set
+// under the lock, a byte on the wake-up pipe for a pump in poll.
+void StopChildAndPump(pid_t pid, bool reaped, std::mutex& mutex, bool& stopping, int wakeFd,
+                      std::thread& pump) {
+    if (pid > 0 && !reaped) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    if (wakeFd >= 0) {
+        char c = 1;
+        (void)!write(wakeFd, &c, 1);
+    }
+    if (pump.joinable()) pump.join();
+}
+
 }  // namespace
 
 std::string Cp437ToUtf8(const std::string& cp437) {
@@ -296,19 +315,7 @@ Door::~Door() {
 }
 
 void Door::EndRun() {
-    if (pid_ > 0 && !exited_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    if (wakePipe_[1] >= 0) {
-        char c = 1;
-        (void)!write(wakePipe_[1], &c, 1);
-    }
-    if (pump_.joinable()) pump_.join();
+    StopChildAndPump(pid_, exited_, mutex_, stopping_, wakePipe_[1], pump_);
     for (Pty& pty : ptys_) {
         if (pty.vt) vterm_free(pty.vt);
         if (pty.master >= 0) close(pty.master);
@@ -887,19 +894,7 @@ Terminal::Terminal(const std::string& dir, const std::vector<std::string>& argv,
 }
 
 Terminal::~Terminal() {
-    if (pid_ > 0 && exitStatus_ < 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    if (wakePipe_[1] >= 0) {
-        char c = 1;
-        (void)!write(wakePipe_[1], &c, 1);
-    }
-    if (pump_.joinable()) pump_.join();
+    StopChildAndPump(pid_, exitStatus_ >= 0, mutex_, stopping_, wakePipe_[1], pump_);
     if (vt_) vterm_free(vt_);
     for (int fd : {master_, wakePipe_[0], wakePipe_[1]})
         if (fd >= 0) close(fd);
