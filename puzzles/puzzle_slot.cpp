@@ -196,6 +196,15 @@ char* ReadSlotAsItStands(int n, int created, const char** lines, int count) {
     return text;
 }
 
+char* PeekSlotText(int n, char** lines, int* crs) {
+    char name[16];
+    SlotFileName(n, name, sizeof name);
+    long length = 0;
+    char* text = FileReadAll(name, &length);
+    if (text != nullptr) *crs = SplitAtCrs(text, length, lines, kSlotLines);
+    return text;
+}
+
 void LockSlotFile(int n) {
     if (n < 1 || n > kLockableSlots) return;
     LockFileByte(kLockSlotFile + n);

@@ -20,6 +20,11 @@ char* SlotLineAsRead(int index, char* line);
 // point into (the holder's, delete[]), nullptr when the file cannot be read
 // or no memory could be had.
 char* ReadSlotAsItStands(int n, int created, const char** lines, int count);
+// Slot n's file as it stands, changing nothing (no lock, no creation, no
+// cut), split at its CRs into lines[0] to lines[kSlotLines - 1] as
+// SplitAtCrs splits. Gives the text (the holder's, delete[]) and its count of
+// CRs in *crs; nullptr when the file is missing or cannot be read.
+char* PeekSlotText(int n, char** lines, int* crs);
 // The slot's puzzle length limits, clamped as reading the slot clamps them
 // (the lines themselves keep what the file holds).
 void SlotLetterLimits(const PuzzleSlot* slot, int* minLetters, int* maxLetters);
