@@ -4,10 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
-#include "platform/files.h"
-#include "platform/line_file.h"
 #include "puzzles/puzzle_slot.h"
 #include "puzzles/slot_fields.h"
 #include "screens/main_menu.h"
@@ -17,41 +14,10 @@
 #include "term/output.h"
 
 bool ReadCatalogSlot(int n, CatalogSlot* slot) {
-    char name[16];
-    std::snprintf(name, sizeof name, "champ%d", n);
-    LockSlotFile(n);
-    int handle = FileOpen(name, kFileReadWriteCreate);
-    long length = handle >= 0 ? FileLength(handle) : 0;
-    if (length < 0) length = 0;
     // A slot file created here has the default lines but line 12, which
     // reading the slot for a play adds.
-    char fresh[192];
-    size_t freshLength = DefaultSlotLines(0, kWordListLine, fresh, sizeof fresh);
-    slot->text =
-        new (std::nothrow) char[(length > 0 ? static_cast<size_t>(length) : freshLength) + 1];
-    if (slot->text == nullptr) {
-        if (handle >= 0) FileClose(handle);
-        UnlockSlotFile(n);
-        return false;
-    }
-    if (length > 0) {
-        long got = FileRead(handle, slot->text, length);
-        length = got > 0 ? got : 0;
-    }
-    if (handle >= 0) FileClose(handle);
-    if (length == 0) {
-        length = static_cast<long>(freshLength);
-        std::memcpy(slot->text, fresh, freshLength);
-        FileReplace(name, fresh, freshLength);
-    }
-    UnlockSlotFile(n);
-
-    slot->text[length] = '\0';
-    char* lines[kCatalogLines];
-    SplitAtCrs(slot->text, length, lines, kCatalogLines);
-    // As a play reads them: a damaged file's overlong line is shown cut.
-    for (int i = 0; i < kCatalogLines; ++i) slot->lines[i] = SlotLineAsRead(i, lines[i]);
-    return true;
+    slot->text = ReadSlotAsItStands(n, kCatalogLines, slot->lines, kCatalogLines);
+    return slot->text != nullptr;
 }
 
 namespace {

@@ -39,51 +39,66 @@ void TidySlot(PuzzleSlot* slot) {
     if (std::strlen(slot->topic) > 25) slot->topic[25] = '\0';
 }
 
+// Replaces slot n's file by default lines 1 to `lines`; gives the new text
+// (two NULs after), nullptr when no memory.
+char* NewDefaultSlot(const char* name, int lines, long* length) {
+    char defaults[192];
+    size_t size = DefaultSlotLines(0, lines, defaults, sizeof defaults);
+    FileReplace(name, defaults, size);
+    char* text = new (std::nothrow) char[size + 2];
+    if (text == nullptr) return nullptr;
+    std::memcpy(text, defaults, size);
+    text[size] = '\0';
+    text[size + 1] = '\0';
+    *length = static_cast<long>(size);
+    return text;
+}
+
+// Slot n's file read whole (two NULs after), with byte 10 + n held by the
+// caller; a missing or empty one is created with default lines 1 to
+// `created`. Read only: rewrites go by rename, so another user's file is read
+// as it is; one that cannot be read (or no memory) gives nullptr rather than
+// being started afresh.
+char* ReadSlotText(const char* name, int created, long* length) {
+    *length = 0;
+    char* text = FileReadAll(name, length);
+    if (text == nullptr && FileExists(name)) return nullptr;
+    if (text != nullptr && *length > 0) return text;
+    delete[] text;
+    return NewDefaultSlot(name, created, length);
+}
+
 // Reads slot n with byte 10 + n held by the caller.
 int ReadSlotFile(int n, PuzzleSlot* slot) {
     *slot = PuzzleSlot{};
     char name[16];
     SlotFileName(n, name, sizeof name);
-    // Read only: rewrites go by rename, so another user's file is read as it
-    // is; one that cannot be read (or no memory) leaves the slot unusable
-    // rather than started afresh.
     long length = 0;
-    char* text = FileReadAll(name, &length);
-    if (text == nullptr && FileExists(name)) return 0;
-    char defaults[192];
-    size_t defaultLength = DefaultSlotLines(0, kSlotLines, defaults, sizeof defaults);
-    for (int pass = 0;; pass++) {
-        if (length == 0 || text == nullptr) {
-            // Missing or empty: the defaults, on disk and in memory.
+    char* text = ReadSlotText(name, kSlotLines, &length);
+    if (text == nullptr) return 0;
+    int crs = CountCrs(text, length);
+    if (crs == kTimeAllowedLine) {
+        // A file of lines 1 to 7 only: lines 8 to 12 get their defaults.
+        char later[96];
+        size_t extra = DefaultSlotLines(kTimeAllowedLine, kSlotLines, later, sizeof later);
+        char* longer = new (std::nothrow) char[static_cast<size_t>(length) + extra + 2];
+        if (longer == nullptr) {
             delete[] text;
-            FileReplace(name, defaults, defaultLength);
-            length = static_cast<long>(defaultLength);
-            text = new (std::nothrow) char[defaultLength + 2];
-            if (text == nullptr) return 0;
-            std::memcpy(text, defaults, defaultLength);
+            return 0;
         }
+        std::memcpy(longer, text, static_cast<size_t>(length));
+        std::memcpy(longer + length, later, extra);
+        delete[] text;
+        text = longer;
+        length += static_cast<long>(extra);
         text[length] = '\0';
         text[length + 1] = '\0';
-        int crs = CountCrs(text, length);
-        if (crs == kSlotLines || pass > 0) break;
-        if (crs == kTimeAllowedLine) {
-            // A file of lines 1 to 7 only: lines 8 to 12 get their defaults.
-            char later[96];
-            size_t extra = DefaultSlotLines(kTimeAllowedLine, kSlotLines, later, sizeof later);
-            char* longer = new (std::nothrow) char[static_cast<size_t>(length) + extra + 2];
-            if (longer == nullptr) {
-                delete[] text;
-                return 0;
-            }
-            std::memcpy(longer, text, static_cast<size_t>(length));
-            std::memcpy(longer + length, later, extra);
-            delete[] text;
-            text = longer;
-            length += static_cast<long>(extra);
-            FileReplace(name, text, static_cast<size_t>(length));
-        } else {
-            length = 0;  // any other count: the defaults
-        }
+        FileReplace(name, text, static_cast<size_t>(length));
+    } else if (crs != kSlotLines) {
+        // Any other count: the defaults.
+        delete[] text;
+        text = NewDefaultSlot(name, kSlotLines, &length);
+        if (text == nullptr) return 0;
     }
     char* lines[kSlotLines];
     SplitAtCrs(text, length, lines, kSlotLines);
@@ -164,6 +179,30 @@ char* SlotLineAsRead(int index, char* line) {
     long width = kSlotFields[index].readWidth;
     if (width < 0) return StoredNumber(line);
     return width > 0 ? StoredText(line, static_cast<size_t>(width)) : line;
+}
+
+char* ReadSlotAsItStands(int n, int created, const char** lines, int count) {
+    char name[16];
+    SlotFileName(n, name, sizeof name);
+    LockSlotFile(n);
+    long length = 0;
+    char* text = ReadSlotText(name, created, &length);
+    UnlockSlotFile(n);
+    if (text == nullptr) return nullptr;
+    char* cut[kSlotLines];
+    if (count > kSlotLines) count = kSlotLines;
+    SplitAtCrs(text, length, cut, count);
+    for (int i = 0; i < count; i++) lines[i] = SlotLineAsRead(i, cut[i]);
+    return text;
+}
+
+char* PeekSlotText(int n, char** lines, int* crs) {
+    char name[16];
+    SlotFileName(n, name, sizeof name);
+    long length = 0;
+    char* text = FileReadAll(name, &length);
+    if (text != nullptr) *crs = SplitAtCrs(text, length, lines, kSlotLines);
+    return text;
 }
 
 void LockSlotFile(int n) {

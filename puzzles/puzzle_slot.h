@@ -14,6 +14,17 @@ int FindSlotByPuzzle(const char* puzzle);
 // Line `index` (0 for line 1) of a slot file as it is read: cut to the width
 // the door writes it with, a count that is no number reading "0".
 char* SlotLineAsRead(int index, char* line);
+// Slot n's lines 1 to `count` as they stand, for showing them: no repair,
+// each cut as a play reads it, "" past the file's end. A missing or empty
+// file is created with default lines 1 to `created`. Gives the text the lines
+// point into (the holder's, delete[]), nullptr when the file cannot be read
+// or no memory could be had.
+char* ReadSlotAsItStands(int n, int created, const char** lines, int count);
+// Slot n's file as it stands, changing nothing (no lock, no creation, no
+// cut), split at its CRs into lines[0] to lines[kSlotLines - 1] as
+// SplitAtCrs splits. Gives the text (the holder's, delete[]) and its count of
+// CRs in *crs; nullptr when the file is missing or cannot be read.
+char* PeekSlotText(int n, char** lines, int* crs);
 // The slot's puzzle length limits, clamped as reading the slot clamps them
 // (the lines themselves keep what the file holds).
 void SlotLetterLimits(const PuzzleSlot* slot, int* minLetters, int* maxLetters);

@@ -13,7 +13,6 @@
 #include "config/config.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "platform/line_file.h"
 #include "players/player_file.h"
 #include "puzzles/puzzle_slot.h"
 #include "puzzles/slot_fields.h"
@@ -111,16 +110,13 @@ std::string ShownText(std::string text) {
     return text;
 }
 
-// The lines of a slot file as they stand, without changing it: 0 when it
+// The lines of a slot file as they stand, without changing it: -1 when it
 // is missing, else its count of CRs.
 int PeekSlotFile(int n, std::string* lines) {
-    char name[16];
-    std::snprintf(name, sizeof name, "champ%d", n);
-    long length = 0;
-    char* text = FileReadAll(name, &length);
-    if (text == nullptr) return -1;
     char* cut[kSlotLines];
-    int crs = SplitAtCrs(text, length, cut, kSlotLines);
+    int crs = 0;
+    char* text = PeekSlotText(n, cut, &crs);
+    if (text == nullptr) return -1;
     for (int i = 0; i < kSlotLines && i <= crs; i++) lines[i] = cut[i];
     delete[] text;
     return crs;

@@ -106,6 +106,17 @@ TEST_F(SlotFileTest, MissingOrEmptyFileGetsTheDefaultBytes) {
         EXPECT_STREQ(slot.lock, "");
         EXPECT_STREQ(slot.wordListPath, "NONE");
         FreePuzzleSlot(&slot);
+
+        // The catalog creates one without line 12, which a play's read adds.
+        std::remove("champ3");
+        if (empty) WriteBytes("champ3", "");
+        CatalogSlot row;
+        ASSERT_TRUE(ReadCatalogSlot(3, &row));
+        EXPECT_EQ(ReadBytes("champ3"), std::string(kDefaultSlot, sizeof kDefaultSlot - 1 - 6));
+        EXPECT_STREQ(row.lines[kChampionLine], "No Body");
+        EXPECT_STREQ(row.lines[kTopicLine], "General");
+        EXPECT_STREQ(row.lines[kMaxLettersLine], "25");
+        delete[] row.text;
     }
 }
 
