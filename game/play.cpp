@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/wait.h"
+#include "puzzles/slot_fields.h"
 #include "screens/gallows.h"
 #include "state/counters.h"
 #include "state/door_state.h"

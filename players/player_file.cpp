@@ -11,6 +11,7 @@
 #include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "puzzles/slot_fields.h"
 #include "state/counters.h"
 #include "state/door_state.h"
 
@@ -546,7 +547,7 @@ int FindPlayerRecord(char* name, PlayerRecord* record, int32_t* offset) {
 }
 
 void CreditChampion(PuzzleSlot* slot) {
-    if (slot == nullptr || slot->champion == nullptr) return;
+    if (slot == nullptr || !slot->read) return;
     UpperCaseName(slot->champion);
     LockPlayerFile();
     PlayerFileHeader header;
@@ -566,7 +567,7 @@ void CreditChampion(PuzzleSlot* slot) {
         uint16_t fails = SaturatedAdd<uint16_t>(0, CountPlusOne(slot->timesFailed));
         if (fails > record.bestPuzzleFails) {
             record.bestPuzzleFails = fails;
-            SetText(record.bestPuzzle, sizeof record.bestPuzzle, slot->puzzle ? slot->puzzle : "");
+            SetText(record.bestPuzzle, sizeof record.bestPuzzle, slot->puzzle);
         }
         WriteRecordAt(handle, offset, record);
     }

@@ -79,7 +79,7 @@ void FreeFailRecord(FailRecord* record) {
 }
 
 int UpdateFailRecord(PuzzleSlot* slot) {
-    if (slot == nullptr || slot->text == nullptr) return 0;
+    if (slot == nullptr || !slot->read) return 0;
     int32_t failures = CountPlusOne(slot->timesFailed);
     LockRecord();
     FailRecord record;

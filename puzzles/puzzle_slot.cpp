@@ -30,13 +30,39 @@ int SignedByte(const char* text) {
     return static_cast<int8_t>(static_cast<uint8_t>(value & 0xFF));
 }
 
-void TidySlot(PuzzleSlot* slot) {
-    size_t length = std::strlen(slot->puzzle);
-    while (length > 0 && slot->puzzle[length - 1] == ' ') slot->puzzle[--length] = '\0';
+// Line `line`'s buffer in `slot` and its size.
+char* SlotLineBuffer(PuzzleSlot* slot, int line, size_t* size) {
+    char* buffers[kSlotLines] = {slot->lastPuzzle,
+                                 slot->enteredAt,
+                                 slot->puzzle,
+                                 slot->champion,
+                                 slot->timesFailed,
+                                 slot->topic,
+                                 slot->lock,
+                                 slot->timeAllowed,
+                                 slot->playsPerDay,
+                                 slot->puzzleMinLetters,
+                                 slot->puzzleMaxLetters,
+                                 slot->wordListPath};
+    *size = SlotLineRoom(line);
+    return buffers[line];
+}
+
+void KeepSlotLine(PuzzleSlot* slot, int line, const char* text) {
+    size_t size;
+    char* buffer = SlotLineBuffer(slot, line, &size);
+    std::snprintf(buffer, size, "%s", text);
+}
+
+// The puzzle line with its trailing blanks dropped, then cut to the slot's
+// longest puzzle (its letter limits already kept).
+void KeepPuzzle(PuzzleSlot* slot, char* puzzle) {
+    size_t length = std::strlen(puzzle);
+    while (length > 0 && puzzle[length - 1] == ' ') puzzle[--length] = '\0';
     int minLetters, maxLetters;
     SlotLetterLimits(slot, &minLetters, &maxLetters);
-    if (length > static_cast<size_t>(maxLetters)) slot->puzzle[maxLetters] = '\0';
-    if (std::strlen(slot->topic) > 25) slot->topic[25] = '\0';
+    if (length > static_cast<size_t>(maxLetters)) puzzle[maxLetters] = '\0';
+    KeepSlotLine(slot, kPuzzleLine, puzzle);
 }
 
 // Replaces slot n's file by default lines 1 to `lines`; gives the new text
@@ -102,27 +128,17 @@ int ReadSlotFile(int n, PuzzleSlot* slot) {
     }
     char* lines[kSlotLines];
     SplitAtCrs(text, length, lines, kSlotLines);
-    slot->text = text;
-    char** fields[kSlotLines] = {&slot->lastPuzzle,
-                                 &slot->enteredAt,
-                                 &slot->puzzle,
-                                 &slot->champion,
-                                 &slot->timesFailed,
-                                 &slot->topic,
-                                 &slot->lock,
-                                 &slot->timeAllowed,
-                                 &slot->playsPerDay,
-                                 &slot->puzzleMinLetters,
-                                 &slot->puzzleMaxLetters,
-                                 &slot->wordListPath};
-    for (int i = 0; i < kSlotLines; i++) *fields[i] = SlotLineAsRead(i, lines[i]);
-    TidySlot(slot);
+    for (int i = 0; i < kSlotLines; i++)
+        if (i != kPuzzleLine) KeepSlotLine(slot, i, SlotLineAsRead(i, lines[i]));
+    KeepPuzzle(slot, SlotLineAsRead(kPuzzleLine, lines[kPuzzleLine]));
+    slot->read = true;
+    delete[] text;
     return 1;
 }
 
 // Rewrites slot n from `slot`; line 5 is raised when `countFailure`.
 void WriteSlotFile(int n, int lock, bool countFailure, const PuzzleSlot* slot) {
-    if (slot->text == nullptr) return;
+    if (!slot->read) return;
     char timesFailed[24];
     if (countFailure)
         std::snprintf(timesFailed, sizeof timesFailed, "%d",
@@ -242,25 +258,10 @@ void WritePuzzleSlot(int lock, PuzzleSlot* slot) {
 }
 
 void SetSlotLine(PuzzleSlot* slot, int line, const char* text) {
-    static char* PuzzleSlot::*const kLineFields[kSlotLines] = {&PuzzleSlot::lastPuzzle,
-                                                               &PuzzleSlot::enteredAt,
-                                                               &PuzzleSlot::puzzle,
-                                                               &PuzzleSlot::champion,
-                                                               &PuzzleSlot::timesFailed,
-                                                               &PuzzleSlot::topic,
-                                                               &PuzzleSlot::lock,
-                                                               &PuzzleSlot::timeAllowed,
-                                                               &PuzzleSlot::playsPerDay,
-                                                               &PuzzleSlot::puzzleMinLetters,
-                                                               &PuzzleSlot::puzzleMaxLetters,
-                                                               &PuzzleSlot::wordListPath};
-    if (line < 0 || line >= kSlotLines) return;
-    std::snprintf(slot->setLines[line], sizeof slot->setLines[line], "%s", text);
-    slot->*kLineFields[line] = slot->setLines[line];
+    if (line >= 0 && line < kSlotLines) KeepSlotLine(slot, line, text);
 }
 
 void FreePuzzleSlot(PuzzleSlot* slot) {
-    delete[] slot->text;
     *slot = PuzzleSlot{};
 }
 

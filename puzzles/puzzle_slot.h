@@ -6,9 +6,10 @@
 
 int ReadPuzzleSlot(int n, PuzzleSlot* slot);
 void WritePuzzleSlot(int lock, PuzzleSlot* slot);
+// Clears the slot back to one never read.
 void FreePuzzleSlot(PuzzleSlot* slot);
-// Sets line `line` (a SlotLine) of a read slot to `text`, cut to 79
-// characters, for the next write.
+// Sets line `line` (a SlotLine) of a slot to `text`, cut to the line's
+// room (SlotLineRoom), for the next write.
 void SetSlotLine(PuzzleSlot* slot, int line, const char* text);
 int FindSlotByPuzzle(const char* puzzle);
 // Line `index` (0 for line 1) of a slot file as it is read: cut to the width
@@ -45,7 +46,7 @@ void SlotLetterLimits(const PuzzleSlot* slot, int* minLetters, int* maxLetters);
 //   UnlockPuzzleSlot(&slot);  // rewrites without "LOCK" (counting a failure
 //                             // when missCount is 6 or 7), currentSlot = 0
 // A winner's new puzzle is stored by setting the slot's lines and calling
-// UnlockPuzzleSlot. The slot passed keeps its text; the holder frees it.
+// UnlockPuzzleSlot.
 enum SlotClaim {
     kSlotNoMemory = 0,   // the slot could not be read; nothing is held
     kSlotPlayable = 1,   // Claim: free to play; Lock: now locked by this node
@@ -53,7 +54,7 @@ enum SlotClaim {
     kSlotOwnPuzzle = 3,  // the caller is the slot's champion
 };
 int ClaimPuzzleSlot(int n, PuzzleSlot* slot);
-// `slot` is re-read from the file (its old text freed) so the play starts
+// `slot` is re-read from the file so the play starts
 // from what the file holds now.
 int LockPuzzleSlot(int n, PuzzleSlot* slot);
 // Does nothing when currentSlot is 0.

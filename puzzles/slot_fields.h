@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 
+#include "puzzles/stored_lines.h"
+
 enum SlotLine {
     kLastPuzzleLine,
     kEnteredAtLine,
@@ -41,7 +43,60 @@ struct SlotField {
     const char* meaning;
 };
 
-extern const SlotField kSlotFields[kSlotLines];
+inline constexpr SlotField kSlotFields[kSlotLines] = {
+    {"lastPuzzle", kSlotText, 0, 79, kStoredPuzzleWidth, "<none>",
+     "the answer of the previous puzzle"},
+    {"enteredAt", kSlotText, 0, 20, kStoredDateWidth, "00/00/00 at 00:00:00",
+     "when the puzzle was entered, MM/DD/YY at HH:MM:SS"},
+    {"puzzle", kSlotPuzzle, 1, 43, 0, "<none>", "the puzzle to guess; <none> until one is entered"},
+    {"champion", kSlotName, 1, 25, kStoredNameWidth, "No Body", "who entered the puzzle"},
+    {"timesFailed", kSlotNumber, 0, 32767, -1, "0", "failed plays of the puzzle"},
+    {"topic", kSlotText, 0, 25, kStoredTopicWidth, "General", "the slot's topic"},
+    {"lock", kSlotLock, 0, 0, 0, "", "LOCK while a node plays the slot (clear with 'unlock')"},
+    {"timeAllowed", kSlotNumber, 0, 65535, -1, "0", "seconds for one play, 0 = no limit"},
+    {"playsPerDay", kSlotNumber, 1, 127, -1, "1", "plays per caller per day"},
+    {"puzzleMinLetters", kSlotNumber, 1, 38, -1, "8", "fewest letters of a new puzzle"},
+    {"puzzleMaxLetters", kSlotNumber, 2, 43, -1, "25", "most letters of a puzzle"},
+    {"wordListPath", kSlotText, 1, 79, kStoredPathWidth, "NONE",
+     "the slot's own word list for the spell checker, or NONE"},
+};
+
+// Room for line `line` in a PuzzleSlot, with its NUL: the longest text the
+// door reads there or gb53setup sets there.
+constexpr size_t SlotLineRoom(int line) {
+    const SlotField& field = kSlotFields[line];
+    switch (field.kind) {
+        case kSlotNumber:
+            return kStoredNumberWidth + 1;
+        case kSlotLock:
+            return sizeof "LOCK";
+        case kSlotPuzzle:
+            return static_cast<size_t>(field.high) + 1;
+        default:
+            break;
+    }
+    long widest = field.readWidth > field.high ? field.readWidth : field.high;
+    return static_cast<size_t>(widest) + 1;
+}
+
+// A slot file's twelve lines as read, each in its own buffer; lines not cut
+// to a width (the puzzle, the lock) are tidied to fit before they are kept.
+// `read` is false for a slot never read, which is never written back.
+struct PuzzleSlot {
+    bool read;
+    char lastPuzzle[SlotLineRoom(kLastPuzzleLine)];
+    char enteredAt[SlotLineRoom(kEnteredAtLine)];
+    char puzzle[SlotLineRoom(kPuzzleLine)];
+    char champion[SlotLineRoom(kChampionLine)];
+    char timesFailed[SlotLineRoom(kTimesFailedLine)];
+    char topic[SlotLineRoom(kTopicLine)];
+    char lock[SlotLineRoom(kLockLine)];
+    char timeAllowed[SlotLineRoom(kTimeAllowedLine)];
+    char playsPerDay[SlotLineRoom(kPlaysPerDayLine)];
+    char puzzleMinLetters[SlotLineRoom(kMinLettersLine)];
+    char puzzleMaxLetters[SlotLineRoom(kMaxLettersLine)];
+    char wordListPath[SlotLineRoom(kWordListLine)];
+};
 
 // The default lines `from` to `to` - 1, each with CR LF, NUL-terminated in
 // `out`; gives their length.

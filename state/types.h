@@ -117,28 +117,11 @@ struct RankEntry {
     int32_t offset;
 };
 
-// A slot file's twelve lines, each NUL-terminated in place inside `text`,
-// which the holder releases with FreePuzzleSlot. A line set afterwards
-// (SetSlotLine: a winner's new puzzle) is kept in the slot's own buffer for
-// that line, so a slot is not copied once lines are set.
-struct PuzzleSlot {
-    char* text;
-    char* lastPuzzle;
-    char* enteredAt;
-    char* puzzle;
-    char* champion;
-    char* timesFailed;
-    char* topic;
-    char* lock;
-    char* timeAllowed;
-    char* playsPerDay;
-    char* puzzleMinLetters;
-    char* puzzleMaxLetters;
-    char* wordListPath;
-    char setLines[12][80];
-};
+// A slot file's lines (puzzles/slot_fields.h).
+struct PuzzleSlot;
 
-// The record file's four lines, owned like a PuzzleSlot's.
+// The record file's four lines, each NUL-terminated in place inside `text`,
+// which the holder releases with FreeFailRecord.
 struct FailRecord {
     char* text;
     char* enteredBy;

@@ -1,15 +1,18 @@
 // Fixtures shared by the unit and end-to-end tests: a temporary directory,
-// and builders for the bytes of the player file and of a slot file.
+// builders for the bytes of the player file and of a slot file, and a slot
+// as a play holds it.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
+#include "puzzles/slot_fields.h"
 #include "state/types.h"
 
 namespace fixtures {
@@ -83,6 +86,18 @@ inline std::string PlayerFileHead(int32_t lastMonthHigh = 0, int32_t recordsOffs
     std::memcpy(&bytes[0], &h, sizeof h);
     std::memcpy(&bytes[34], "No One!", 7);
     return bytes;
+}
+
+// A slot as read, for crediting its champion or recording its failures.
+inline PuzzleSlot ReadSlot(const char* champion, const char* puzzle, const char* timesFailed,
+                           const char* enteredAt = "") {
+    PuzzleSlot slot{};
+    slot.read = true;
+    std::snprintf(slot.champion, sizeof slot.champion, "%s", champion);
+    std::snprintf(slot.puzzle, sizeof slot.puzzle, "%s", puzzle);
+    std::snprintf(slot.timesFailed, sizeof slot.timesFailed, "%s", timesFailed);
+    std::snprintf(slot.enteredAt, sizeof slot.enteredAt, "%s", enteredAt);
+    return slot;
 }
 
 // A slot file's twelve lines, each ended by CR LF.

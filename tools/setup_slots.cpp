@@ -162,20 +162,8 @@ int SetSlot(int n, int argc, char** argv) {
         if (!ReadPuzzleSlot(n, &slot)) {
             result = Fail("slot %d: not enough memory to read it", n);
         } else {
-            char** lines[kSlotLines] = {&slot.lastPuzzle,
-                                        &slot.enteredAt,
-                                        &slot.puzzle,
-                                        &slot.champion,
-                                        &slot.timesFailed,
-                                        &slot.topic,
-                                        &slot.lock,
-                                        &slot.timeAllowed,
-                                        &slot.playsPerDay,
-                                        &slot.puzzleMinLetters,
-                                        &slot.puzzleMaxLetters,
-                                        &slot.wordListPath};
             for (int i = 0; i < kSlotLines; i++)
-                if (given[i]) *lines[i] = values[i].data();
+                if (given[i]) SetSlotLine(&slot, i, values[i].c_str());
             long low = std::strtol(slot.puzzleMinLetters, nullptr, 10);
             long high = std::strtol(slot.puzzleMaxLetters, nullptr, 10);
             long length = static_cast<long>(std::strlen(slot.puzzle));

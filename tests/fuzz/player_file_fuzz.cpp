@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "players/player_file.h"
 #include "players/score_board.h"
+#include "puzzles/puzzle_slot.h"
 #include "tests/fuzz/fuzz_workdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,12 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         WriteCallerRecord();
     }
     PuzzleSlot slot{};
-    char text[] = "";
-    char champion[] = "BOB", puzzle[] = "A PUZZLE", fails[] = "2147483647";
-    slot.text = text;
-    slot.champion = champion;
-    slot.puzzle = puzzle;
-    slot.timesFailed = fails;
+    slot.read = true;
+    SetSlotLine(&slot, kChampionLine, "BOB");
+    SetSlotLine(&slot, kPuzzleLine, "A PUZZLE");
+    SetSlotLine(&slot, kTimesFailedLine, "2147483647");
     CreditChampion(&slot);
     int handle = -1;
     int32_t count = 0;

@@ -1,6 +1,7 @@
 // The record file of any bytes through its read, the look-up of its puzzle in
 // the slots and the update after a loss.
 #include "puzzles/fail_record.h"
+#include "puzzles/puzzle_slot.h"
 #include "tests/fuzz/fuzz_workdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,14 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FreeFailRecord(&record);
     }
     PuzzleSlot slot{};
-    char text[] = "";
-    char champion[] = "BOB", puzzle[] = "A PUZZLE", enteredAt[] = "01/02/26 at 10:11:12",
-         fails[] = "2147483647";
-    slot.text = text;
-    slot.champion = champion;
-    slot.puzzle = puzzle;
-    slot.enteredAt = enteredAt;
-    slot.timesFailed = fails;
+    slot.read = true;
+    SetSlotLine(&slot, kChampionLine, "BOB");
+    SetSlotLine(&slot, kPuzzleLine, "A PUZZLE");
+    SetSlotLine(&slot, kEnteredAtLine, "01/02/26 at 10:11:12");
+    SetSlotLine(&slot, kTimesFailedLine, "2147483647");
     UpdateFailRecord(&slot);
     return 0;
 }

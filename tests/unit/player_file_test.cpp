@@ -332,11 +332,7 @@ TEST_F(PlayerFileTest, CallerWritesMergeWithOtherNodesCreditsAndResets) {
     ASSERT_EQ(door.callerRecordPos, 60 + 114);
 
     // Another node credits BOB as a champion while he plays here.
-    PuzzleSlot slot{};
-    char champion[] = "bob", puzzle[] = "A GOOD ONE", fails[] = "4";
-    slot.champion = champion;
-    slot.puzzle = puzzle;
-    slot.timesFailed = fails;
+    PuzzleSlot slot = fixtures::ReadSlot("bob", "A GOOD ONE", "4");
     CreditChampion(&slot);
     door.callerRecord.solved += 2;
     door.callerRecord.lettersRight += 30;
@@ -393,11 +389,7 @@ TEST_F(PlayerFileTest, CreditChampionActivatesAndKeepsTheMostFailedPuzzle) {
     std::string before = Header(kSignature, ThisMonth(), 0, 60) + Holder("No One!") + Bytes(ann);
     WriteBytes("Gibb.USR", before);
     OpenLog();
-    PuzzleSlot slot{};
-    char champion[] = "Ann", puzzle[] = "NEW PUZZLE", fails[] = "4";
-    slot.champion = champion;
-    slot.puzzle = puzzle;
-    slot.timesFailed = fails;
+    PuzzleSlot slot = fixtures::ReadSlot("Ann", "NEW PUZZLE", "4");
     CreditChampion(&slot);  // 4 + 1 is not above 5
     PlayerRecord after = RecordAt(ReadBytes("Gibb.USR"), 60);
     EXPECT_EQ(+after.active, 1);
@@ -406,10 +398,10 @@ TEST_F(PlayerFileTest, CreditChampionActivatesAndKeepsTheMostFailedPuzzle) {
     EXPECT_EQ(+after.champScores, 1);
     EXPECT_EQ(+after.bestPuzzleFails, 5);
     EXPECT_STREQ(after.bestPuzzle, "OLD BEST");
-    EXPECT_STREQ(champion, "ANN");
+    EXPECT_STREQ(slot.champion, "ANN");
     EXPECT_NE(Log().find("\t\t\tActivated User For Champ Points: ANN.\r\n"), std::string::npos);
 
-    std::strcpy(fails, "5");
+    std::strcpy(slot.timesFailed, "5");
     CreditChampion(&slot);
     after = RecordAt(ReadBytes("Gibb.USR"), 60);
     EXPECT_EQ(+after.champScores, 2);
@@ -417,8 +409,7 @@ TEST_F(PlayerFileTest, CreditChampionActivatesAndKeepsTheMostFailedPuzzle) {
     EXPECT_STREQ(after.bestPuzzle, "NEW PUZZLE");
 
     std::string file = ReadBytes("Gibb.USR");
-    char nobody[] = "No Body";
-    slot.champion = nobody;
+    std::strcpy(slot.champion, "No Body");
     CreditChampion(&slot);
     EXPECT_EQ(ReadBytes("Gibb.USR"), file);
 }
@@ -474,11 +465,7 @@ TEST_F(PlayerFileTest, RecordsOffsetIsTrustedOnlyWhereWholeRecordsFollow) {
         }
         EXPECT_NE(Log().find("left as it stands"), std::string::npos);
         // Nor does any later write of this call touch it.
-        PuzzleSlot slot{};
-        char champion[] = "BOB", puzzle[] = "P", fails[] = "1";
-        slot.champion = champion;
-        slot.puzzle = puzzle;
-        slot.timesFailed = fails;
+        PuzzleSlot slot = fixtures::ReadSlot("BOB", "P", "1");
         CreditChampion(&slot);
         door.callerRecord.solved = 1;
         SaveCallerRecord();
@@ -500,11 +487,7 @@ TEST_F(PlayerFileTest, FileTooLargeForItsOffsetsIsLeftAlone) {
     OpenPlayerFile();
     EXPECT_EQ(door.callerRecordPos, 0);
     EXPECT_NE(Log().find("Gibb.USR is too large"), std::string::npos);
-    PuzzleSlot slot{};
-    char champion[] = "ANN", puzzle[] = "P", fails[] = "1";
-    slot.champion = champion;
-    slot.puzzle = puzzle;
-    slot.timesFailed = fails;
+    PuzzleSlot slot = fixtures::ReadSlot("ANN", "P", "1");
     CreditChampion(&slot);
     EXPECT_EQ(std::filesystem::file_size("Gibb.USR"), static_cast<uintmax_t>(size));
     std::string head(60 + 114, '\0');
@@ -532,11 +515,7 @@ TEST_F(PlayerFileTest, AnyNonZeroActiveByteIsActive) {
     EXPECT_EQ(+ann.failed, 2);
     EXPECT_EQ(+ann.champScores, 3);
 
-    PuzzleSlot slot{};
-    char champion[] = "BOB", puzzle[] = "P", fails[] = "0";
-    slot.champion = champion;
-    slot.puzzle = puzzle;
-    slot.timesFailed = fails;
+    PuzzleSlot slot = fixtures::ReadSlot("BOB", "P", "0");
     CreditChampion(&slot);
     PlayerRecord bob = RecordAt(ReadBytes("Gibb.USR"), 60 + 114);
     EXPECT_EQ(+bob.active, 1);
@@ -564,11 +543,7 @@ TEST_F(PlayerFileTest, CountersStopAtTheirLargestValue) {
     ann.lettersWrong = INT32_MAX - 1;
     ann.bestPuzzleFails = 65534;
     WriteBytes("Gibb.USR", Header(kSignature, ThisMonth(), 0, 60) + Holder("No One!") + Bytes(ann));
-    PuzzleSlot slot{};
-    char champion[] = "ANN", puzzle[] = "MOST FAILED", fails[] = "2147483647";
-    slot.champion = champion;
-    slot.puzzle = puzzle;
-    slot.timesFailed = fails;
+    PuzzleSlot slot = fixtures::ReadSlot("ANN", "MOST FAILED", "2147483647");
     CreditChampion(&slot);
     PlayerRecord after = RecordAt(ReadBytes("Gibb.USR"), 60);
     EXPECT_EQ(+after.champScores, 65535);

@@ -477,21 +477,14 @@ TEST_F(FailRecordTest, MissingOrDamagedRecordReadsAsTheDefault) {
 
 TEST_F(FailRecordTest, ReplacedOnlyByAStrictlyHigherCount) {
     WriteBytes("record", "ANN\r\nOLD ONE\r\n01/01/90 at 00:00:00\r\n10\r\n");
-    PuzzleSlot slot{};
-    char champion[] = "BOB", puzzle[] = "NEW ONE", enteredAt[] = "02/02/26 at 01:02:03",
-         fails[] = "9\0\0";
-    slot.text = champion;  // any non-null text: the slot is read
-    slot.champion = champion;
-    slot.puzzle = puzzle;
-    slot.enteredAt = enteredAt;
-    slot.timesFailed = fails;
+    PuzzleSlot slot = fixtures::ReadSlot("BOB", "NEW ONE", "9", "02/02/26 at 01:02:03");
     EXPECT_EQ(UpdateFailRecord(&slot), 0);  // 9 + 1 equals the record
     EXPECT_EQ(ReadBytes("record"), "ANN\r\nOLD ONE\r\n01/01/90 at 00:00:00\r\n10\r\n");
-    std::strcpy(fails, "10");
+    std::strcpy(slot.timesFailed, "10");
     EXPECT_EQ(UpdateFailRecord(&slot), 1);
     EXPECT_EQ(ReadBytes("record"), "BOB\r\nNEW ONE\r\n02/02/26 at 01:02:03\r\n11\r\n");
     WriteBytes("record", "ANN\r\nOLD ONE\r\nSINCE\r\n-40\r\n");  // a negative count
-    std::strcpy(fails, "0");
+    std::strcpy(slot.timesFailed, "0");
     EXPECT_EQ(UpdateFailRecord(&slot), 1);
     EXPECT_EQ(ReadBytes("record"), "BOB\r\nNEW ONE\r\n02/02/26 at 01:02:03\r\n1\r\n");
 }

@@ -300,13 +300,7 @@ TEST_F(StoreStressTest, NodesSharingOneDirectoryLoseNothing) {
         FreePuzzleSlot(&slot);
     }
     ASSERT_EQ(ReadFailRecord(&record), 1);
-    char most[] = "999999";
-    PuzzleSlot failed{};
-    failed.text = record.text;
-    failed.champion = record.enteredBy;
-    failed.puzzle = record.puzzle;
-    failed.enteredAt = record.since;
-    failed.timesFailed = most;
+    PuzzleSlot failed = fixtures::ReadSlot(record.enteredBy, record.puzzle, "999999", record.since);
     EXPECT_EQ(UpdateFailRecord(&failed), 1);
     FreeFailRecord(&record);
     std::printf("%d new files of killed rewrites stood before the last rewrites\n", left);
