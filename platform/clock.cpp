@@ -15,14 +15,50 @@ int64_t MonotonicNowMillis() {
 
 const int64_t programStartMillis = MonotonicNowMillis();
 
+// The virtual clock: milliseconds since the epoch, and what MonotonicMillis
+// read when it started, so that the monotonic clock never runs back.
+bool virtualRunning = false;
+int64_t virtualEpochMillis = 0;
+int64_t virtualStartEpochMillis = 0;
+int64_t virtualStartMonotonic = 0;
+
 }  // namespace
 
 int32_t NowSeconds() {
+    if (virtualRunning) return static_cast<int32_t>(virtualEpochMillis / 1000);
     return static_cast<int32_t>(std::time(nullptr));
 }
 
 int64_t MonotonicMillis() {
+    if (virtualRunning)
+        return virtualStartMonotonic + (virtualEpochMillis - virtualStartEpochMillis);
     return MonotonicNowMillis() - programStartMillis;
+}
+
+void StartVirtualClock(int32_t nowSeconds) {
+    int64_t monotonic = MonotonicMillis();
+    virtualEpochMillis = virtualStartEpochMillis = static_cast<int64_t>(nowSeconds) * 1000;
+    virtualStartMonotonic = monotonic;
+    virtualRunning = true;
+}
+
+void StopVirtualClock() {
+    virtualRunning = false;
+}
+
+bool VirtualClockRunning() {
+    return virtualRunning;
+}
+
+void AdvanceClock(int64_t milliseconds) {
+    if (virtualRunning && milliseconds > 0) virtualEpochMillis += milliseconds;
+}
+
+int MillisIntoSecond() {
+    if (virtualRunning) return static_cast<int>(virtualEpochMillis % 1000);
+    struct timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int>(ts.tv_nsec / 1000000);
 }
 
 void LocalTime(int32_t seconds, struct tm* out) {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -70,11 +69,9 @@ void SetWaitDueHook(int (*millisUntilDue)()) {
 }
 
 int MillisToNextSecond() {
-    struct timespec ts {};
-    clock_gettime(CLOCK_REALTIME, &ts);
     // Just past the turn, so that time() (a coarse clock, a tick behind)
     // has moved on when the wait ends.
-    return 1000 - static_cast<int>(ts.tv_nsec / 1000000) + 10;
+    return 1000 - MillisIntoSecond() + 10;
 }
 
 namespace {
@@ -115,7 +112,11 @@ bool Wait(bool forInput, int64_t untilMs) {
     for (int i = 0; i < (forInput ? extraCount : 0); ++i)
         fds[count++] = {extras[i].fd,
                         static_cast<short>(POLLIN | (extras[i].wantWrite ? POLLOUT : 0)), 0};
-    int ready = poll(fds, static_cast<nfds_t>(count), timeout);
+    // On the virtual clock the wait never sleeps: what it would have slept
+    // moves the clock instead.
+    bool virtualClock = VirtualClockRunning();
+    int ready = poll(fds, static_cast<nfds_t>(count), virtualClock ? 0 : timeout);
+    if (ready == 0 && virtualClock) AdvanceClock(timeout);
     if (ready <= 0) {
         if (consoleAt >= 0) ConsoleSawQuiet();
         return false;

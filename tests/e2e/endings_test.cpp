@@ -553,7 +553,6 @@ TEST_F(Endings, PcboardGetsTheChatMinutesBackAtOffset78) {
             door_->SendKey(kConsole, Key::F10);
             ASSERT_TRUE(door_->WaitForText(kCaller, ">Chat Mode Engaged...")) << CallerScreen();
             clock.Advance(c.chatSeconds);
-            usleep(200000);
             door_->SendKey(kConsole, Key::Esc);
             ASSERT_TRUE(door_->WaitForText(kCaller, "2 Minutes, 30 Seconds.")) << CallerScreen();
             // Keys pressed before the menu is back are flushed with the redraw.
@@ -620,7 +619,6 @@ TEST_F(Endings, ChatCostsTheCallerNoTimeAndOnlyEscOnTheConsoleEndsIt) {
     EXPECT_TRUE(wiped) << ConsoleScreen();
 
     clock.Advance(75);
-    usleep(200000);
     door_->SendKey(kConsole, Key::Esc);
     ASSERT_TRUE(door_->WaitForText(kCaller, ">...Chat Mode Was Active 1 Minutes, 15 Seconds."))
         << CallerScreen();
@@ -655,7 +653,6 @@ TEST_F(Endings, ShellGivesTheScreenAndTheTimeBackAndDropsKeysTypedMeanwhile) {
     door_->SendKeys(kCaller, "3");  // the score board, were it not dropped
     door_->SendKeys(kConsole, "3");
     clock.Advance(40);
-    usleep(300000);
     int fifo = open(door_->PathOf("go.fifo").c_str(), O_WRONLY);
     ASSERT_GE(fifo, 0);
     ASSERT_EQ(write(fifo, "\n", 1), 1);
@@ -663,7 +660,8 @@ TEST_F(Endings, ShellGivesTheScreenAndTheTimeBackAndDropsKeysTypedMeanwhile) {
     ASSERT_TRUE(door_->WaitForTextGone(kConsole, "SHELL RUNNING")) << ConsoleScreen();
     ASSERT_TRUE(door_->WaitForTextGone(kCaller, "SysOp Using System, Please Wait"))
         << CallerScreen();
-    usleep(500000);
+    // The screen is back once the waiting message is wiped from row 22.
+    ASSERT_TRUE(door_->WaitForTextAt(kConsole, 22, 24, std::string(31, ' '))) << ConsoleScreen();
     door_->WaitQuiet(kConsole);
 
     // What the sysop sees: the character and its colours (a blank has no
@@ -730,17 +728,21 @@ TEST_F(Endings, ShellFromTheChatIsCountedOnceWithTheChat) {
     door_->SendKey(kConsole, Key::F5);
     ASSERT_TRUE(door_->WaitForText(kConsole, "SHELL RUNNING")) << ConsoleScreen();
     clock.Advance(120);
-    usleep(300000);
     int fifo = open(door_->PathOf("go.fifo").c_str(), O_WRONLY);
     ASSERT_GE(fifo, 0);
     ASSERT_EQ(write(fifo, "\n", 1), 1);
     close(fifo);
     ASSERT_TRUE(door_->WaitForTextGone(kConsole, "SHELL RUNNING")) << ConsoleScreen();
     clock.Advance(30);
-    usleep(300000);
-    door_->SendKey(kConsole, Key::Esc);
-    ASSERT_TRUE(door_->WaitForText(kCaller, ">...Chat Mode Was Active 2 Minutes, 30 Seconds."))
-        << CallerScreen();
+    // Keys typed before the door flushes its input after the shell are
+    // dropped, and nothing on the screen tells when that was: Esc again
+    // until the chat ends (at the menu Esc is no key).
+    const std::string ended = ">...Chat Mode Was Active 2 Minutes, 30 Seconds.";
+    for (int i = 0; i < 20; ++i) {
+        door_->SendKey(kConsole, Key::Esc);
+        if (door_->WaitForText(kCaller, ended, 250)) break;
+    }
+    ASSERT_TRUE(door_->WaitForText(kCaller, ended)) << CallerScreen();
     door_->WaitQuiet(kConsole, 600);
     EXPECT_EQ(door_->RowText(kConsole, 23).substr(60), timeBefore);
 

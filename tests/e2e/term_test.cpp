@@ -30,6 +30,13 @@ class Term : public ::testing::Test {
     int MinutesShown() {
         return std::atoi(door_.RowText(kConsole, 23).substr(72, 7).c_str());
     }
+    // Clear-screen sequences the door has sent so far.
+    size_t ClearsSent() {
+        std::string out = door_.Out();
+        size_t count = 0;
+        for (size_t at = 0; (at = out.find("\x1b[2J", at)) != std::string::npos; ++at) ++count;
+        return count;
+    }
     bool MinutesBecome(int expected) {
         for (int waited = 0; waited < 2000; waited += 10) {
             if (MinutesShown() == expected) return true;
@@ -131,8 +138,11 @@ TEST_F(Term, CtrlCIsAKeyAndHangUpTermAndIntEndTheCallAsALostCarrier) {
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         StartAtMenu();
-        door_.SendKeys(kConsole, "\x03");
-        usleep(300000);
+        // Enter behind it redraws the menu: the sign that Ctrl-C was read.
+        size_t clears = ClearsSent();
+        door_.SendKeys(kConsole, "\x03\r");
+        for (int waited = 0; waited < 3000 && ClearsSent() == clears; waited += 10) usleep(10000);
+        EXPECT_GT(ClearsSent(), clears) << "Ctrl-C ended or stopped the door";
         EXPECT_TRUE(door_.Running()) << "Ctrl-C is an ordinary key on the raw console";
         door_.Signal(signal);
         EXPECT_EQ(door_.WaitExit(), 1);

@@ -6,16 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <thread>
 
 #include "platform/signals.h"
-
 #include "platform/wait.h"
 
 namespace {
@@ -40,53 +37,64 @@ TEST(Clock, LocalTimeAndItsFormat) {
     EXPECT_STREQ(tiny, "");
 }
 
+// A virtual clock for the waits below, started just after a whole second.
+class VirtualClock : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartVirtualClock(kTuesdayMorning);
+    }
+    void TearDown() override {
+        StopVirtualClock();
+    }
+    // Milliseconds the clock moved while `wait` ran.
+    template <class Wait>
+    int64_t Took(Wait wait) {
+        int64_t start = MonotonicMillis();
+        wait();
+        return MonotonicMillis() - start;
+    }
+};
+
 // An idle wait sleeps until just past the clock's next whole second, or an
 // earlier deadline; the line's input ends WaitForInput at once but not
 // WaitUntil.
-TEST(Clock, WaitEndsAtTheNextSecondADeadlineOrTheLine) {
-    int32_t second = NowSeconds();
-    int64_t start = MonotonicMillis();
-    WaitForInput();
-    EXPECT_GT(NowSeconds(), second);
-    EXPECT_LE(MonotonicMillis() - start, 1100);
-
-    start = MonotonicMillis();
-    WaitForInput(start + 30);
-    int64_t waited = MonotonicMillis() - start;
-    EXPECT_GE(waited, 29);
-    EXPECT_LT(waited, 500);
+TEST_F(VirtualClock, WaitEndsAtTheNextSecondADeadlineOrTheLine) {
+    AdvanceClock(250);
+    EXPECT_EQ(Took([] { WaitForInput(); }), 760);
+    EXPECT_EQ(NowSeconds(), kTuesdayMorning + 1);
+    EXPECT_EQ(Took([] { WaitForInput(MonotonicMillis() + 30); }), 30);
+    EXPECT_EQ(Took([] { WaitForInput(MonotonicMillis() - 5); }), 0) << "a deadline passed";
 
     int wake[2];
     ASSERT_EQ(pipe(wake), 0);
     SetLineWakeFd(wake[0]);
     ASSERT_EQ(write(wake[1], "x", 1), 1);
-    start = MonotonicMillis();
-    WaitForInput();
-    EXPECT_LT(MonotonicMillis() - start, 30) << "the line's input ends the wait at once";
-    start = MonotonicMillis();
-    WaitUntil(start + 40);
-    EXPECT_GE(MonotonicMillis() - start, 39) << "input does not cut a Delay short";
+    EXPECT_EQ(Took([] { WaitForInput(); }), 0) << "the line's input ends the wait at once";
+    EXPECT_EQ(Took([] { WaitUntil(MonotonicMillis() + 40); }), 40)
+        << "input does not cut a Delay short";
     SetLineWakeFd(-1);
     close(wake[0]);
     close(wake[1]);
 }
 
-// A signal and a further descriptor both end a sleeping wait at once, and
-// so does something due sooner.
-TEST(Clock, SignalsAndWatchedDescriptorsWakeTheWait) {
+// On the real clock the wait does sleep, for its deadline and no longer.
+TEST(Clock, RealWaitSleepsUntilItsDeadline) {
+    int64_t start = MonotonicMillis();
+    WaitForInput(start + 30);
+    int64_t waited = MonotonicMillis() - start;
+    EXPECT_GE(waited, 29);
+    EXPECT_LT(waited, 500);
+}
+
+// A signal and a further descriptor both end a wait at once, and so does
+// something due sooner.
+TEST_F(VirtualClock, SignalsAndWatchedDescriptorsWakeTheWait) {
     InstallSignalHandlers();
     for (int round = 0; round < 2; ++round) {
-        // Past the turn of a second, so that the clock cannot end the wait.
-        while (MillisToNextSecond() < 600) WaitForInput();
-        std::thread later([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            raise(SIGWINCH);
-        });
-        int64_t start = MonotonicMillis();
-        WaitUntil(start + 5000);
-        EXPECT_LT(MonotonicMillis() - start, 300);
-        later.join();
+        raise(SIGWINCH);
+        EXPECT_EQ(Took([] { WaitUntil(MonotonicMillis() + 5000); }), 0);
         EXPECT_TRUE(ResizeSignalled());
+        EXPECT_EQ(Took([] { WaitUntil(MonotonicMillis() + 50); }), 50) << "the wake-up drained";
     }
 
     // A further descriptor: its handler runs from inside WaitForInput (not
@@ -104,13 +112,9 @@ TEST(Clock, SignalsAndWatchedDescriptorsWakeTheWait) {
         lastEvents = events;
     }));
     ASSERT_EQ(write(pipeFds[1], "w", 1), 1);
-    int64_t start = MonotonicMillis();
-    WaitUntil(start + 40);
-    EXPECT_GE(MonotonicMillis() - start, 39);
+    EXPECT_EQ(Took([] { WaitUntil(MonotonicMillis() + 40); }), 40);
     EXPECT_EQ(calls, 0) << "Delay leaves it for the next key wait";
-    start = MonotonicMillis();
-    WaitForInput();
-    EXPECT_LT(MonotonicMillis() - start, 100);
+    EXPECT_EQ(Took([] { WaitForInput(); }), 0);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(lastEvents, kWaitReadable);
     WaitRemoveFd(pipeFds[0]);
@@ -123,23 +127,19 @@ TEST(Clock, SignalsAndWatchedDescriptorsWakeTheWait) {
         lastEvents = events;
         WaitChangeFd(0, false);  // an unknown descriptor changes nothing
     }));
-    WaitForInput(MonotonicMillis() + 1000);
+    EXPECT_EQ(Took([] { WaitForInput(MonotonicMillis() + 1000); }), 0);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(lastEvents, kWaitWritable);
     WaitChangeFd(pipeFds[1], false);
-    start = MonotonicMillis();
-    WaitForInput(start + 40);
-    EXPECT_GE(MonotonicMillis() - start, 39) << "no longer asked for writable";
+    EXPECT_EQ(Took([] { WaitForInput(MonotonicMillis() + 40); }), 40)
+        << "no longer asked for writable";
     WaitRemoveFd(pipeFds[1]);
     close(pipeFds[0]);
     close(pipeFds[1]);
 
     // Something due sooner shortens the wait.
-    while (MillisToNextSecond() < 600) WaitForInput();
     SetWaitDueHook([] { return 30; });
-    start = MonotonicMillis();
-    WaitForInput();
-    EXPECT_LT(MonotonicMillis() - start, 300);
+    EXPECT_EQ(Took([] { WaitForInput(); }), 30);
     SetWaitDueHook(nullptr);
 }
 

@@ -251,19 +251,19 @@ TEST_F(OutputTest, MakeSpaces) {
 }
 
 TEST_F(OutputTest, DelayWaitsAndSilentToneDoesNot) {
+    StartVirtualClock(NowSeconds());
     int64_t start = MonotonicMillis();
     Delay(120);
-    int64_t waited = MonotonicMillis() - start;
-    EXPECT_GE(waited, 120);
-    EXPECT_LT(waited, 1000);
+    EXPECT_EQ(MonotonicMillis() - start, 120);
     start = MonotonicMillis();
     door.soundOn = 0;
     for (int i = 0; i < 20; ++i) Tone(440, 500);
-    EXPECT_LT(MonotonicMillis() - start, 50);
+    EXPECT_EQ(MonotonicMillis() - start, 0);
     door.soundOn = 1;
     start = MonotonicMillis();
     Tone(440, 10);  // shortest tone is 75 ms
-    EXPECT_GE(MonotonicMillis() - start, 75);
+    EXPECT_EQ(MonotonicMillis() - start, 75);
+    StopVirtualClock();
 }
 
 }  // namespace

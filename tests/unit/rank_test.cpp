@@ -2,6 +2,7 @@
 // ranking read from Gibb.USR, on small player files in a temporary directory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,25 @@
 #include "tests/fixtures.h"
 
 namespace {
+
+// Waits (up to two seconds) until the kernel's lock table shows a request
+// blocked on the file `fd` is open on: the positive sign that a reader is
+// waiting for the lock rather than merely not yet started.
+bool SomeoneWaitsForLockOn(int fd) {
+    struct stat file {};
+    if (fstat(fd, &file) != 0) return false;
+    char inode[32];
+    std::snprintf(inode, sizeof inode, ":%lu ", static_cast<unsigned long>(file.st_ino));
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    do {
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);)
+            if (line.find("-> ") != std::string::npos && line.find(inode) != std::string::npos)
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
 
 struct Player {
     const char* name;
@@ -183,7 +204,7 @@ TEST_F(RankTest, LoadRankingWaitsForAWriterOnAnotherNode) {
     std::thread reader([&] { count = LoadRanking(handle, ranking.data(), 10); });
     // The writer is half way: the header and part of a record.
     WritePlayerFile({}, 60, std::string(50, 'X'));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(SomeoneWaitsForLockOn(lock));
     EXPECT_EQ(count.load(), -1) << "read while another node held the player file";
     WritePlayerFile({{"A", 1}, {"B", 3}, {"C", 2}});
     byte0.l_type = F_UNLCK;

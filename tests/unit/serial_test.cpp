@@ -11,10 +11,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -26,6 +28,16 @@
 #include "tests/fixtures.h"
 
 namespace {
+
+// Whether thread `tid` of this process sleeps (is blocked in a wait); false
+// once it has ended.
+bool ThreadAsleep(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    size_t paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'S';
+}
 
 // Something received, in either back end.
 bool SomethingReceived() {
@@ -56,11 +68,25 @@ class SerialTest : public ::testing::Test {
     void Type(const std::string& bytes) {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
-    // What reached the caller within `ms`.
-    std::string Caller(int ms = 0) {
+    // What reached the caller so far, after waiting (up to two seconds) for
+    // at least `want` bytes: a mark written to the line behind the door's
+    // output comes back after all of it, the positive sign that nothing
+    // more is on its way.
+    std::string Caller(size_t want = 0) {
         std::string got;
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        std::swap(got, pending_);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        bool marked = false;
         for (;;) {
+            size_t mark = marked ? got.find(kMark) : std::string::npos;
+            if (mark != std::string::npos) {
+                pending_ = got.substr(mark + 1);
+                return got.substr(0, mark);
+            }
+            if (!marked && got.size() >= want) {
+                if (master_ < 0 || write(slave_, &kMark, 1) != 1) return got;
+                marked = true;
+            }
             char buffer[4096];
             ssize_t n = master_ >= 0 ? read(master_, buffer, sizeof(buffer)) : -1;
             if (n > 0) {
@@ -68,8 +94,15 @@ class SerialTest : public ::testing::Test {
                 continue;
             }
             if (std::chrono::steady_clock::now() >= until) return got;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+    // Waits until the line has handed the door everything typed on it.
+    bool LineTaken() {
+        return WaitFor([&] {
+            int queued = -1;
+            return ioctl(slave_, FIONREAD, &queued) == 0 && queued == 0;
+        });
     }
     template <class Pred>
     bool WaitFor(Pred pred, int ms = 2000) {
@@ -86,7 +119,9 @@ class SerialTest : public ::testing::Test {
         return settings;
     }
 
+    static constexpr char kMark = '\x01';  // never sent by the door in these tests
     fixtures::TempDir dir_;
+    std::string pending_;
     int master_ = -1;
     int slave_ = -1;
 };
@@ -100,9 +135,9 @@ TEST_F(SerialTest, RingSendsXoffAtHighWaterAndOneXonBelowLowWater) {
     EXPECT_EQ(port.lowWater, 144);
     Type(std::string(port.highWater, 'a'));  // at the mark, not above it
     ASSERT_TRUE(WaitFor([&] { return UartRingFill(port) == port.highWater; }));
-    EXPECT_EQ(Caller(100), "");
+    EXPECT_EQ(Caller(), "");
     Type("b");
-    EXPECT_EQ(Caller(200), "\x13");
+    EXPECT_EQ(Caller(1), "\x13");
     EXPECT_EQ(port.xoffSent, 1);
 
     int read = 0;
@@ -113,24 +148,31 @@ TEST_F(SerialTest, RingSendsXoffAtHighWaterAndOneXonBelowLowWater) {
             EXPECT_EQ(Caller(), "") << read;
         }
     }
-    EXPECT_EQ(Caller(100), "\x11");
+    EXPECT_EQ(Caller(1), "\x11");
     EXPECT_EQ(port.xoffSent, 0);
     PurgeInput();
     EXPECT_EQ(ReceiveChar(), 0);
-    EXPECT_EQ(Caller(100), "");
+    EXPECT_EQ(Caller(), "");
 }
 
 TEST_F(SerialTest, CallersXoffHoldsOutputUntilHisNextByteWhichIsNotStored) {
     OpenPort();
     Type("\x13");
     ASSERT_TRUE(WaitFor([] { return comPorts[0].xoffReceived == 1; }));
-    std::thread sender([] { SendString("held text"); });  // waits while held
-    EXPECT_EQ(Caller(300), "");
+    std::atomic<pid_t> senderTid{0};
+    std::thread sender([&] {
+        senderTid = gettid();
+        SendString("held text");  // waits while held
+    });
+    ASSERT_TRUE(WaitFor([&] { return ThreadAsleep(senderTid); }));
+    EXPECT_EQ(Caller(), "");
     Type(std::string(1, '\0'));
-    EXPECT_EQ(Caller(300), "");  // NUL neither releases nor is stored
+    ASSERT_TRUE(LineTaken());
+    EXPECT_TRUE(WaitFor([&] { return ThreadAsleep(senderTid); }));
+    EXPECT_EQ(Caller(), "");  // NUL neither releases nor is stored
     Type("q");
     sender.join();
-    EXPECT_EQ(Caller(200), "held text");
+    EXPECT_EQ(Caller(), "held text");
     EXPECT_EQ(ReceiveChar(), 0x13);  // the XOFF itself is input
     EXPECT_EQ(ReceiveChar(), 0);     // the releasing byte is not
 }
@@ -143,7 +185,7 @@ TEST_F(SerialTest, HeldOutputIsDroppedWhenTheTimeIsUp) {
     SendString("never");
     FlushOutput();
     Type("x");
-    EXPECT_EQ(Caller(200), "");
+    EXPECT_EQ(Caller(), "");
 }
 
 TEST_F(SerialTest, SkipKeysWhileOutputIsSkippableAndStoredAsInput) {
@@ -173,7 +215,7 @@ TEST_F(SerialTest, FullRingDropsWhatTheCallerSendsPastIt) {
     }
     Type(flood);
     ASSERT_TRUE(WaitFor([&] { return UartRingFill(port) == port.bufferSize - 1u; }));
-    EXPECT_EQ(Caller(100), "\x13");
+    EXPECT_EQ(Caller(1), "\x13");
     std::string got;
     for (int i = 0; i < port.bufferSize - 1; ++i) got += static_cast<char>(ReceiveChar());
     EXPECT_EQ(got, flood.substr(0, port.bufferSize - 1));
@@ -246,7 +288,7 @@ TEST_F(SerialTest, SevenEvenLineFramesEveryByte) {
         OpenPort();
         SendString("ABC\x1b[0m");
         FlushOutput();
-        std::string got = Caller(200);
+        std::string got = Caller(7);
         EXPECT_EQ(got,
                   "AB\xC3\x1b\xDB"
                   "0\xED");
@@ -275,19 +317,19 @@ TEST_F(SerialTest, OutputCollectsUntilFlushedOrFull) {
             screen += piece;
         }
         EXPECT_EQ(SerialWriteCalls() - before, 0);
-        EXPECT_EQ(Caller(50), "");
+        EXPECT_EQ(Caller(), "");
         FlushOutput();
         EXPECT_EQ(SerialWriteCalls() - before, 1);
-        EXPECT_EQ(Caller(200), screen);
+        EXPECT_EQ(Caller(screen.size()), screen);
 
         std::string big(10000, 'x');
         before = SerialWriteCalls();
         SendString(big.c_str());
         EXPECT_EQ(SerialWriteCalls() - before, 2);  // two full buffers went by themselves
-        EXPECT_EQ(Caller(200), big.substr(0, 8192));
+        EXPECT_EQ(Caller(8192), big.substr(0, 8192));
         ClosePort();  // the drain at close sends the rest
         EXPECT_EQ(SerialWriteCalls() - before, 3);
-        EXPECT_EQ(Caller(200), big.substr(8192));
+        EXPECT_EQ(Caller(big.size() - 8192), big.substr(8192));
     }
 }
 
@@ -297,7 +339,7 @@ TEST_F(SerialTest, SkipCheckSendsInPiecesOnAFreeLine) {
     OpenPort();
     SendString("first");
     FlushOutput();  // one write: the line keeps up
-    EXPECT_EQ(Caller(100), "first");
+    EXPECT_EQ(Caller(5), "first");
     long before = SerialWriteCalls();
     std::string row(100, 'r');
     for (int i = 0; i < 10; ++i) {
@@ -308,7 +350,7 @@ TEST_F(SerialTest, SkipCheckSendsInPiecesOnAFreeLine) {
     SendString(row.c_str());
     FlushAtSkipCheck();
     EXPECT_EQ(SerialWriteCalls() - before, 1);
-    EXPECT_EQ(Caller(100), std::string(1100, 'r'));
+    EXPECT_EQ(Caller(1100), std::string(1100, 'r'));
 }
 
 TEST_F(SerialTest, FossilBackEndSendsReceivesAndSetsTheLine) {
@@ -322,11 +364,11 @@ TEST_F(SerialTest, FossilBackEndSendsReceivesAndSetsTheLine) {
     std::string screen(6000, 'y');  // more than the driver's buffer
     SendString(screen.c_str());
     FlushOutput();
-    std::string got = Caller(300);
+    std::string got = Caller();
     for (int i = 0; i < 20 && got.size() < screen.size(); ++i) {
         CarrierCheck();
         ReceiveChar();  // a peek hands on waiting output
-        got += Caller(20);
+        got += Caller();
     }
     EXPECT_EQ(got, screen.replace(0, screen.size(), screen.size(), '\xf9'));  // 'y' framed
     Type("ab\xff");
@@ -373,7 +415,7 @@ TEST_F(SerialTest, LostCarrierEndsTheCallWithReasonOne) {
             }
             _exit(9);
         }
-        EXPECT_EQ(Caller(500), "R");
+        EXPECT_EQ(Caller(1), "R");
         close(master_);
         master_ = -1;
         int status = 0;

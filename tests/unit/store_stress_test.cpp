@@ -30,7 +30,10 @@ namespace {
 
 constexpr int kNodes = 8;
 constexpr int kSlots = 4;
-constexpr auto kRunTime = std::chrono::seconds(5);
+// The run ends once nodes were killed this many times and made this many
+// plays between them.
+constexpr int kKills = 8;
+constexpr int kPlays = 600;
 
 // Counts kept by the nodes in shared memory. "Started" is counted before a
 // file operation and "done" after it, so a node killed in between leaves the
@@ -45,6 +48,7 @@ struct Shared {
     std::atomic<int> overlaps;
     std::atomic<int> plays;
     std::atomic<int> ready;     // callers in the player file
+    std::atomic<int> stop;      // set when the run is over
     Tally credits[kNodes + 1];  // champScores given to NODEk
     Tally solved[kNodes + 1];
     Tally failed[kNodes + 1];
@@ -83,8 +87,8 @@ void NodeStarts(int node) {
     OpenPlayerFile();
 }
 
-// One node's calls: visits of random slots until the time is up.
-[[noreturn]] void RunNode(int node, std::chrono::steady_clock::time_point until) {
+// One node's calls: visits of random slots until the run is over.
+[[noreturn]] void RunNode(int node) {
     NodeStarts(node);
     // Every caller is in the player file before anyone is credited as a
     // champion (a credit for a name not yet there is given to no one).
@@ -92,7 +96,7 @@ void NodeStarts(int node) {
     while (shared->ready.load() < kNodes) std::this_thread::yield();
     std::mt19937 random(static_cast<unsigned>(getpid()) * 7919u + static_cast<unsigned>(node));
     int pid = getpid();
-    while (std::chrono::steady_clock::now() < until) {
+    while (shared->stop.load() == 0) {
         int n = 1 + static_cast<int>(random() % kSlots);
         PuzzleSlot slot;
         door.missCount = 0;
@@ -143,9 +147,9 @@ void NodeStarts(int node) {
     _exit(0);
 }
 
-pid_t StartNode(int node, std::chrono::steady_clock::time_point until) {
+pid_t StartNode(int node) {
     pid_t pid = fork();
-    if (pid == 0) RunNode(node, until);
+    if (pid == 0) RunNode(node);
     return pid;
 }
 
@@ -172,22 +176,22 @@ class StoreStressTest : public store_test::StoreTest {
 
 TEST_F(StoreStressTest, NodesSharingOneDirectoryLoseNothing) {
     for (int n = 1; n <= kSlots; n++) WriteBytes("champ" + std::to_string(n), Slot(n));
-    auto until = std::chrono::steady_clock::now() + kRunTime;
     pid_t nodes[kNodes + 1] = {};
-    for (int node = 1; node <= kNodes; node++) nodes[node] = StartNode(node, until);
+    for (int node = 1; node <= kNodes; node++) nodes[node] = StartNode(node);
 
     // Kill a node now and then, at random moments, and start it again (the
     // same caller calls back).
     std::mt19937 random(12345);
     int kills = 0;
-    while (std::chrono::steady_clock::now() + std::chrono::milliseconds(600) < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 300));
+    while (kills < kKills || shared->plays.load() < kPlays) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 60));
         int node = 1 + static_cast<int>(random() % kNodes);
         kill(nodes[node], SIGKILL);
         waitpid(nodes[node], nullptr, 0);
         kills++;
-        nodes[node] = StartNode(node, until);
+        nodes[node] = StartNode(node);
     }
+    shared->stop = 1;
     for (int node = 1; node <= kNodes; node++) {
         int status = 0;
         waitpid(nodes[node], &status, 0);

@@ -182,10 +182,14 @@ TEST(Tunes, KindPicksCelebrationOrCommiseration) {
 
 namespace {
 
+// Milliseconds a tune took, on a virtual clock that its waits move.
 int64_t MillisToPlay(void (*play)()) {
+    StartVirtualClock(NowSeconds());
     int64_t start = MonotonicMillis();
     play();
-    return MonotonicMillis() - start;
+    int64_t took = MonotonicMillis() - start;
+    StopVirtualClock();
+    return took;
 }
 
 void PlayEveryTune() {
@@ -257,7 +261,5 @@ TEST(TunePlaying, LocalMelodyTakesItsTimeUnlessSoundIsOff) {
     StartTuneTest(1, 0, 1);
     door.musicOn = 0;  // turns off the caller's music, not the console's
     // C5, D5, E5 100 ms, F5 200, a 30 ms rest, D5 80 (played as 80), F5 400.
-    int64_t took = MillisToPlay(PlayTitleTune);
-    EXPECT_GE(took, 1010);
-    EXPECT_LT(took, 1500);
+    EXPECT_EQ(MillisToPlay(PlayTitleTune), 1010);
 }
