@@ -11,9 +11,9 @@ constexpr size_t kConfig50Size = 438;  // version 5.0
 // The current header, "...5.3!" CR LF ^Z and its NUL (26 bytes).
 extern const char kConfigHeader[26];
 
-// The readers: 1, or 0 with the failure to report (its message may be
-// door.scratchText). LoadConfig and CheckConfig report it with FatalError and
-// end the program with exit status 1.
+// The readers: 1, or 0 with the failure to report (its message may be a
+// buffer of the reader's, valid until the next read). LoadConfig and CheckConfig report it with
+// FatalError and end the program with exit status 1.
 int ReadConfig(const char* path, StartFailure* failure);
 int CheckConfigRecord(StartFailure* failure);
 void LoadConfig(const char* path);

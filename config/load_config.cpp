@@ -74,9 +74,10 @@ int ReadConfig(const char* path, StartFailure* failure) {
     if (n == 0) {
         FileClose(handle);
         FileDelete(path);
-        std::snprintf(door.scratchText, sizeof door.scratchText,
-                      "Configuration File '%.48s' Not Found.", path);
-        return Fails(failure, door.scratchText, "Run Setup Program");
+        // The message outlives this call: the caller reports it.
+        static char notFound[kStartMessageSize];
+        std::snprintf(notFound, sizeof notFound, "Configuration File '%.48s' Not Found.", path);
+        return Fails(failure, notFound, "Run Setup Program");
     }
 
     // A short 5.1 or 5.2 record is refused as it stands: writing the whole

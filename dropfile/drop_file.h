@@ -8,3 +8,7 @@
 // exit status 1.
 int ReadDropFile(StartFailure* failure);
 void LoadDropFile();
+// Adds `minutes` (the sysop's chat and shell) to the time credit PCBOARD.SYS
+// (dropFilePath) carries back to the BBS, and logs them; a file too short
+// for the credit is written back unchanged.
+void WritePcboardTimeCredit(double minutes);

@@ -26,6 +26,9 @@
 
 namespace {
 
+// The digits of the slot number typed so far at the slot prompt.
+char typedSlot[3];
+
 int PuzzleCount() {
     return door.config.puzzleCount;
 }
@@ -41,7 +44,7 @@ int AskForSlot() {
     ShowSlotPrompt();
     for (;;) {
         int key = UpperKey(GetKey(kWaitForKey));
-        size_t digits = std::strlen(door.scratchText);
+        size_t digits = std::strlen(typedSlot);
         if (key == 'Q') {
             Put("Q", kCurrentLook);
             if (AnsiMode()) ClearPromptRows();
@@ -56,14 +59,14 @@ int AskForSlot() {
             ShowCatalog();
             ShowSlotPrompt();
         } else if (key >= '0' && key <= '9' && digits < 2) {
-            door.scratchText[digits] = static_cast<char>(key);
-            door.scratchText[digits + 1] = '\0';
-            Put(door.scratchText + digits, Plain(kRed));
+            typedSlot[digits] = static_cast<char>(key);
+            typedSlot[digits + 1] = '\0';
+            Put(typedSlot + digits, Plain(kRed));
         } else if (key == 8 && digits > 0) {
-            door.scratchText[digits - 1] = '\0';
+            typedSlot[digits - 1] = '\0';
             Put("\b", kCurrentLook);
         } else if (key == 13) {
-            return digits == 0 ? door.nextDefaultSlot : std::atoi(door.scratchText);
+            return digits == 0 ? door.nextDefaultSlot : std::atoi(typedSlot);
         }
     }
 }
@@ -82,13 +85,13 @@ void PlayLoop(PuzzleSlot* slot, PlayClock* clock, int limitResult) {
             DrawPlayFrame(slot, clock);
             DrawBoard();
             if (AnsiMode()) {
-                DrawGallows(door.missCount, clock);
+                DrawGallows(MissesShown(), clock);
                 DrawTimerLine(clock);
             }
             redrawNeeded = false;
         }
         if (door.puzzleStartTime == 0) door.puzzleStartTime = NowSeconds();
-        if (door.missCount >= 6) {
+        if (PlayLost()) {
             LostPlay(slot);
             if (AnsiMode()) DrawGallows(6, clock);
             return;
@@ -101,7 +104,7 @@ void PlayLoop(PuzzleSlot* slot, PlayClock* clock, int limitResult) {
             return;
         }
         if (!AnsiMode()) {
-            DrawGallows(door.missCount, clock);
+            DrawGallows(MissesShown(), clock);
             DrawTimerLine(clock);
         }
         int key = WaitForGuess(clock);
@@ -163,7 +166,7 @@ void ShowSlotPrompt() {
         std::snprintf(text, sizeof text, "Puzzle # to attempt [1 to %d]: ", PuzzleCount());
         PutText(text, 1, kBlue, kBlack, 1, 0, 0);
     }
-    door.scratchText[0] = '\0';
+    typedSlot[0] = '\0';
 }
 
 void ShowSlotLocked(int n) {
@@ -306,6 +309,7 @@ int GameVisit() {
     SayAt(13, 42, "Please Wait", BrightBlinking(kBlue), 0);
     door.platformStage = 0;
     door.missCount = 0;
+    door.timeRanOut = 0;
 
     PuzzleSlot slot{};
     int claim = ClaimPuzzleSlot(n, &slot);

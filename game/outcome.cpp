@@ -32,8 +32,7 @@ void LostPlay(PuzzleSlot* slot) {
         BlankFields(playFields);
     }
     const ScreenRow lost[] = {
-        {15, 33,
-         door.missCount == 7 ? "Sorry, but your time is up!" : "Sorry, you missed that one!",
+        {15, 33, door.timeRanOut ? "Sorry, but your time is up!" : "Sorry, you missed that one!",
          Bright(kRed)},
     };
     DrawRows(lost);

@@ -105,7 +105,7 @@ void DrawPlayFrame(const PuzzleSlot* slot, PlayClock* clock) {
     Put("<RETURN> To Redraw Screen", Plain(kLightGray));
     ShowQuitEntry();
     DrawSlotLines(slot, kSlotLine);
-    DrawAnsiLetters(door.missCount >= 6 ? 14 : 15);
+    DrawAnsiLetters(PlayLost() ? 14 : 15);
     GotoXY(17, 28);
     Put("(", Bright(kCyan));
     Blanks(3, kCurrentLook);
@@ -129,7 +129,7 @@ void DrawPlayFrame(const PuzzleSlot* slot, PlayClock* clock) {
 
 void DrawBoard() {
     bool ansi = AnsiMode();
-    if (ansi && door.missCount == 7) return;
+    if (ansi && door.timeRanOut) return;
     int length = BoardLength();
     OpenPuzzleQuote(length);
     // Runs of hidden and shown places, each in its colour.
@@ -223,7 +223,7 @@ int WaitForGuess(PlayClock* clock) {
         int limit = clock->timeLimit;
         int elapsed = PlayElapsed();
         if (limit != 0 && elapsed > limit) {
-            door.missCount = 7;
+            door.timeRanOut = 1;
             return 0;
         }
         if (ansi && limit != 0 && door.platformStage < 3) {

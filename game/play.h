@@ -20,7 +20,7 @@ void DrawBoard();
 void DrawGallows(int misses, const PlayClock* clock);
 void DrawTimerLine(PlayClock* clock);
 // The next key that matters: a letter not yet guessed, RETURN, '1' to '7' or
-// 7; 0 when the time has run out (missCount is then 7).
+// 7; 0 when the time has run out (timeRanOut is then set).
 int WaitForGuess(PlayClock* clock);
 void ApplyGuess(const char* puzzle, char letter);
 // The quit question; the answer key, a to z given as A to Z.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "comm/serial_port.h"
+#include "dropfile/drop_file.h"
 #include "log/activity_log.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -40,9 +41,6 @@ const ReasonText kReasonTexts[kLeaveToBbs + 1] = {
     {"CTS/RTS Flow Control Problem!", "Timeout Waiting For CTS ON"},
     {nullptr, nullptr},
 };
-
-constexpr long kPcboardCreditOffset = 78;
-constexpr size_t kPcboardBytes = 128;
 
 bool LineIsGone(int reason) {
     return reason == kLeaveCarrierLost || reason == kLeavePortUnavailable ||
@@ -108,27 +106,7 @@ double CreditMinutes() {
 
 // PCBoard takes back, through PCBOARD.SYS, the minutes the sysop used.
 void GivePcboardCredit(int) {
-    if (door.config.bbsType != kBbsPcboard) return;
-    int handle = FileOpen(door.config.dropFilePath, kFileReadWrite);
-    if (handle == -1) return;
-    uint8_t buffer[kPcboardBytes];
-    long n = FileRead(handle, buffer, sizeof buffer);
-    FileSeek(handle, 0);
-    double minutes = CreditMinutes();
-    std::snprintf(door.scratchText, sizeof door.scratchText,
-                  "\t\t\tPCBoard time credit: %d minutes\n", static_cast<int>(minutes));
-    LogWrite(door.scratchText);
-    if (n >= kPcboardCreditOffset + 2) {
-        int old = static_cast<int16_t>(buffer[kPcboardCreditOffset] |
-                                       buffer[kPcboardCreditOffset + 1] << 8);
-        // The sum is cut, not the minutes alone (-5 + 2.5 gives -2).
-        uint16_t credit = static_cast<uint16_t>(static_cast<int>(old + minutes));
-        buffer[kPcboardCreditOffset] = static_cast<uint8_t>(credit & 0xFF);
-        buffer[kPcboardCreditOffset + 1] = static_cast<uint8_t>(credit >> 8);
-    }
-    // Exactly what was read goes back: the file never grows.
-    if (n > 0) FileWrite(handle, buffer, static_cast<size_t>(n));
-    FileClose(handle);
+    if (door.config.bbsType == kBbsPcboard) WritePcboardTimeCredit(CreditMinutes());
 }
 
 void LogTheEnd(int) {

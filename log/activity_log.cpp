@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "state/door_state.h"
+#include "state/start_failure.h"
 
 void LogWrite(const char* text) {
     if (door.logHandle == -1) return;
@@ -34,29 +35,30 @@ void OpenLogFiles(bool testMode) {
 void LogCallStart() {
     LogWrite("\xC4\n");
     door.startTime = NowSeconds();
-    FormatLocalTime(door.scratchText, sizeof door.scratchText,
-                    "Gibbetron Activated: %A; %B %d, %Y at %I:%M %p\n", door.startTime);
-    LogWrite(door.scratchText);
-    std::snprintf(door.scratchText, sizeof door.scratchText, "\t\t\t%.*s (Com%d:%.*s)\n",
+    char line[kLogLineSize];
+    FormatLocalTime(line, sizeof line, "Gibbetron Activated: %A; %B %d, %Y at %I:%M %p\n",
+                    door.startTime);
+    LogWrite(line);
+    std::snprintf(line, sizeof line, "\t\t\t%.*s (Com%d:%.*s)\n",
                   static_cast<int>(sizeof door.callerName), door.callerName, door.comPort,
                   static_cast<int>(sizeof door.speedText), door.speedText);
-    LogWrite(door.scratchText);
+    LogWrite(line);
 }
 
 void LogStartUpError(const char* message, const char* hint) {
     char when[80];
     FormatLocalTime(when, sizeof when, "Gibbetron Not Started: %A; %B %d, %Y at %I:%M %p\n",
                     NowSeconds());
-    char text[sizeof when + 2 * sizeof door.scratchText + 16];
+    char text[sizeof when + 2 * kStartMessageSize + 16];
     std::snprintf(text, sizeof text, "\xC4\n%s\t\t\t%s\n\t\t\t%s\n", when, message, hint);
     LogBeforeStart(text);
 }
 
 void LogCallEnd() {
     door.startTime = NowSeconds();
-    FormatLocalTime(door.scratchText, sizeof door.scratchText, "Gibbetron Exited: -- %I:%M %p\n",
-                    door.startTime);
-    LogWrite(door.scratchText);
+    char line[kLogLineSize];
+    FormatLocalTime(line, sizeof line, "Gibbetron Exited: -- %I:%M %p\n", door.startTime);
+    LogWrite(line);
 }
 
 void CloseLogFiles() {

@@ -2,6 +2,9 @@
 #pragma once
 #include <cstddef>
 
+// The longest line the door formats for the log, with its NUL.
+constexpr size_t kLogLineSize = 100;
+
 void LogWrite(const char* text);
 // A line about a start-up failure that comes before the log is opened:
 // appended to the configured log all the same, which is then closed again.

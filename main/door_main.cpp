@@ -62,9 +62,8 @@ void SetUpLineAndConsole() {
 }
 
 void EchoKey(int key) {
-    door.scratchText[0] = static_cast<char>(key);
-    door.scratchText[1] = '\0';
-    PutText(door.scratchText, 0, kLightGray, kBlack, 0, 0, 0);
+    char echo[2] = {static_cast<char>(key), '\0'};
+    PutText(echo, 0, kLightGray, kBlack, 0, 0, 0);
 }
 
 // A plain-text caller may still choose ANSI, or 40 or 80 columns.

@@ -320,7 +320,7 @@ void PutIndent(int count) {
 }
 
 void WriteGoodbye() {
-    const bool wide = door.halfWidth == 40;
+    const bool wide = WideScreen();
     if (wide) {
         PutIndent(15);
     } else if (BbsName().size() < 26) {

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr char kPlayerFile[] = "Gibb.USR";
 constexpr char kResetFile[] = "Gibb usr.NEW";
 constexpr char kSignature[25] = "Gibbetron v5.3! Users\r\n\x1a";
 constexpr size_t kComparedSignature = 21;
@@ -103,10 +102,11 @@ int32_t AppendRecord(int handle, const PlayerFileHeader& header, const PlayerRec
 // RecordsStart could still place, is written back corrected; no record moves.
 bool TrustFile(int handle, PlayerFileHeader* header) {
     long length = FileLength(handle);
+    char line[kLogLineSize];
     if (length > kLargestFile) {
-        std::snprintf(door.scratchText, sizeof door.scratchText,
+        std::snprintf(line, sizeof line,
                       "\t\t\tGibb.USR is too large (%ld bytes): left as it stands.\n", length);
-        LogWrite(door.scratchText);
+        LogWrite(line);
         return false;
     }
     // A file that does not end on a whole record after the holders (a
@@ -114,10 +114,10 @@ bool TrustFile(int handle, PlayerFileHeader* header) {
     // monthly reset, into the middle of an old one.
     int32_t start = RecordsStart(*header, length);
     if (start < 0 || (length - start) % kRecordSize != 0) {
-        std::snprintf(door.scratchText, sizeof door.scratchText,
+        std::snprintf(line, sizeof line,
                       "\t\t\tGibb.USR records offset %ld does not fit: left as it stands.\n",
                       static_cast<long>(header->recordsOffset));
-        LogWrite(door.scratchText);
+        LogWrite(line);
         return false;
     }
     if (start != header->recordsOffset) {
@@ -476,9 +476,9 @@ void OpenPlayerFile() {
         }
         record.active = 1;  // any non-zero byte is active
     } else {
-        std::snprintf(door.scratchText, sizeof door.scratchText, "\t\t\tAdding New Player: '%s'\n",
-                      door.callerName);
-        LogWrite(door.scratchText);
+        char line[kLogLineSize];
+        std::snprintf(line, sizeof line, "\t\t\tAdding New Player: '%s'\n", door.callerName);
+        LogWrite(line);
         record = PlayerRecord{};
         SetText(record.name, sizeof record.name, door.callerName);
         record.active = 1;
@@ -556,9 +556,10 @@ void CreditChampion(PuzzleSlot* slot) {
     int32_t offset;
     if (handle >= 0 && FindRecordIn(handle, header, slot->champion, &record, &offset) == 1) {
         if (record.active == 0) {
-            std::snprintf(door.scratchText, sizeof door.scratchText,
-                          "\t\t\tActivated User For Champ Points: %.25s.\n", record.name);
-            LogWrite(door.scratchText);
+            char line[kLogLineSize];
+            std::snprintf(line, sizeof line, "\t\t\tActivated User For Champ Points: %.25s.\n",
+                          record.name);
+            LogWrite(line);
             ActivateRecord(&record);
         }
         record.active = 1;  // any non-zero byte is active

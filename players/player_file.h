@@ -6,6 +6,7 @@
 
 #include "state/types.h"
 
+constexpr char kPlayerFile[] = "Gibb.USR";
 constexpr long kHolderNameSize = 26;
 
 // The header from the start of an open player file; false when the file is

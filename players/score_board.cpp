@@ -99,7 +99,7 @@ void CopyName(char* out, const char* name) {
 }
 
 void DrawBanner() {
-    if (door.halfWidth == 40) {
+    if (WideScreen()) {
         PutText("Gibbetron Man * v5.3!", 1, kRed, kBlack, 1, 0, 1);
         PutText("The Multi-Node Hangman Door", 1, kRed, kBlack, 0, 0, 1);
     } else {
@@ -144,7 +144,7 @@ void DrawListHead() {
     DrawBanner();
     NewLine();
     PutText("H I G H   S C O R E S", 1, kRed, kBlack, 1, 1, 1);
-    if (door.halfWidth == 40) {
+    if (WideScreen()) {
         char rule[1 + 78 * 1 + 1];
         bool ansi = AnsiMode();
         rule[0] = ' ';
@@ -270,7 +270,7 @@ bool ShowRankingPages(int handle, RankEntry* ranking, int32_t count, int32_t* sh
         } else if (*shown % 10 == 0) {
             GotoXY(kFirstListRow, 1);
         }
-        if (door.halfWidth == 40) {
+        if (WideScreen()) {
             bool own = std::strncmp(record.name, door.callerRecord.name, kHolderNameSize) == 0;
             DrawWideRow(rank, ranking[i].score, record, own);
         } else {
@@ -290,7 +290,7 @@ bool ShowRankingPages(int handle, RankEntry* ranking, int32_t count, int32_t* sh
 }  // namespace
 
 int OpenRankingFile() {
-    return FileOpen("Gibb.USR", kFileRead);
+    return FileOpen(kPlayerFile, kFileRead);
 }
 
 int32_t RankingCapacity(int handle) {

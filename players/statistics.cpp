@@ -157,7 +157,7 @@ void ShowTextStats(const StatsFigures& f) {
     NewLine();
     char bestPuzzle[sizeof f.bestPuzzle];
     std::strcpy(bestPuzzle, f.bestPuzzle);
-    if (door.halfWidth == 20) bestPuzzle[strnlen(bestPuzzle, 21)] = '\0';
+    if (!WideScreen()) bestPuzzle[strnlen(bestPuzzle, 21)] = '\0';
     PutLabelled("%sHigh Score:  ", indent, f.highScore, kBlue, kRed);
     PutLabelled("%sBest Puzzle: ", indent, bestPuzzle, kBlue, kRed);
     PutLabelled("%sMost Solved In A Row:   ", indent, f.mostInARow, kBlue, kRed);

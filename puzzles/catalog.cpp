@@ -25,7 +25,7 @@ namespace {
 void PutRule() {
     char rule[79];
     bool ansi = AnsiMode();
-    int width = ansi || door.halfWidth == 40 ? 78 : 38;
+    int width = ansi || WideScreen() ? 78 : 38;
     std::memset(rule, ansi ? '\xCD' : '-', width);
     rule[width] = '\0';
     PutText(rule, 1, ansi ? kBlue : kLightGray, kBlack, ansi ? 1 : 0, 0, 1);
@@ -37,7 +37,7 @@ void DrawPageHead() {
     NewLine();
     PutRule();
     const char* heads =
-        AnsiMode() || door.halfWidth == 40
+        AnsiMode() || WideScreen()
             ? "  #  Topic                      Current Champ             Time Limit  Failed  "
             : "#  Topic            Current Champ  ";
     PutText(heads, 1, kLightGray, kBlue, 1, 0, 1);
@@ -71,7 +71,7 @@ void DrawRow(int n, const CatalogSlot& slot) {
         PutText(timeAllowed, 0, kLightGray, kBlack, 1, 0, 0);
         GotoXY(row, 73);
         PutText(timesFailed, 0, kRed, kBlack, 0, 0, 0);
-    } else if (door.halfWidth == 20) {
+    } else if (!WideScreen()) {
         char shortTopic[16];
         char shortChampion[16];
         NarrowField(shortTopic, topic);

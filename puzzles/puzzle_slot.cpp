@@ -174,13 +174,13 @@ void WriteSlotFile(int n, int lock, bool countFailure, const PuzzleSlot* slot) {
 }
 
 bool FailureCounted() {
-    return door.missCount == 6 || door.missCount == 7;
+    return door.missCount == 6 || door.timeRanOut;
 }
 
 void LogStaleLock(int n) {
-    std::snprintf(door.scratchText, sizeof door.scratchText,
-                  "\t\t\tCleared stale lock on puzzle #%d\n", n);
-    LogWrite(door.scratchText);
+    char line[kLogLineSize];
+    std::snprintf(line, sizeof line, "\t\t\tCleared stale lock on puzzle #%d\n", n);
+    LogWrite(line);
 }
 
 }  // namespace

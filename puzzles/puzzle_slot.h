@@ -44,7 +44,7 @@ void SlotLetterLimits(const PuzzleSlot* slot, int* minLetters, int* maxLetters);
 //   other results as above (another node was quicker)
 //   ... play ...
 //   UnlockPuzzleSlot(&slot);  // rewrites without "LOCK" (counting a failure
-//                             // when missCount is 6 or 7), currentSlot = 0
+//                             // when missCount is 6 or the time ran out), currentSlot = 0
 // A winner's new puzzle is stored by setting the slot's lines and calling
 // UnlockPuzzleSlot.
 enum SlotClaim {

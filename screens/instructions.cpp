@@ -32,9 +32,10 @@ const char* InstructionLine(int index) {
     const unsigned points[] = {door.config.solvePoints, door.config.failPoints,
                                door.config.champPoints};
     if (index < 15) return kInstructions[index];
-    std::snprintf(door.scratchText, sizeof door.scratchText, kInstructions[index],
-                  points[index - 15]);
-    return door.scratchText;
+    // The line with its points, kept until the next call.
+    static char withPoints[100];
+    std::snprintf(withPoints, sizeof withPoints, kInstructions[index], points[index - 15]);
+    return withPoints;
 }
 
 bool IsQuitKey(int key) {
@@ -123,9 +124,8 @@ void PutIndent(int count) {
 }
 
 void EchoKey(int key) {
-    door.scratchText[0] = static_cast<char>(key);
-    door.scratchText[1] = '\0';
-    PutText(door.scratchText, 0, kLightGray, kBlack, 0, 0, 1);
+    char echo[2] = {static_cast<char>(key), '\0'};
+    PutText(echo, 0, kLightGray, kBlack, 0, 0, 1);
 }
 
 }  // namespace

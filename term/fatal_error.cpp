@@ -19,7 +19,7 @@ namespace {
 // log, not open yet at start-up, gets both lines as well.
 void ReportHeadless(const char* message, const char* hint) {
     if (ConsolePresent()) return;
-    char text[2 * sizeof door.scratchText + 40];
+    char text[2 * kStartMessageSize + 40];
     std::snprintf(text, sizeof text, "Error: %s\n  %s\n", message, hint);
     ConsoleReportError(text);
     if (door.logHandle == -1 && ConfigLoaded()) LogStartUpError(message, hint);
@@ -45,8 +45,7 @@ void FatalError(const char* message, const char* hint) {
     SetForeground(7);
     SetBackground(kBlack);
     LocalPutChar('\n');
-    // The message may live in scratchText itself.
-    char line[sizeof door.scratchText + 8];
+    char line[kStartMessageSize + 8];
     std::snprintf(line, sizeof line, "\t\t\t%s\n", message);
     LogWrite(line);
 }

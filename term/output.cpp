@@ -194,8 +194,9 @@ void ClearScreen() {
 
 void BlankField(int row, int column, int width) {
     GotoXY(row, column);
+    char blanks[100];
     if (width > 99) width = 99;
-    PutText(MakeSpaces(width, door.scratchText), 0, kKeep, 0, kKeep, kKeep, 0);
+    PutText(MakeSpaces(width, blanks), 0, kKeep, 0, kKeep, kKeep, 0);
 }
 
 void Bell() {

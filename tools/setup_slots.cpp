@@ -266,7 +266,7 @@ std::string LastOnText(const int16_t* lastOn) {
 }
 
 int ListPlayers() {
-    int handle = FileOpen("Gibb.USR", kFileRead);
+    int handle = FileOpen(kPlayerFile, kFileRead);
     if (handle < 0) return Fail("Gibb.USR: no player file in this directory");
     PlayerFileHeader header{};
     long length = FileLength(handle);

@@ -202,14 +202,17 @@ TEST_F(SlotFileTest, RewriteCountsAFailureOnlyForHangedOrTimedOut) {
     const struct {
         int lock;
         int missCount;
+        int timeRanOut;
         const char* timesFailed;
         const char* lockLine;
     } cases[] = {
-        {0, 6, "10", ""}, {0, 7, "10", ""},    {0, 8, "9", ""},
-        {0, 0, "9", ""},  {1, 0, "9", "LOCK"}, {2, 6, "10", ""},
+        {0, 6, 0, "10", ""}, {0, 2, 1, "10", ""},    {0, 8, 0, "9", ""},
+        {0, 0, 0, "9", ""},  {1, 0, 0, "9", "LOCK"}, {2, 6, 0, "10", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.missCount);
+        SCOPED_TRACE(c.timeRanOut);
+        door.timeRanOut = static_cast<uint8_t>(c.timeRanOut);
         WriteBytes("champ5", Slot("A PUZZLE", "ANN", "9"));
         PuzzleSlot slot;
         ASSERT_EQ(ReadPuzzleSlot(5, &slot), 1);
@@ -363,7 +366,7 @@ TEST_F(SlotFileTest, LockIsHeldUntilUnlockAndRefusesASecondNode) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    door.missCount = 7;
+    door.timeRanOut = 1;
     UnlockPuzzleSlot(&slot);
     FreePuzzleSlot(&slot);
     EXPECT_EQ(door.currentSlot, 0);
