@@ -21,3 +21,8 @@ void PurgeInput();
 void CarrierCheck();
 // Start-up: the interrupt line of port index 0..3 (0 or above 9: the default).
 void SetPortIrq(int index, uint8_t irq);
+// Asked while the caller's XOFF holds our output: the minutes he has left,
+// brought up to date where he sees them; 0 or less drops the held output.
+// main/ gives the status line's UpdateTimeLeft (the line sits below the
+// screen); without a hook held output waits for his next byte or the carrier.
+void SetTimeLeftHook(float (*minutesLeft)());

@@ -13,7 +13,6 @@
 #include "platform/signals.h"
 #include "platform/wait.h"
 #include "state/door_state.h"
-#include "term/status_line.h"
 
 namespace {
 
@@ -24,12 +23,14 @@ constexpr int64_t kClearToSendWaitMs = 300 * 1000;
 // The port the reader thread serves (one port is open at a time).
 std::atomic<int> receivingPort{0};
 
+float (*timeLeftHook)() = nullptr;
+
 // The caller holds our output: wait for his next byte, keeping the carrier
 // and the time left checked. False when the time is up (drop the output).
 bool WaitWhileHeld(ComPort& port) {
     while (port.flowControl && port.xoffReceived) {
         CarrierCheck();
-        if (UpdateTimeLeft() <= 0) return false;
+        if (timeLeftHook != nullptr && timeLeftHook() <= 0) return false;
         ConsoleRefreshIfDue();
         SerialWaitNews(MillisToNextSecond());  // the caller's next byte, or the clock
     }
@@ -37,6 +38,10 @@ bool WaitWhileHeld(ComPort& port) {
 }
 
 }  // namespace
+
+void SetTimeLeftHook(float (*minutesLeft)()) {
+    timeLeftHook = minutesLeft;
+}
 
 bool UartOutputHeld(int index) {
     const ComPort& port = comPorts[index];

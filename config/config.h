@@ -1,10 +1,11 @@
-// The configuration record: read, upgrade and validate (LoadConfig), then the
-// BBS type, the dictionary and the clamps (CheckConfig).
+// The configuration record: read, upgrade and validate (ReadConfig), then the
+// BBS type and the clamps (CheckConfigRecord); main/start_up reports what
+// they refuse and checks the dictionary.
 #pragma once
 #include <cstddef>
 
+#include "state/start_failure.h"
 #include "state/types.h"
-#include "term/fatal_error.h"
 
 constexpr size_t kConfigSize = 542;    // versions 5.1 to 5.3
 constexpr size_t kConfig50Size = 438;  // version 5.0
@@ -12,16 +13,14 @@ constexpr size_t kConfig50Size = 438;  // version 5.0
 extern const char kConfigHeader[26];
 
 // The readers: 1, or 0 with the failure to report (its message may be a
-// buffer of the reader's, valid until the next read). LoadConfig and CheckConfig report it with
-// FatalError and end the program with exit status 1.
+// buffer of the reader's, valid until the next read).
 int ReadConfig(const char* path, StartFailure* failure);
+// Also sets spellCheckerOn: 1 when the record names a dictionary.
 int CheckConfigRecord(StartFailure* failure);
-void LoadConfig(const char* path);
-// LoadConfig has read a whole record: its paths (the log's) can be used.
+// ReadConfig has read a whole record: its paths (the log's) can be used.
 bool ConfigLoaded();
-void CheckConfig();
 
-// The defaults and clamps of the numbers, applied by CheckConfig.
+// The defaults and clamps of the numbers, applied by CheckConfigRecord.
 void ApplyConfigClamps(DoorConfig* config);
 // Fills the fields a 5.0 record lacks (offsets 438 to 541).
 void FillConfig50Additions(DoorConfig* config);

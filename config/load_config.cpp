@@ -1,15 +1,12 @@
-// Loading the configuration record: read, upgrade of 5.0 to 5.2 records in
-// place, validation, port masks, BBS type, dictionary check and clamps.
+// Reading the configuration record: read, upgrade of 5.0 to 5.2 records in
+// place, validation, BBS type and clamps.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "comm/serial_port.h"
 #include "config/config.h"
-#include "game/spell_checker.h"
 #include "platform/files.h"
 #include "state/door_state.h"
-#include "term/fatal_error.h"
 
 const char kConfigHeader[26] = "Gibbetron Version 5.3!\r\n\x1a";
 
@@ -103,20 +100,12 @@ int ReadConfig(const char* path, StartFailure* failure) {
     }
     FileClose(handle);
     TerminateTextFields(&config);
-    for (int i = 0; i < 4; ++i) SetPortIrq(i, config.comIrq[i]);
     configLoaded = true;
     return 1;
 }
 
 bool ConfigLoaded() {
     return configLoaded;
-}
-
-void LoadConfig(const char* path) {
-    StartFailure failure;
-    if (ReadConfig(path, &failure)) return;
-    FatalError(failure.message, failure.hint);
-    std::exit(1);
 }
 
 void ApplyConfigClamps(DoorConfig* config) {
@@ -138,22 +127,8 @@ int CheckConfigRecord(StartFailure* failure) {
         return Fails(failure, "BBS Type Not Supported!", "Run Setup Program");
 
     UpperCaseAscii(config.dictionaryPath);
-    if (std::strcmp(config.dictionaryPath, "NONE") == 0) {
-        config.spellCheckerOn = 0;
-    } else {
-        // An index pointing outside the file would refuse every word later.
-        if (!DictionaryIsSound(config.dictionaryPath))
-            return Fails(failure, "Difficulties With Dictionary!", "Please Fix It");
-        config.spellCheckerOn = 1;
-    }
+    config.spellCheckerOn = std::strcmp(config.dictionaryPath, "NONE") == 0 ? 0 : 1;
 
     ApplyConfigClamps(&config);
     return 1;
-}
-
-void CheckConfig() {
-    StartFailure failure;
-    if (CheckConfigRecord(&failure)) return;
-    FatalError(failure.message, failure.hint);
-    std::exit(1);
 }

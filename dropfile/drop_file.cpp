@@ -1,5 +1,5 @@
-// LoadDropFile: opens the configured drop file, hands it to the reader of the
-// BBS type and tidies the caller's name and minutes; start-up errors end here.
+// ReadDropFile: opens the configured drop file, hands it to the reader of the
+// BBS type and tidies the caller's name and minutes.
 #include "dropfile/drop_file.h"
 
 #include <cstdio>
@@ -11,7 +11,6 @@
 #include "log/activity_log.h"
 #include "platform/files.h"
 #include "state/door_state.h"
-#include "term/fatal_error.h"
 
 namespace {
 
@@ -114,12 +113,4 @@ int ReadDropFile(StartFailure* failure) {
     while (length > 0 && door.callerName[length - 1] == ' ') door.callerName[--length] = '\0';
     if (door.minutesLeft > 999) door.minutesLeft = 999;
     return 1;
-}
-
-void LoadDropFile() {
-    StartFailure failure;
-    if (ReadDropFile(&failure)) return;
-    FatalError(failure.message, failure.hint);
-    if (failure.logLine != nullptr) LogBeforeStart(failure.logLine);
-    std::exit(1);
 }

@@ -185,7 +185,7 @@ void ShowSlotLocked(int n) {
     };
     if (!AnsiMode()) ClearScreen();
     DrawRows(rows);
-    WaitForReturn();
+    WaitForReturnAtMenu();
     BlankFields(fields);
 }
 
@@ -221,7 +221,7 @@ void ShowReigningChampion(int n, PuzzleSlot* slot) {
     SayAt(15, 39, "Check back later!", Bright(kBlue));
     if (!ansi) Lines(2);
     SayAt(18, 40, "Press RETURN:", Plain(kGreen), 0);
-    WaitForReturn();
+    WaitForReturnAtMenu();
     if (ansi) {
         BlankSlotLinesAndBoard(length);
         BlankField(14, 32, 31);

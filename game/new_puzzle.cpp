@@ -112,7 +112,7 @@ void ClearEntry() {
 void PressReturnAt(int row, int column) {
     if (!AnsiMode()) Lines(2);
     SayAt(row, column, "Press RETURN:", Plain(kGreen), 0);
-    WaitForReturn();
+    WaitForReturnAtMenu();
 }
 
 void AppendToPuzzleLog(const char* oldPuzzle, const char* oldChampion, long oldTimesFailed) {
@@ -178,7 +178,7 @@ void SavePuzzle() {
     };
     const ScreenField fields[] = {{18, 43, 9}, {20, 40, 13}};
     DrawRows(saved);
-    WaitForReturn();
+    WaitForReturnAtMenu();
     BlankFields(fields);
 }
 
@@ -296,7 +296,7 @@ int EditPuzzle() {
                 PutText(line, 1, kLightGray, kBlack, 0, 0, 1);
                 NewLine();
                 PutText("Press RETURN:", 1, kLightGray, kBlack, 0, 0, 0);
-                WaitForReturn();
+                WaitForReturnAtMenu();
                 entry.redrawNeeded = true;
                 return 0;
             }
@@ -352,7 +352,7 @@ int ConfirmAndSave() {
         SpellCheckPuzzle(door.boardText, entry.maxLen, entry.slot->wordListPath) == 1) {
         if (!ansi) Lines(2);
         SayAt(18, 40, "Press RETURN:", Plain(kGreen), 0);
-        WaitForReturn();
+        WaitForReturnAtMenu();
         if (ansi) {
             BlankField(13, 39, 16);
             BlankField(14, 25, 45);

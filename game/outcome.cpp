@@ -13,6 +13,7 @@
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
 #include "screens/gallows.h"
+#include "screens/main_menu.h"
 #include "screens/tunes.h"
 #include "state/counters.h"
 #include "state/door_state.h"
@@ -78,7 +79,7 @@ void LostPlay(PuzzleSlot* slot) {
 
     const ScreenRow prompt[] = {{22, 35, "Press RETURN:", Plain(kGreen), 1, 0}};
     DrawRows(prompt);
-    WaitForReturn();
+    WaitForReturnAtMenu();
     if (!ansi) return;
     const ScreenField lostFields[] = {{14, 28, 35}, {15, 33, 27}, {16, 25, 45}, {17, 25, 45}};
     const ScreenField recordFields[] = {{19, 27, 30}, {20, 27, 30}};
@@ -108,7 +109,7 @@ void WonPlay(PuzzleSlot* slot) {
         Bell();
     }
     DrawRows(prompt);
-    WaitForReturn();
+    WaitForReturnAtMenu();
     if (ansi) {
         DrawPlatform(kFullPlatform, Plain(kBrown));
         DrawFigure(6, Bright(kBrown));

@@ -12,6 +12,7 @@
 #include "leave/leave_door.h"
 #include "log/activity_log.h"
 #include "main/command_line.h"
+#include "main/start_up.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial_device.h"
@@ -223,6 +224,7 @@ int DoorMain(int argc, char** argv) {
     }
     ResetDoorState();
     InstallSignalHandlers();
+    SetTimeLeftHook(UpdateTimeLeft);
 
     // The local screen first, drawn through the video array whatever the
     // record says.

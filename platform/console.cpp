@@ -23,11 +23,14 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "platform/node_socket.h"
-#include "platform/serial_device.h"
+#include "platform/line_identity.h"
 #include "platform/signals.h"
 
 namespace {
+
+// Runs first whenever the console is brought up to date (the node socket
+// sends its watchers the screen's changes); nullptr for none.
+void (*refreshHook)() = nullptr;
 
 constexpr int kRows = 25;
 constexpr int kCols = 80;
@@ -480,15 +483,19 @@ void ConsoleResume() {
     Paint();
 }
 
+void SetConsoleRefreshHook(void (*hook)()) {
+    refreshHook = hook;
+}
+
 void ConsoleRefresh() {
-    NodeScreenFlush();
+    if (refreshHook != nullptr) refreshHook();
     if (!present) return;
     TakeResize();
     if (NeedsPaint()) Paint();
 }
 
 void ConsoleRefreshIfDue() {
-    NodeScreenFlush();
+    if (refreshHook != nullptr) refreshHook();
     if (!present) return;
     TakeResize();
     if (NeedsPaint() && MonotonicMillis() - lastPaint >= kPaintIntervalMs) Paint();

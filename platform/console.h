@@ -26,6 +26,10 @@ void ConsoleInputGone();
 // Hands the terminal back (shell) and takes it again.
 void ConsoleSuspend();
 void ConsoleResume();
+// Runs first in each refresh below, with or without a console: the node
+// socket sends its watchers the screen's changes (it sits above the console,
+// so it hooks in rather than being called); nullptr for none.
+void SetConsoleRefreshHook(void (*hook)());
 // Paints the array's changes now.
 void ConsoleRefresh();
 // Paints when the array changed and 30 ms have passed since the last paint.

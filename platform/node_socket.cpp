@@ -289,6 +289,7 @@ bool NodeSocketOpen(const char* folder) {
     }
     listenFd = fd;
     SetWaitDueHook(MillisUntilDue);
+    SetConsoleRefreshHook(NodeScreenFlush);
     static bool atExitSet = false;
     if (!atExitSet) std::atexit(CloseAtExit);
     atExitSet = true;

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/line_identity.h"
 #include "platform/signals.h"
 #include "platform/telnet.h"
 #include "platform/wait.h"
@@ -45,10 +46,6 @@ std::atomic<bool> sevenEvenByHand{false};
 std::atomic<bool> lineLost{false};
 bool wakeOnDevice = false;  // WaitForInput polls the device itself
 std::atomic<long> writeCalls{0};
-
-// Descriptors the drop file handed for the line (-1: COMn names it).
-int givenIn = -1;
-int givenOut = -1;
 
 // The telnet protocol on the line: decoded by whoever reads (the reader
 // thread, or the FOSSIL back end's reads on the main line), escaped on every
@@ -261,6 +258,8 @@ bool SerialOpen(int port) {
     int fd = -1;
     bool inherited = false;
     struct stat st;
+    int givenIn = GivenLineIn();
+    int givenOut = GivenLineOut();
     if (givenIn >= 0) {
         if (fcntl(givenIn, F_GETFD) < 0 || fcntl(givenOut, F_GETFD) < 0) return false;
         fd = givenIn;
@@ -300,11 +299,6 @@ bool SerialOpen(int port) {
     return true;
 }
 
-void SerialUseDescriptors(int in, int out) {
-    givenIn = in;
-    givenOut = out;
-}
-
 void SerialUseTelnet(bool negotiate) {
     telnet = true;
     telnetNegotiates = negotiate;
@@ -312,11 +306,6 @@ void SerialUseTelnet(bool negotiate) {
 
 bool SerialDescriptorOpen(int fd) {
     return fd >= 0 && fcntl(fd, F_GETFD) >= 0;
-}
-
-bool SerialDescriptorIsSocket(int fd) {
-    struct stat st;
-    return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 bool SerialIsOpen() {
@@ -587,47 +576,4 @@ void SerialWakeOnDevice() {
     if (line.fd < 0 || lineLost) return;
     wakeOnDevice = true;
     SetLineWakeFd(line.fd);
-}
-
-namespace {
-
-bool SameOpenFile(int a, int b) {
-    struct stat sa {};
-    struct stat sb {};
-    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// True when `path` (a COMn link is followed) names the file of descriptor `fd`.
-bool PathIsFile(const char* path, int fd) {
-    struct stat a {};
-    struct stat b {};
-    if (stat(path, &a) != 0 || fstat(fd, &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool TerminalOrSocket(int fd) {
-    return isatty(fd) || SerialDescriptorIsSocket(fd);
-}
-
-}  // namespace
-
-bool SerialLineIs(int fd, int port) {
-    if (port == 0) return false;
-    if (givenIn >= 0) return SameOpenFile(fd, givenIn) || SameOpenFile(fd, givenOut);
-    if (port == kLineMayBeStdio) {
-        for (int standard : {STDIN_FILENO, STDOUT_FILENO}) {
-            if (TerminalOrSocket(standard) && SameOpenFile(fd, standard)) return true;
-        }
-    }
-    int first = port > 0 ? port : 1;
-    int last = port > 0 ? port : 4;
-    for (int n = first; n <= last; ++n) {
-        char name[24];
-        std::snprintf(name, sizeof name, "COM%d", n);
-        struct stat link {};
-        if (lstat(name, &link) != 0) std::snprintf(name, sizeof name, "/dev/ttyS%d", n - 1);
-        if (PathIsFile(name, fd)) return true;
-    }
-    return false;
 }

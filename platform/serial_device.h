@@ -5,25 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/line_identity.h"
+
 // Opens port n (1..4) once: the device named COMn in the working directory
 // (a link to /dev/fd/N or /proc/self/fd/N is the inherited descriptor N,
 // used as it is), else /dev/ttyS<n-1>. False when it cannot be opened.
 bool SerialOpen(int port);
-// The drop file hands the line: these descriptors (they may be the same)
-// stand for every port from now on, not reopened and never closed.
-void SerialUseDescriptors(int in, int out);
 bool SerialDescriptorOpen(int fd);
-bool SerialDescriptorIsSocket(int fd);
 // The line speaks telnet (decoded as it arrives, 255 doubled as it goes);
 // `negotiate`: the first settings also ask for character mode.
 void SerialUseTelnet(bool negotiate);
 
-// Ports for SerialLineIs besides 0 (no line) and 1..4.
-constexpr int kLineNotKnown = -1;    // any of COM1..COM4
-constexpr int kLineMayBeStdio = -2;  // those, or standard input and output
-// True when descriptor `fd` is, or may be, the caller's line on `port`:
-// the descriptors handed, or the file COMn (else /dev/ttyS<n-1>) leads to.
-bool SerialLineIs(int fd, int port);
 bool SerialIsOpen();
 // Raw line: `speed` in bit/s (0 keeps the device's), 8N1 or 7E1, HUPCL off;
 // the kernel's XON/XOFF on output (`xonOutput`: the caller's XOFF holds what

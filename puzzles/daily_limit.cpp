@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/line_file.h"
 #include "puzzles/stored_lines.h"
+#include "screens/main_menu.h"
 #include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/output.h"
@@ -35,7 +36,7 @@ void ShowTurnsUsedUp(int n) {
     const ScreenField fields[] = {{11, 30, 37}, {13, 30, 35}, {18, 40, 13}};
     if (!AnsiMode()) ClearScreen();
     DrawRows(rows);
-    WaitForReturn();
+    WaitForReturnAtMenu();
     BlankFields(fields);
 }
 

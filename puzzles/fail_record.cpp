@@ -11,6 +11,7 @@
 #include "platform/line_file.h"
 #include "puzzles/puzzle_slot.h"
 #include "puzzles/stored_lines.h"
+#include "screens/main_menu.h"
 #include "screens/screen_table.h"
 #include "state/counters.h"
 #include "state/door_state.h"
@@ -141,6 +142,6 @@ void ShowFailRecord() {
     if (!AnsiMode()) ClearScreen();
     DrawRows(rows);
     FreeFailRecord(&record);
-    WaitForReturn();
+    WaitForReturnAtMenu();
     BlankFields(fields);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "screens/gallows.h"
+#include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
@@ -130,4 +131,8 @@ void PromptChoice() {
         PutText(" ", 0, kKeep, kKeep, kKeep, kKeep, 0);
         CursorLeft(1);
     }
+}
+
+void WaitForReturnAtMenu() {
+    if (WaitForReturn() == kChatEnded && AnsiMode()) DrawMainMenu();
 }

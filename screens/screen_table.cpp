@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "screens/main_menu.h"
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
@@ -88,14 +87,10 @@ void SayCentredOn(int row, int centreColumn, const char* text, Look look, int te
     SayAt(row, centreColumn - length / 2, text, look, textNewline);
 }
 
-void WaitForReturn() {
+int WaitForReturn() {
     for (;;) {
         int key = GetKey(kWaitForKey);
-        if (key == 13) return;
-        if (key == kChatEnded) {
-            if (AnsiMode()) DrawMainMenu();
-            return;
-        }
+        if (key == kReturnKey || key == kChatEnded) return key;
     }
 }
 

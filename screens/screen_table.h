@@ -106,8 +106,8 @@ void Put(const char* text, Look look);
 void SayAt(int row, int column, const char* text, Look look, int textNewline = 1);
 // As SayAt, the ANSI column being centreColumn - len / 2.
 void SayCentredOn(int row, int centreColumn, const char* text, Look look, int textNewline = 1);
-// GetKey until RETURN; 7 (the sysop's chat ended) ends it too, after the
-// main menu is drawn again in ANSI mode.
-void WaitForReturn();
+// GetKey until RETURN (gives kReturnKey) or the end of the sysop's chat
+// (gives kChatEnded: the screen under it needs drawing again).
+int WaitForReturn();
 // A to Z for a to z, any other key as it is.
 int UpperKey(int key);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "main/start_up.h"
 #include "state/door_state.h"
 #include "tests/fixtures.h"
 #include "tests/unit/video_cells.h"

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "dropfile/drop_readers.h"
+#include "main/start_up.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "state/door_state.h"
