@@ -70,9 +70,8 @@ uint8_t FossilLineParameters(uint16_t speed) {
 }  // namespace
 
 void SetPortIrq(int index, uint8_t irq) {
-    static const uint8_t kDefaultIrq[4] = {4, 3, 4, 3};
     if (index < 0 || index > 3) return;
-    if (irq == 0 || irq > 9) irq = kDefaultIrq[index];
+    if (irq == 0 || irq > 9) irq = kDefaultComIrq[index];
     ComPort& port = comPorts[index];
     if (irq < 8) {
         port.vector = static_cast<uint16_t>(8 + irq);

@@ -4,11 +4,12 @@
 #pragma once
 #include <cstddef>
 
+#include "config/config_fields.h"
 #include "state/start_failure.h"
 #include "state/types.h"
 
-constexpr size_t kConfigSize = 542;    // versions 5.1 to 5.3
-constexpr size_t kConfig50Size = 438;  // version 5.0
+constexpr size_t kConfigSize = sizeof(DoorConfig);  // versions 5.1 to 5.3
+constexpr size_t kConfig50Size = 438;               // version 5.0
 // The current header, "...5.3!" CR LF ^Z and its NUL (26 bytes).
 extern const char kConfigHeader[26];
 
@@ -19,8 +20,3 @@ int ReadConfig(const char* path, StartFailure* failure);
 int CheckConfigRecord(StartFailure* failure);
 // ReadConfig has read a whole record: its paths (the log's) can be used.
 bool ConfigLoaded();
-
-// The defaults and clamps of the numbers, applied by CheckConfigRecord.
-void ApplyConfigClamps(DoorConfig* config);
-// Fills the fields a 5.0 record lacks (offsets 438 to 541).
-void FillConfig50Additions(DoorConfig* config);

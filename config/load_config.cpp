@@ -28,24 +28,12 @@ int Fails(StartFailure* failure, const char* message, const char* hint) {
     return 0;
 }
 
-void SetNone(char* field, size_t width) {
-    std::memset(field, 0, width);
-    std::memcpy(field, "NONE", 4);
-}
-
 // A record of any bytes must not lead a reader past a field: every text
 // field ends inside its width.
 void TerminateTextFields(DoorConfig* config) {
-    char* fields[] = {config->dropFilePath,     config->sysopName,      config->bulletinPath,
-                      config->ansiBulletinPath, config->logPath,        config->bbsName,
-                      config->dictionaryPath,   config->extraWordsPath, config->failedWordsPath,
-                      config->puzzleLogPath};
-    size_t widths[] = {sizeof config->dropFilePath,    sizeof config->sysopName,
-                       sizeof config->bulletinPath,    sizeof config->ansiBulletinPath,
-                       sizeof config->logPath,         sizeof config->bbsName,
-                       sizeof config->dictionaryPath,  sizeof config->extraWordsPath,
-                       sizeof config->failedWordsPath, sizeof config->puzzleLogPath};
-    for (size_t i = 0; i < sizeof fields / sizeof fields[0]; ++i) fields[i][widths[i] - 1] = '\0';
+    uint8_t* record = reinterpret_cast<uint8_t*>(config);
+    for (const ConfigField& field : kConfigFields)
+        if (field.kind == kConfigText) record[field.offset + field.width - 1] = '\0';
 }
 
 void UpperCaseAscii(char* text) {
@@ -54,13 +42,6 @@ void UpperCaseAscii(char* text) {
 }
 
 }  // namespace
-
-void FillConfig50Additions(DoorConfig* config) {
-    const uint8_t defaults[4] = {4, 3, 4, 3};
-    std::memcpy(config->comIrq, defaults, sizeof defaults);
-    SetNone(config->failedWordsPath, sizeof config->failedWordsPath);
-    SetNone(config->puzzleLogPath, sizeof config->puzzleLogPath);
-}
 
 int ReadConfig(const char* path, StartFailure* failure) {
     DoorConfig& config = door.config;
@@ -86,7 +67,7 @@ int ReadConfig(const char* path, StartFailure* failure) {
     } else if (n > 0 && HeaderIs(config, '0')) {
         config.header[kVersionDigit] = '3';
         if (n == static_cast<long>(kConfig50Size)) {
-            FillConfig50Additions(&config);
+            SetConfigDefaults(&config, kConfig50Size);  // the fields 5.0 lacks
             n = kConfigSize;
             FileSeek(handle, 0);
             FileWrite(handle, &config, kConfigSize);
@@ -106,19 +87,6 @@ int ReadConfig(const char* path, StartFailure* failure) {
 
 bool ConfigLoaded() {
     return configLoaded;
-}
-
-void ApplyConfigClamps(DoorConfig* config) {
-    if (config->puzzleCount == 0) config->puzzleCount = 1;
-    if (config->puzzleCount > 25) config->puzzleCount = 25;
-    if (config->minLetters == 0) config->minLetters = 5;
-    if (config->minLetters > 38) config->minLetters = 38;
-    if (config->maxLetters > 43) config->maxLetters = 43;
-    if (config->maxLetters <= config->minLetters)
-        config->maxLetters = static_cast<uint16_t>(config->minLetters + 5);
-    if (config->solvePoints == 0) config->solvePoints = 20;
-    if (config->failPoints == 0) config->failPoints = 10;
-    if (config->champPoints == 0) config->champPoints = 5;
 }
 
 int CheckConfigRecord(StartFailure* failure) {

@@ -82,6 +82,9 @@ struct DoorConfig {
     char puzzleLogPath[50];
 };
 static_assert(sizeof(DoorConfig) == 542);
+// The IRQs of COM1 to COM4 a record gives as 0 (or above 9), and a new
+// record's.
+inline constexpr uint8_t kDefaultComIrq[4] = {4, 3, 4, 3};
 
 // The player file's 34-byte header.
 struct PlayerFileHeader {

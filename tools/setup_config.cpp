@@ -9,71 +9,12 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "config/config_fields.h"
 #include "platform/files.h"
 #include "state/types.h"
 #include "tools/setup_commands.h"
 
 namespace {
-
-enum FieldKind { kText, kFlags, kInt16, kUint16, kUint8 };
-
-struct ConfigField {
-    const char* name;
-    size_t offset;
-    size_t width;  // bytes in the record
-    FieldKind kind;
-    const char* meaning;
-    // The numbers the door makes sense of (numeric kinds only).
-    long low;
-    long high;
-};
-
-#define FIELD(member, kind, meaning) \
-    { #member, offsetof(DoorConfig, member), sizeof(DoorConfig::member), kind, meaning, 0, 0 }
-#define NUMBER(member, kind, low, high, meaning) \
-    { #member, offsetof(DoorConfig, member), sizeof(DoorConfig::member), kind, meaning, low, high }
-#define IRQ(n, fallback)                                              \
-    {                                                                 \
-        "comIrq" #n, offsetof(DoorConfig, comIrq) + (n)-1, 1, kUint8, \
-            "IRQ of COM" #n " (0 = the default " #fallback ")", 0, 9  \
-    }
-
-const ConfigField kFields[] = {
-    NUMBER(bbsType, kInt16, 1, 8,
-           "drop file: 1 DORINFOx.DEF, 2 PCBOARD.SYS, 3 LASTUSxx.DAT, 4 DOOR.SYS, "
-           "5 SFDOORS.DAT, 6 CHAIN.TXT, 7 CALLINFO.BBS, 8 DOOR32.SYS"),
-    FIELD(dropFilePath, kText, "full path of the drop file"),
-    FIELD(sysopName, kText, "the sysop's name"),
-    NUMBER(puzzleCount, kUint16, 1, 25, "puzzle slots (1..25)"),
-    NUMBER(minLetters, kUint16, 0, 38, "fewest letters in a new puzzle (0 = 5)"),
-    NUMBER(maxLetters, kUint16, 0, 43,
-           "most letters in a new puzzle (not above minLetters = minLetters + 5)"),
-    NUMBER(useFossil, kInt16, 0, 1, "1 = FOSSIL driver, 0 = the door's own driver"),
-    NUMBER(solvePoints, kUint16, 0, 65535, "points for solving (0 = 20)"),
-    NUMBER(failPoints, kUint16, 0, 65535, "points lost for failing (0 = 10)"),
-    NUMBER(champPoints, kUint16, 0, 65535, "points a champion earns per failure (0 = 5)"),
-    NUMBER(lockedSpeed, kUint16, 0, 65535,
-           "locked port speed in hundreds (1152 = 115200), 0 = the drop file's"),
-    NUMBER(biosVideo, kInt16, 0, 1, "1 = local output through the video BIOS, 0 = direct"),
-    FIELD(bulletinPath, kText, "plain top-ten bulletin, or NONE"),
-    FIELD(ansiBulletinPath, kText, "ANSI top-ten bulletin, or NONE"),
-    FIELD(logPath, kText, "activity log, or NONE"),
-    FIELD(bbsName, kText, "the BBS's name"),
-    FIELD(dictionaryPath, kText, "spell checker dictionary, or NONE"),
-    FIELD(spellCheckSlots, kFlags, "one 0/1 per slot 1..25: spell check new puzzles"),
-    NUMBER(spellCheckerOn, kUint8, 0, 1, "set by the door at start-up"),
-    FIELD(extraWordsPath, kText, "extra word list, or NONE"),
-    IRQ(1, 4),
-    IRQ(2, 3),
-    IRQ(3, 4),
-    IRQ(4, 3),
-    FIELD(failedWordsPath, kText, "collects words the spell checker refused, or NONE"),
-    FIELD(puzzleLogPath, kText, "log of entered puzzles, or NONE"),
-};
-
-#undef FIELD
-#undef NUMBER
-#undef IRQ
 
 int Fail(const char* format, const char* a, const char* b = "") {
     std::fprintf(stderr, "gb53setup: ");
@@ -83,7 +24,7 @@ int Fail(const char* format, const char* a, const char* b = "") {
 }
 
 const ConfigField* FindField(const char* name, size_t length) {
-    for (const ConfigField& field : kFields)
+    for (const ConfigField& field : kConfigFields)
         if (std::strlen(field.name) == length && strncasecmp(field.name, name, length) == 0)
             return &field;
     return nullptr;
@@ -93,26 +34,7 @@ DoorConfig DefaultConfig() {
     DoorConfig config;
     std::memset(&config, 0, sizeof config);
     std::memcpy(config.header, kConfigHeader, sizeof config.header);
-    config.bbsType = 1;
-    std::strcpy(config.dropFilePath, "DORINFO1.DEF");
-    std::strcpy(config.sysopName, "Sysop");
-    config.puzzleCount = 10;
-    config.minLetters = 5;
-    config.maxLetters = 43;
-    config.solvePoints = 20;
-    config.failPoints = 10;
-    config.champPoints = 5;
-    std::strcpy(config.bulletinPath, "NONE");
-    std::strcpy(config.ansiBulletinPath, "NONE");
-    std::strcpy(config.logPath, "gb53.log");
-    std::strcpy(config.bbsName, "Gibbetron BBS");
-    std::strcpy(config.dictionaryPath, "NONE");
-    std::memset(config.spellCheckSlots, '0', sizeof config.spellCheckSlots);
-    std::strcpy(config.extraWordsPath, "NONE");
-    const uint8_t irqs[4] = {4, 3, 4, 3};
-    std::memcpy(config.comIrq, irqs, sizeof irqs);
-    std::strcpy(config.failedWordsPath, "NONE");
-    std::strcpy(config.puzzleLogPath, "NONE");
+    SetConfigDefaults(&config, 0);
     return config;
 }
 
@@ -130,7 +52,7 @@ int ApplySetting(DoorConfig* config, const char* setting) {
     uint8_t* at = reinterpret_cast<uint8_t*>(config) + field->offset;
     size_t length = std::strlen(value);
     switch (field->kind) {
-        case kText:
+        case kConfigText:
             if (length > field->width - 1) {
                 char limit[80];
                 std::snprintf(limit, sizeof limit, "longer than its %zu characters",
@@ -140,7 +62,7 @@ int ApplySetting(DoorConfig* config, const char* setting) {
             std::memset(at, 0, field->width);
             std::memcpy(at, value, length);
             return 0;
-        case kFlags:
+        case kConfigFlags:
             if (length > field->width || std::strspn(value, "01") != length) {
                 char limit[80];
                 std::snprintf(limit, sizeof limit, "up to %zu characters, each 0 or 1",
@@ -179,7 +101,7 @@ int ApplySettings(DoorConfig* config, int argc, char** argv) {
     return 0;
 }
 
-// A 542-byte record with a 5.1 to 5.3 header.
+// A whole record with a 5.1 to 5.3 header.
 int ReadRecord(const char* path, DoorConfig* config) {
     long length = 0;
     char* bytes = FileReadAll(path, &length);
@@ -187,9 +109,15 @@ int ReadRecord(const char* path, DoorConfig* config) {
     bool sized = length == static_cast<long>(kConfigSize);
     if (sized) std::memcpy(config, bytes, kConfigSize);
     delete[] bytes;
-    if (!sized)
-        return Fail("%s: not a 542-byte configuration record%s", path,
-                    length == 438 ? " (a 5.0 record: start the door once to upgrade it)" : "");
+    if (!sized) {
+        char format[64];
+        std::snprintf(format, sizeof format, "%%s: not a %zu-byte configuration record%%s",
+                      kConfigSize);
+        return Fail(format, path,
+                    length == static_cast<long>(kConfig50Size)
+                        ? " (a 5.0 record: start the door once to upgrade it)"
+                        : "");
+    }
     if (std::memcmp(config->header, kConfigHeader, 20) != 0 || config->header[20] < '1' ||
         config->header[20] > '3' || std::memcmp(config->header + 21, kConfigHeader + 21, 5) != 0)
         return Fail("%s: not a Gibbetron 5.1 to 5.3 configuration record%s", path, "");
@@ -203,21 +131,21 @@ int WriteRecord(const char* path, const DoorConfig& config) {
 
 void ShowValue(const ConfigField& field, const uint8_t* at) {
     switch (field.kind) {
-        case kText:
-        case kFlags: {
+        case kConfigText:
+        case kConfigFlags: {
             size_t length = 0;
             while (length < field.width && at[length] != 0) ++length;
             std::printf("%s=%.*s\n", field.name, static_cast<int>(length),
                         reinterpret_cast<const char*>(at));
             break;
         }
-        case kInt16:
+        case kConfigInt16:
             std::printf("%s=%d\n", field.name, static_cast<int16_t>(at[0] | at[1] << 8));
             break;
-        case kUint16:
+        case kConfigUint16:
             std::printf("%s=%u\n", field.name, static_cast<unsigned>(at[0] | at[1] << 8));
             break;
-        case kUint8:
+        case kConfigUint8:
             std::printf("%s=%u\n", field.name, static_cast<unsigned>(at[0]));
             break;
     }
@@ -227,8 +155,11 @@ int Show(const char* path) {
     DoorConfig config;
     if (ReadRecord(path, &config) != 0) return 1;
     std::printf("# %s: Gibbetron configuration, version 5.%c\n", path, config.header[20]);
-    for (const ConfigField& field : kFields) {
-        std::printf("# %s\n", field.meaning);
+    for (const ConfigField& field : kConfigFields) {
+        // A "%ld" in the meaning stands for what 0 means.
+        std::printf("# ");
+        std::printf(field.meaning, field.zeroMeans);
+        std::printf("\n");
         ShowValue(field, reinterpret_cast<const uint8_t*>(&config) + field.offset);
     }
     return 0;
