@@ -15,6 +15,7 @@
 #include "term/output.h"
 #include "term/status_line.h"
 #include "term/sysop_chat.h"
+#include "term/sysop_keys.h"
 
 namespace {
 
@@ -99,32 +100,32 @@ void CheckIdle(int* idleLevel) {
 // One local key: the sysop's keys act and give 0 (F10 gives 7); any other
 // key gives its character byte.
 int LocalKey(uint16_t k, float left) {
-    switch (k) {
-        case kKeyF8: {
+    const SysopKey* sysop = FindSysopKey(k, false);
+    if (sysop == nullptr) {
+        // Only the chat's 7 survives: a typed Ctrl-G is dropped.
+        int c = k & 0xFF;
+        return c == kChatEnded ? 0 : c;
+    }
+    switch (sysop->action) {
+        case kSysopToBbs: {
             static const ClosingLine kLines[] = {{"Sorry, SysOp is returning you to BBS.", 4, 1},
                                                  {"Please wait...", 5, 0}};
             CloseCall("\t\t\tSysOp Returned Caller To BBS (F8)!\n", kLines, 2);
         }
-        case kKeyCtrlRight:
-        case kKeyCtrlLeft:
-        case kKeyRight:
-        case kKeyLeft:
+        case kSysopTime:
             SysopTimeKey(k, left, true);
             return 0;
-        case kKeyF1:
+        case kSysopHelp:
             ShowHelpLine(0);
             return 0;
-        case kKeyF10:
+        case kSysopChat:
             SysopChat();
             return kChatEnded;
-        case kKeyF5:
+        case kSysopShell:
             ShellToDos();
             return 0;
-        default: {
-            // Only the chat's 7 survives: a typed Ctrl-G is dropped.
-            int c = k & 0xFF;
-            return c == kChatEnded ? 0 : c;
-        }
+        default:
+            return 0;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "state/door_state.h"
 #include "term/colours.h"
 #include "term/local_screen.h"
+#include "term/sysop_keys.h"
 
 namespace {
 
@@ -20,10 +21,6 @@ constexpr int kRowWidth = 79;
 
 const char kCreditStart[] = "  Gibbetron 5.3 \xFA Multi-Player Hangman";
 const char kCreditEnd[] = "F1 - SysOp Functions ";
-const char kHelpLine[] =
-    "   F5-Shell To Dos   F8-Force To BBS   F10-Chat Mode   (Ctrl)- \x1b \x1a Time Left   ";
-const char kChatHelpLine[] =
-    "   F5-Shell To Dos   F8-Force To BBS   ESC-EXIT CHAT   (Ctrl)- \x1b \x1a Time Left   ";
 
 // Pads `text` with spaces to `width` characters (longer texts stay as they are).
 void PadTo(char* text, size_t width) {
@@ -101,7 +98,7 @@ float UpdateTimeLeft() {
 void ShowHelpLine(int duringChat) {
     door.helpShownAt = NowSeconds();
     char line[kRowWidth + 1];
-    std::snprintf(line, sizeof line, "%s", duringChat ? kChatHelpLine : kHelpLine);
+    FormatSysopHelp(line, sizeof line, duringChat != 0);
     PadTo(line, kRowWidth);
     DrawOnRow(kCreditRow, 0, kLightCyan, kBlue, line);
 }

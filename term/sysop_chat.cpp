@@ -23,6 +23,7 @@
 #include "term/node_status.h"
 #include "term/output.h"
 #include "term/status_line.h"
+#include "term/sysop_keys.h"
 
 namespace {
 
@@ -240,31 +241,35 @@ void SysopChat() {
             DrawCreditLine();
             door.helpShownAt = 0;
         }
-        uint16_t key = 0;
+        bool ended = false;
         bool busy = false;
         if (KeyWaiting()) {
-            key = ReadKeyCode();
+            uint16_t key = ReadKeyCode();
             busy = true;
-            switch (key) {
-                case kKeyF8:
+            // Any other key is typed into the chat.
+            const SysopKey* sysop = FindSysopKey(key, true);
+            switch (sysop != nullptr ? sysop->action : kSysopNone) {
+                case kSysopToBbs:
                     delete[] word;
                     ReturnToBbs(chatStart);
-                case kKeyCtrlRight:
-                case kKeyCtrlLeft:
-                case kKeyRight:
-                case kKeyLeft:
+                case kSysopTime:
                     AdjustTime(key);
                     break;
-                case kKeyF1:
+                case kSysopHelp:
                     ShowHelpLine(1);
                     break;
-                case kKeyF5:
+                case kSysopShell:
                     RunShell(word);
+                    break;
+                case kSysopEndChat:
+                    ended = true;
+                    break;
+                default:
                     break;
             }
             ChatChar(static_cast<uint8_t>(key & 0xFF), kSysopColour, word);
         }
-        if (key == kKeyEsc) break;
+        if (ended) break;
         if (door.comPort != 0) {
             int c = ReceiveChar();
             if (c != 0) busy = true;
