@@ -9,10 +9,12 @@
 #include "comm/com_port.h"
 #include "leave/leave_door.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/serial_device.h"
 #include "platform/signals.h"
 #include "platform/wait.h"
 #include "state/door_state.h"
+#include "term/input.h"
 
 ComPort comPorts[4] = {
     {0,    0,    0, 0,   0x3FB, 0x3FD, 0x3FC, 0x3FE, 0x3F8, 0x3FA, 0x3F9,
@@ -156,10 +158,17 @@ void SendString(const char* text) {
 void FlushOutput() {
     if (pendingLength == 0 || flushing || door.comPort == 0 || portState != kOpen) return;
     // Taken out first: the call may end inside (a lost carrier, a FOSSIL
-    // time-out), and the ending's own output must not repeat this.
-    static char sending[sizeof pending];
-    size_t length = pendingLength;
-    std::memcpy(sending, pending, length);
+    // time-out), and the ending's own output must not repeat this. A UTF-8
+    // terminal gets each byte as its character.
+    static char sending[3 * sizeof pending];
+    size_t length = 0;
+    if (SerialUsesUtf8()) {
+        for (size_t i = 0; i < pendingLength; ++i)
+            length += Cp437ToUtf8(static_cast<uint8_t>(pending[i]), sending + length);
+    } else {
+        length = pendingLength;
+        std::memcpy(sending, pending, length);
+    }
     pendingLength = 0;
     flushing = true;
     long writesBefore = SerialWriteCalls();
@@ -169,6 +178,8 @@ void FlushOutput() {
             uint16_t status = FossilCall(kFossilTransmit, static_cast<uint16_t>(PortIndex()),
                                          static_cast<uint8_t>(sending[i]));
             if (status & 0x8000) {
+                // The time or idle limit passed meanwhile: the text is given up.
+                if (CallLimitsReached()) break;
                 if (++timeouts == kFossilTimeouts) {
                     flushing = false;
                     LeaveDoor(kLeaveSendTimeout);
