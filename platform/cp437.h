@@ -24,9 +24,9 @@ size_t Cp437ToUtf8(uint8_t byte, char* out);
 // nothing, and no byte of a sequence ever stands for a key of its own. The
 // controls and DEL (backspace) are themselves.
 struct Utf8Reader {
-    char32_t code;  // the character so far
-    uint8_t left;   // continuation bytes still to come
-    uint8_t length; // the sequence's length, for the overlong check
+    char32_t code;   // the character so far
+    uint8_t left;    // continuation bytes still to come
+    uint8_t length;  // the sequence's length, for the overlong check
 };
 // The CP437 byte finished by `byte`, or -1 for none (yet).
 int Utf8ReadByte(Utf8Reader* reader, uint8_t byte);

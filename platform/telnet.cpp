@@ -58,8 +58,7 @@ void TypeAnswered(TelnetLine* line, bool agreed, uint8_t* reply, size_t* length)
 // One request or answer from the caller. An option we cannot take is refused
 // once; whatever the caller says about it afterwards goes unanswered.
 void Answer(TelnetLine* line, uint8_t verb, uint8_t option, uint8_t* reply, size_t* length) {
-    if (option == kTerminalType && !(verb == kDo || verb == kDont) &&
-        line->him[option] == kAsked) {
+    if (option == kTerminalType && !(verb == kDo || verb == kDont) && line->him[option] == kAsked) {
         line->him[option] = verb == kWill ? kYes : kNo;
         TypeAnswered(line, verb == kWill, reply, length);
         return;
@@ -97,8 +96,8 @@ void SubByte(TelnetLine* line, uint8_t c) {
         if (c == kTerminalType) line->typeLength = 0;
     } else if (line->subAt == 1) {
         line->subIs = c == kTypeIs;
-    } else if (line->subOption == kTerminalType && line->subIs &&
-               line->typeState == kTypeAsked && line->typeLength < 40) {
+    } else if (line->subOption == kTerminalType && line->subIs && line->typeState == kTypeAsked &&
+               line->typeLength < 40) {
         line->terminalType[line->typeLength++] = static_cast<char>(c);
     }
     if (line->subAt < 2) ++line->subAt;

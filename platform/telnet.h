@@ -9,15 +9,15 @@
 #include <cstdint>
 
 struct TelnetLine {
-    uint8_t state;     // where in a command the last byte left us
-    uint8_t verb;      // WILL, WONT, DO or DONT waiting for its option
-    bool afterCr;      // the last data byte was a CR
-    uint8_t us[256];   // each option on our side: no, yes, asked, refused
-    uint8_t him[256];  // the same for the caller's side
-    uint8_t subOption;      // the option of the subnegotiation being read
-    uint8_t subAt;          // its bytes read so far (counting stops at 2)
-    bool subIs;             // its second byte was IS
-    uint8_t typeState;      // a TelnetTypeState
+    uint8_t state;      // where in a command the last byte left us
+    uint8_t verb;       // WILL, WONT, DO or DONT waiting for its option
+    bool afterCr;       // the last data byte was a CR
+    uint8_t us[256];    // each option on our side: no, yes, asked, refused
+    uint8_t him[256];   // the same for the caller's side
+    uint8_t subOption;  // the option of the subnegotiation being read
+    uint8_t subAt;      // its bytes read so far (counting stops at 2)
+    bool subIs;         // its second byte was IS
+    uint8_t typeState;  // a TelnetTypeState
     uint8_t typeLength;
     char terminalType[41];  // the caller's answer, cut at 40 bytes
 };

@@ -351,9 +351,11 @@ TEST_P(Door32Socket, IsDecodedOnlyWithTelnet) {
     EXPECT_EQ(door_.WaitForText(kCaller, "Return To BBS [Y],N?", c.heard ? 5000 : 500), c.heard)
         << Screen();
     // The decoded line hears a "7" once the subnegotiation is closed.
-    if (!c.heard) Press("\xFF\xF0"
-                        "7"s,
-                        "Return To BBS [Y],N?");
+    if (!c.heard)
+        Press(
+            "\xFF\xF0"
+            "7"s,
+            "Return To BBS [Y],N?");
     door_.SendKeys(kCaller, "Y");
     EXPECT_EQ(door_.WaitExit(), 8) << door_.Stdout();
 }

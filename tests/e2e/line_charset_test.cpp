@@ -26,9 +26,11 @@ int64_t NowMs() {
 bool ValidUtf8(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size();) {
         auto c = static_cast<unsigned char>(bytes[i]);
-        size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                               : c >= 0xF0 && c <= 0xF4                               ? 4
-                                                                                      : 0;
+        size_t n = c < 0x80                 ? 1
+                   : c >= 0xC2 && c <= 0xDF ? 2
+                   : c >= 0xE0 && c <= 0xEF ? 3
+                   : c >= 0xF0 && c <= 0xF4 ? 4
+                                            : 0;
         if (n == 0 || i + n > bytes.size()) return false;
         uint32_t code = n == 1 ? c : c & (0x7F >> n);
         for (size_t k = 1; k < n; ++k) {
@@ -37,8 +39,7 @@ bool ValidUtf8(const std::string& bytes) {
             code = code << 6 | (d & 0x3F);
         }
         static const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[n] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            return false;
+        if (code < kLeast[n] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
         i += n;
     }
     return true;
@@ -140,8 +141,9 @@ TEST(LineCharset, Utf8InputIsReadAsCharacters) {
     door.WaitQuiet(kCaller, 300);
     EXPECT_EQ(door.ScreenText(kCaller), menu);
     // A sequence broken off by a "7": the sequence is dropped, the "7" counts.
-    door.SendKeys(kCaller, "\xE2\x97"
-                           "7"s);
+    door.SendKeys(kCaller,
+                  "\xE2\x97"
+                  "7"s);
     ASSERT_TRUE(door.WaitForText(kCaller, "Return To BBS [Y],N?")) << door.ScreenText(kCaller);
     // A full-width N has no CP437 form: no answer.
     door.SendKeys(kCaller, "\xEF\xBC\xAE"s);
@@ -263,8 +265,9 @@ TEST(LineCharset, BackspaceErasesOnTheCallersScreen) {
         ASSERT_TRUE(door.PassStartScreens(kCaller));
         door.SendKeys(kCaller, "6");
         ASSERT_TRUE(door.WaitForText(kCaller, "[1 to 3]: "));
-        door.SendKeys(kCaller, "12\x7f\x7f"
-                               "3");
+        door.SendKeys(kCaller,
+                      "12\x7f\x7f"
+                      "3");
         door.WaitQuiet(kCaller, 300);
         EXPECT_EQ(after(door, "[1 to 3]: ", 2), "3 ");
         door.HangUp();
@@ -281,7 +284,8 @@ TEST(LineCharset, BackspaceErasesOnTheCallersScreen) {
         door.SendKeys(kCaller, "6");
         ASSERT_TRUE(door.WaitForText(kCaller, "[1 to 3]: ")) << door.ScreenText(kCaller);
         door.SendKeys(kCaller, "2\r");
-        ASSERT_TRUE(door.WaitForText(kCaller, "Press RETURN - Q To Quit")) << door.ScreenText(kCaller);
+        ASSERT_TRUE(door.WaitForText(kCaller, "Press RETURN - Q To Quit"))
+            << door.ScreenText(kCaller);
         door.SendKeys(kCaller, "\r");
         ASSERT_TRUE(door.WaitForText(kCaller, "Congratulations")) << door.ScreenText(kCaller);
         door.SendKeys(kCaller, "\r");
@@ -303,8 +307,9 @@ TEST(LineCharset, BackspaceErasesOnTheCallersScreen) {
         door.SendKey(kConsole, e2e::Key::F10);
         ASSERT_TRUE(door.WaitForText(kCaller, ">Chat Mode Engaged..."));
         door.WaitQuiet(kCaller);
-        door.SendKeys(kCaller, "12\x7f\x7f"
-                               "3");
+        door.SendKeys(kCaller,
+                      "12\x7f\x7f"
+                      "3");
         ASSERT_TRUE(door.WaitForBytes(kCaller, "3"));
         door.WaitQuiet(kCaller, 300);
         int row, column;

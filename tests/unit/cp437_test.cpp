@@ -81,8 +81,9 @@ TEST(Cp437Utf8, TypedSequencesThatAreNoKey) {
         {"the glyph of a control byte is no control", "\xE2\x98\xBA", ""},
         {"a stray continuation byte is no '7'", "\xB7", ""},
         {"a character whose last byte is B7", "\xE2\x97\xB7", ""},
-        {"broken off by a key: the key stays", "\xE2\x97"
-                                                "7",
+        {"broken off by a key: the key stays",
+         "\xE2\x97"
+         "7",
          "7"},
         {"broken off by a new sequence", "\xE2\xC3\xA9", "\x82"},
         {"overlong forms", "\xC0\xB7\xC1\xB7\xE0\x80\xB7\xF0\x80\x80\xB7", ""},
@@ -95,14 +96,17 @@ TEST(Cp437Utf8, TypedSequencesThatAreNoKey) {
 }
 
 TEST(Cp437Utf8, ASequenceSplitAcrossReadsIsOneCharacter) {
-    const std::string typed = "a\xE2\x95\x90" "b";
+    const std::string typed =
+        "a\xE2\x95\x90"
+        "b";
     for (size_t cut = 0; cut <= typed.size(); ++cut) {
         SCOPED_TRACE(cut);
         Utf8Reader reader{};
         std::string keys = Read(&reader, typed.substr(0, cut));
         keys += Read(&reader, typed.substr(cut));
-        EXPECT_EQ(keys, "a\xCD"
-                        "b");
+        EXPECT_EQ(keys,
+                  "a\xCD"
+                  "b");
     }
 }
 
