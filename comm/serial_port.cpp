@@ -45,6 +45,9 @@ bool flushing = false;  // the send below may wait (XOFF), and waits flush
 bool lineSlow = true;
 // At a skip check on a line that keeps up, output goes in pieces this big.
 constexpr size_t kSkipPiece = 1024;
+// A FOSSIL send was given up at the call's time or idle limit: the line
+// takes nothing, so the rest of the call (its farewell) does not wait for it.
+bool gaveUpAtLimit = false;
 
 bool UseFossil() {
     return door.config.useFossil == 1;
@@ -129,7 +132,8 @@ void ClosePort() {
     int index = PortIndex();
     if (UseFossil()) {
         int64_t start = MonotonicMillis();
-        while (!(FossilCall(kFossilStatus, static_cast<uint16_t>(index), 0) & 0x4000) &&
+        while (!gaveUpAtLimit &&
+               !(FossilCall(kFossilStatus, static_cast<uint16_t>(index), 0) & 0x4000) &&
                MonotonicMillis() - start < kCloseWaitMs) {
             SerialWaitNews(10);
         }
@@ -174,12 +178,16 @@ void FlushOutput() {
     long writesBefore = SerialWriteCalls();
     if (UseFossil()) {
         int timeouts = 0;
+        if (gaveUpAtLimit && CallLimitsReached()) length = 0;
         for (size_t i = 0; i < length;) {
             uint16_t status = FossilCall(kFossilTransmit, static_cast<uint16_t>(PortIndex()),
                                          static_cast<uint8_t>(sending[i]));
             if (status & 0x8000) {
                 // The time or idle limit passed meanwhile: the text is given up.
-                if (CallLimitsReached()) break;
+                if (CallLimitsReached()) {
+                    gaveUpAtLimit = true;
+                    break;
+                }
                 if (++timeouts == kFossilTimeouts) {
                     flushing = false;
                     LeaveDoor(kLeaveSendTimeout);

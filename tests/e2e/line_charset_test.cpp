@@ -325,11 +325,15 @@ TEST(LineCharset, BackspaceErasesOnTheCallersScreen) {
 // ---------------------------------------------------------------- time limit
 
 // A caller with one minute who stops reading, his output blocked, and keeps
-// pressing RETURN is ended by his time limit, as at any key wait. The clock
-// runs ten times fast: 90 seconds of the door's are 9 of the test's.
-TEST(LineCharset, BlockedOutputKeepsTheTimeLimit) {
+// pressing RETURN is ended by his time limit, as at any key wait, on either
+// back end of the line. The clock runs ten times fast: 90 seconds of the
+// door's are 9 of the test's.
+class BlockedOutput : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BlockedOutput, KeepsTheTimeLimit) {
     e2e::Door door;
     Configure(door, true, 1);
+    door.SetConfig({GetParam()});
     StartOnPty(door, {}, false, "+0 x10");
     ASSERT_TRUE(door.PassStartScreens(kCaller)) << door.ScreenText(kCaller);
     int64_t start = NowMs();
@@ -343,5 +347,7 @@ TEST(LineCharset, BlockedOutputKeepsTheTimeLimit) {
     std::string log = door.ReadFile("gb53.log");
     EXPECT_NE(log.find("User ran out of time"), std::string::npos) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, BlockedOutput, ::testing::Values("useFossil=0", "useFossil=1"));
 
 }  // namespace
