@@ -197,14 +197,19 @@ TEST(LineCharset, TelnetTerminalTypeChoosesTheCharacterSet) {
             ASSERT_TRUE(door.WaitForBytes(kCaller, send));
             door.SendKeys(kCaller, "\xFF\xFA\x18\x00"s + c.type + "\xFF\xF0"s);
         }
+        if (c.type == nullptr) {
+            // Asked the terminal too; the probe erased when the second is up.
+            ASSERT_TRUE(door.WaitForBytes(kCaller, "\x1b[6n"));
+            ASSERT_TRUE(door.WaitForBytes(kCaller, "\x1b[6n\r  \r"));
+            int64_t waited = NowMs() - asked;
+            EXPECT_GT(waited, 800) << "it waited for an answer";
+            EXPECT_LT(waited, 1400) << "at most a second's wait";
+        }
         ASSERT_TRUE(door.WaitForText(kCaller, "Press RETURN:")) << door.ScreenText(kCaller);
         std::string raw = door.RawOutput(kCaller);
         size_t clear = raw.find("\x1b[2J", raw.find(doType));
         ASSERT_NE(clear, std::string::npos);
-        if (c.type == nullptr) {
-            EXPECT_LT(NowMs() - asked, 1600) << "at most a second's wait";
-            EXPECT_NE(raw.find("\x1b[6n"), std::string::npos) << "the terminal asked too";
-        } else {
+        if (c.type != nullptr) {
             EXPECT_EQ(raw.find("\x1b[6n"), std::string::npos) << "the type was enough";
         }
         std::string title = raw.substr(clear);
