@@ -21,8 +21,11 @@ void PurgeInput();
 void CarrierCheck();
 // Start-up: the interrupt line of port index 0..3 (0 or above 9: the default).
 void SetPortIrq(int index, uint8_t irq);
-// Asked while the caller's XOFF holds our output: the minutes he has left,
-// brought up to date where he sees them; 0 or less drops the held output.
-// main/ gives the status line's UpdateTimeLeft (the line sits below the
-// screen); without a hook held output waits for his next byte or the carrier.
-void SetTimeLeftHook(float (*minutesLeft)());
+// Asked by a wait on the line that makes no headway (output the caller holds
+// with XOFF, a device that takes nothing): true when his time is used up or
+// he has been idle too long, and the wait gives up. main/ gives term/'s
+// CallLimitsReached (the line sits below it); without a hook the line has
+// no limits of its own.
+void SetCallLimitsHook(bool (*reached)());
+// The hook's answer, false without one.
+bool LineCallLimitsReached();

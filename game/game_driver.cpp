@@ -64,7 +64,7 @@ int AskForSlot() {
             Put(typedSlot + digits, Plain(kRed));
         } else if (key == 8 && digits > 0) {
             typedSlot[digits - 1] = '\0';
-            Put("\b", kCurrentLook);
+            EraseBack();
         } else if (key == 13) {
             return digits == 0 ? door.nextDefaultSlot : std::atoi(typedSlot);
         }

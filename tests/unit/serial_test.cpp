@@ -25,7 +25,7 @@
 #include "platform/clock.h"
 #include "platform/serial_device.h"
 #include "state/door_state.h"
-#include "term/status_line.h"
+#include "term/input.h"
 #include "tests/fixtures.h"
 
 namespace {
@@ -50,7 +50,7 @@ class SerialTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetDoorState();
-        SetTimeLeftHook(UpdateTimeLeft);
+        SetCallLimitsHook(CallLimitsReached);
         ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
         ASSERT_EQ(symlink(ttyname(slave_), "COM1"), 0);
