@@ -55,6 +55,41 @@ char* ReadWholeFile(int handle, long minimum, long* length) {
     return buffer;
 }
 
+const char* ReadPcboardText(char* buffer, long) {
+    return ReadPcboard(buffer);
+}
+
+constexpr char kComPortsHint[] = "Only Com Ports 1,2,3,4 Supported";
+
+// The drop-file types: the file each BBS writes, its reader (from the file
+// in memory, or from the open file), and the hint when the reader refuses
+// it (DOOR32.SYS names no COM port: its comm type or handle was wrong).
+struct DropFileType {
+    int16_t type;  // a BbsType
+    const char* name;
+    const char* (*readText)(char* buffer, long length);
+    const char* (*readOpen)(int handle);  // reads and closes the file
+    const char* refusedHint;
+};
+
+const DropFileType kDropFileTypes[] = {
+    {kBbsDorinfo, "DORINFOx.DEF", ReadDorinfo, nullptr, kComPortsHint},
+    {kBbsPcboard, "PCBOARD.SYS", ReadPcboardText, nullptr, kComPortsHint},
+    {kBbsLastus, "LASTUSxx.DAT", nullptr, ReadLastus, kComPortsHint},
+    {kBbsDoorSys, "DOOR.SYS", ReadDoorSys, nullptr, kComPortsHint},
+    {kBbsSfdoors, "SFDOORS.DAT", ReadSfdoors, nullptr, kComPortsHint},
+    {kBbsChainTxt, "CHAIN.TXT", ReadChainTxt, nullptr, kComPortsHint},
+    {kBbsCallinfo, "CALLINFO.BBS", ReadCallinfo, nullptr, kComPortsHint},
+    {kBbsDoor32, "DOOR32.SYS", ReadDoor32, nullptr, "Comm Type 0, 1 Or 2 With An Open Handle"},
+};
+
+// The configuration check refuses types without a row.
+const DropFileType* FindDropFileType(int16_t type) {
+    for (const DropFileType& entry : kDropFileTypes)
+        if (entry.type == type) return &entry;
+    return nullptr;
+}
+
 }  // namespace
 
 int ReadDropFile(StartFailure* failure) {
@@ -63,9 +98,10 @@ int ReadDropFile(StartFailure* failure) {
     int handle = FileOpen(path, kFileRead);
     if (handle < 0) return Fails(failure, "Unable To Find Door Info File!", "Please Check Setup");
 
+    const DropFileType* type = FindDropFileType(door.config.bbsType);
     const char* error = nullptr;
-    if (door.config.bbsType == kBbsLastus) {
-        error = ReadLastus(handle);
+    if (type != nullptr && type->readOpen != nullptr) {
+        error = type->readOpen(handle);
     } else {
         long length = 0;
         refusal[0] = '\0';
@@ -75,39 +111,11 @@ int ReadDropFile(StartFailure* failure) {
             return Fails(failure, "Unable To Allocate Dynamic Memory!", "Check Amount Of Memory",
                          refusal[0] != '\0' ? refusal : nullptr);
         }
-        switch (door.config.bbsType) {
-            case kBbsDorinfo:
-                error = ReadDorinfo(buffer, length);
-                break;
-            case kBbsPcboard:
-                error = ReadPcboard(buffer);
-                break;
-            case kBbsDoorSys:
-                error = ReadDoorSys(buffer, length);
-                break;
-            case kBbsSfdoors:
-                error = ReadSfdoors(buffer, length);
-                break;
-            case kBbsChainTxt:
-                error = ReadChainTxt(buffer, length);
-                break;
-            case kBbsCallinfo:
-                error = ReadCallinfo(buffer, length);
-                break;
-            case kBbsDoor32:
-                error = ReadDoor32(buffer, length);
-                break;
-            default:
-                break;  // the configuration check refuses other types
-        }
+        if (type != nullptr) error = type->readText(buffer, length);
         FileClose(handle);
         delete[] buffer;
     }
-    // DOOR32.SYS names no COM port: its comm type or handle was wrong.
-    if (error != nullptr)
-        return Fails(failure, error,
-                     door.config.bbsType == kBbsDoor32 ? "Comm Type 0, 1 Or 2 With An Open Handle"
-                                                       : "Only Com Ports 1,2,3,4 Supported");
+    if (error != nullptr) return Fails(failure, error, type->refusedHint);
 
     size_t length = std::strlen(door.callerName);
     while (length > 0 && door.callerName[length - 1] == ' ') door.callerName[--length] = '\0';
