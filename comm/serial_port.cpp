@@ -74,6 +74,116 @@ uint8_t FossilLineParameters(uint16_t speed) {
 // The call's limits, from term/ through SetCallLimitsHook.
 bool (*callLimitsHook)() = nullptr;
 
+// ---- The FOSSIL driver's operations.
+
+void FossilOpen(int index, uint16_t speed) {
+    uint16_t functions = 0;
+    if (FossilCall(kFossilInit, static_cast<uint16_t>(index), 0, &functions) != kFossilSignature)
+        LeaveDoor(kLeavePortUnavailable);
+    if ((functions & 0xFF) < 0x1B) LeaveDoor(kLeaveIncompatibleFossil);
+    FossilCall(kFossilSetLine, static_cast<uint16_t>(index), FossilLineParameters(speed));
+    FossilCall(kFossilFlowControl, static_cast<uint16_t>(index), 0x0D);
+    FossilCall(kFossilPurgeOutput, static_cast<uint16_t>(index), 0);
+    FossilCall(kFossilPurgeInput, static_cast<uint16_t>(index), 0);
+}
+
+void FossilClose(int index) {
+    int64_t start = MonotonicMillis();
+    while (!gaveUpAtLimit &&
+           !(FossilCall(kFossilStatus, static_cast<uint16_t>(index), 0) & 0x4000) &&
+           MonotonicMillis() - start < kCloseWaitMs) {
+        SerialWaitNews(10);
+    }
+    FossilCall(kFossilDeinit, static_cast<uint16_t>(index), 0);
+}
+
+void FossilSend(int index, const char* bytes, size_t length) {
+    int timeouts = 0;
+    if (gaveUpAtLimit && LineCallLimitsReached()) length = 0;
+    for (size_t i = 0; i < length;) {
+        uint16_t status = FossilCall(kFossilTransmit, static_cast<uint16_t>(index),
+                                     static_cast<uint8_t>(bytes[i]));
+        if (status & 0x8000) {
+            // The time or idle limit passed meanwhile: the text is given up.
+            if (LineCallLimitsReached()) {
+                gaveUpAtLimit = true;
+                break;
+            }
+            if (++timeouts == kFossilTimeouts) {
+                flushing = false;
+                LeaveDoor(kLeaveSendTimeout);
+            }
+            continue;  // the same byte again
+        }
+        ++i;
+    }
+    FossilTransmitPending();
+}
+
+int FossilReceive(int index) {
+    uint16_t port = static_cast<uint16_t>(index);
+    if (FossilCall(kFossilPeek, port, 0) == 0xFFFF) return 0;
+    return FossilCall(kFossilReceive, port, 0) & 0xFF;
+}
+
+void FossilPurge(int index) {
+    FossilCall(kFossilPurgeInput, static_cast<uint16_t>(index), 0);
+}
+
+// The kernel holds a FOSSIL line's output itself.
+bool FossilHolds(int) {
+    return false;
+}
+
+// ---- The door's own driver's operations.
+
+void UartDriverOpen(int index, uint16_t speed) {
+    if (!SerialOpen(index + 1)) LeaveDoor(kLeavePortUnavailable);
+    if (door.displayMode == kText7E1Mode) {
+        UartOpen(index, speed, 3, 0, 2, 1);
+    } else {
+        UartOpen(index, speed, 0, 0, 3, 1);
+    }
+}
+
+void UartDriverClose(int index) {
+    SerialDrain(static_cast<int>(kCloseWaitMs));
+    UartClose(index);
+}
+
+int UartDriverReceive(int index) {
+    int c = UartReadChar(index);
+    if (c < 0) {
+        // Empty: stop WaitForInput waking for the ring, then look once more
+        // for a byte stored meanwhile.
+        SerialWakeClear();
+        c = UartReadChar(index);
+    }
+    return c < 0 ? 0 : c;
+}
+
+void UartDriverPurge(int index) {
+    while (UartReadChar(index) >= 0) {
+    }
+    SerialWakeClear();
+}
+
+// The two drivers behind the same operations, one chosen when the port opens.
+struct LineDriver {
+    void (*open)(int index, uint16_t speed);  // ends the call when it cannot
+    void (*close)(int index);                 // after what waits has gone
+    void (*send)(int index, const char* bytes, size_t length);
+    int (*receive)(int index);       // the next byte, 0 when none waits
+    void (*purge)(int index);        // drops what the caller sent
+    bool (*holdsOutput)(int index);  // the caller's XOFF holds what we send
+};
+
+constexpr LineDriver kFossilDriver = {FossilOpen,    FossilClose, FossilSend,
+                                      FossilReceive, FossilPurge, FossilHolds};
+constexpr LineDriver kUartDriver = {UartDriverOpen,    UartDriverClose, UartSendText,
+                                    UartDriverReceive, UartDriverPurge, UartOutputHeld};
+const LineDriver* driver = &kUartDriver;
+
 }  // namespace
 
 void SetCallLimitsHook(bool (*reached)()) {
@@ -104,25 +214,8 @@ void OpenPort() {
     uint16_t speed = locked == 0      ? door.portSpeed
                      : locked == 1152 ? uint16_t{1152}
                                       : static_cast<uint16_t>(locked * 100);
-    int index = PortIndex();
-    if (UseFossil()) {
-        uint16_t functions = 0;
-        if (FossilCall(kFossilInit, static_cast<uint16_t>(index), 0, &functions) !=
-            kFossilSignature)
-            LeaveDoor(kLeavePortUnavailable);
-        if ((functions & 0xFF) < 0x1B) LeaveDoor(kLeaveIncompatibleFossil);
-        FossilCall(kFossilSetLine, static_cast<uint16_t>(index), FossilLineParameters(speed));
-        FossilCall(kFossilFlowControl, static_cast<uint16_t>(index), 0x0D);
-        FossilCall(kFossilPurgeOutput, static_cast<uint16_t>(index), 0);
-        FossilCall(kFossilPurgeInput, static_cast<uint16_t>(index), 0);
-    } else {
-        if (!SerialOpen(door.comPort)) LeaveDoor(kLeavePortUnavailable);
-        if (door.displayMode == kText7E1Mode) {
-            UartOpen(index, speed, 3, 0, 2, 1);
-        } else {
-            UartOpen(index, speed, 0, 0, 3, 1);
-        }
-    }
+    driver = UseFossil() ? &kFossilDriver : &kUartDriver;
+    driver->open(PortIndex(), speed);
     portState = kOpen;
     SetWaitHook(FlushOutput);
 }
@@ -138,19 +231,7 @@ void ClosePort() {
     FlushOutput();
     SetWaitHook(nullptr);
     portState = kClosed;
-    int index = PortIndex();
-    if (UseFossil()) {
-        int64_t start = MonotonicMillis();
-        while (!gaveUpAtLimit &&
-               !(FossilCall(kFossilStatus, static_cast<uint16_t>(index), 0) & 0x4000) &&
-               MonotonicMillis() - start < kCloseWaitMs) {
-            SerialWaitNews(10);
-        }
-        FossilCall(kFossilDeinit, static_cast<uint16_t>(index), 0);
-    } else {
-        SerialDrain(static_cast<int>(kCloseWaitMs));
-        UartClose(index);
-    }
+    driver->close(PortIndex());
 }
 
 void SendString(const char* text) {
@@ -165,7 +246,7 @@ void SendString(const char* text) {
         length -= n;
     }
     // Held by the caller's XOFF: wait here, as the byte-wise driver did.
-    if (!UseFossil() && UartOutputHeld(PortIndex())) FlushOutput();
+    if (driver->holdsOutput(PortIndex())) FlushOutput();
 }
 
 void FlushOutput() {
@@ -185,30 +266,7 @@ void FlushOutput() {
     pendingLength = 0;
     flushing = true;
     long writesBefore = SerialWriteCalls();
-    if (UseFossil()) {
-        int timeouts = 0;
-        if (gaveUpAtLimit && LineCallLimitsReached()) length = 0;
-        for (size_t i = 0; i < length;) {
-            uint16_t status = FossilCall(kFossilTransmit, static_cast<uint16_t>(PortIndex()),
-                                         static_cast<uint8_t>(sending[i]));
-            if (status & 0x8000) {
-                // The time or idle limit passed meanwhile: the text is given up.
-                if (LineCallLimitsReached()) {
-                    gaveUpAtLimit = true;
-                    break;
-                }
-                if (++timeouts == kFossilTimeouts) {
-                    flushing = false;
-                    LeaveDoor(kLeaveSendTimeout);
-                }
-                continue;  // the same byte again
-            }
-            ++i;
-        }
-        FossilTransmitPending();
-    } else {
-        UartSendText(PortIndex(), sending, length);
-    }
+    driver->send(PortIndex(), sending, length);
     lineSlow = SerialWriteCalls() - writesBefore > 1;
     flushing = false;
 }
@@ -219,30 +277,12 @@ void FlushAtSkipCheck() {
 
 int ReceiveChar() {
     if (door.comPort == 0 || portState != kOpen) return 0;
-    if (UseFossil()) {
-        uint16_t port = static_cast<uint16_t>(PortIndex());
-        if (FossilCall(kFossilPeek, port, 0) == 0xFFFF) return 0;
-        return FossilCall(kFossilReceive, port, 0) & 0xFF;
-    }
-    int c = UartReadChar(PortIndex());
-    if (c < 0) {
-        // Empty: stop WaitForInput waking for the ring, then look once more
-        // for a byte stored meanwhile.
-        SerialWakeClear();
-        c = UartReadChar(PortIndex());
-    }
-    return c < 0 ? 0 : c;
+    return driver->receive(PortIndex());
 }
 
 void PurgeInput() {
     if (door.comPort == 0 || portState != kOpen) return;
-    if (UseFossil()) {
-        FossilCall(kFossilPurgeInput, static_cast<uint16_t>(PortIndex()), 0);
-        return;
-    }
-    while (UartReadChar(PortIndex()) >= 0) {
-    }
-    SerialWakeClear();
+    driver->purge(PortIndex());
 }
 
 void CarrierCheck() {
