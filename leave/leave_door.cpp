@@ -21,6 +21,7 @@
 #include "term/colours.h"
 #include "term/fatal_error.h"
 #include "term/local_screen.h"
+#include "term/output.h"
 
 namespace {
 
@@ -49,12 +50,12 @@ bool LineIsGone(int reason) {
 }
 
 void ResetCallerColours(int reason) {
-    if (!LineIsGone(reason)) SendString("\x1b[0m");
+    if (!LineIsGone(reason)) SendAttributeReset();
 }
 
 void ResetLocalBlink(int) {
     SetBlinkBit(0);
-    if (door.captureHandle != -1) CaptureWrite("\x1b[0m", 4);
+    CaptureAttributeReset();
 }
 
 void GiveBackPort(int) {

@@ -12,21 +12,13 @@
 
 namespace {
 
-// Each sequence goes to the bottom row of the caller's screen, which no
-// screen uses: a terminal that plays no music takes ESC[M there as a
-// delete-line that moves nothing into view, and shows the melody as text,
-// which the row's erase then takes away. SI undoes the SO that ends the
-// sequence, which such a terminal takes as a change of character set.
+// Each sequence on the caller's bottom row (term/output's SendMusic).
 void SendSequences(const Tune& tune) {
     if (door.musicOn != 1) return;
     int row = 0;
     int column = 0;
     GetCursor(&row, &column);
-    for (int i = 0; i < tune.sequenceCount; i++) {
-        SendToCaller("\x1b[255;1H\x1b[0;30;40m");
-        SendToCaller(tune.sequences[i]);
-        SendToCaller("\x0f\x1b[0m\r\x1b[K");
-    }
+    for (int i = 0; i < tune.sequenceCount; i++) SendMusic(tune.sequences[i]);
     // The caller's colours are the defaults now: the next text sends its own.
     ResetSentColours();
     GotoXY(row + 1, column + 1);

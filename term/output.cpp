@@ -252,6 +252,25 @@ void SendToCaller(const char* bytes) {
     SendAndCapture(bytes);
 }
 
+// Each sequence goes to the bottom row of the caller's screen, which no
+// screen uses: a terminal that plays no music takes ESC[M there as a
+// delete-line that moves nothing into view, and shows the melody as text,
+// which the row's erase then takes away. SI undoes the SO that ends the
+// sequence, which such a terminal takes as a change of character set.
+void SendMusic(const char* sequence) {
+    SendAndCapture("\x1b[255;1H\x1b[0;30;40m");
+    SendAndCapture(sequence);
+    SendAndCapture("\x0f\x1b[0m\r\x1b[K");
+}
+
+void SendAttributeReset() {
+    SendString("\x1b[0m");
+}
+
+void CaptureAttributeReset() {
+    if (door.captureHandle != -1) CaptureWrite("\x1b[0m", 4);
+}
+
 void ResetSentColours() {
     door.sentFg = kKeep;
     door.sentBg = kKeep;

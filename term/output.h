@@ -25,5 +25,12 @@ bool OutputSkipped();
 // Bytes for the caller's terminal alone (and the capture file); the local
 // screen is not touched.
 void SendToCaller(const char* bytes);
+// An ANSI music sequence, sent black on black on the caller's bottom row,
+// the row erased after it (and the capture file gets the same).
+void SendMusic(const char* sequence);
+// The attribute reset ESC[0m to the caller's line alone, and to the capture
+// file alone (when there is one): for the ending, which settles each apart.
+void SendAttributeReset();
+void CaptureAttributeReset();
 // Forget the colours sent, so that the next PutText sends a full sequence.
 void ResetSentColours();
