@@ -9,7 +9,7 @@ const char* ReadCallinfo(char* buffer, long length) {
     DropLines lines;
     SplitDropLines(buffer, length, 36, &lines);
 
-    SetCallerName(lines.line[1], 25);
+    SetCallerName(lines.line[1], kDropNameWidth);
     SetSpeedText(lines.line[31]);
     FinishSpeedRule("115200", true);
     door.minutesLeft = DropMinutes(lines.line[5]);

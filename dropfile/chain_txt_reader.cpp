@@ -20,7 +20,7 @@ const char* ReadChainTxt(char* buffer, long length) {
     // A locked speed turns even a local call's "Local" into its digits.
     FinishSpeedRule("115200", true);
 
-    SetCallerName(lines.line[2], 25);
+    SetCallerName(lines.line[2], kDropNameWidth);
     door.minutesLeft = DropMinutes(lines.line[16]) / 60;
     return nullptr;
 }

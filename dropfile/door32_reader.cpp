@@ -66,7 +66,7 @@ const char* ReadDoor32(char* buffer, long length) {
     // decoded telnet and escapes 255 itself. Only /TELNET says otherwise.
     if (PortCheckFails()) return error;
 
-    SetCallerName(lines.line[7][0] != '\0' ? lines.line[7] : lines.line[6], 25);
+    SetCallerName(lines.line[7][0] != '\0' ? lines.line[7] : lines.line[6], kDropNameWidth);
     door.minutesLeft = DropMinutes(lines.line[9]);
     long emulation = 0;
     door.displayMode = WholeNumber(lines.line[10], &emulation) && emulation >= 1 && emulation <= 4

@@ -21,7 +21,7 @@ const char* ReadDoorSys(char* buffer, long length) {
     door.displayMode = std::strcmp(graphics, "GR") == 0   ? kAnsiMode
                        : std::strcmp(graphics, "7E") == 0 ? kText7E1Mode
                                                           : kTextMode;
-    SetCallerName(lines.line[10], 25);
+    SetCallerName(lines.line[10], kDropNameWidth);
     door.minutesLeft = DropMinutes(lines.line[19]);
     int node = std::atoi(lines.line[4]);
     if (node > 0 && node < 10000) door.nodeNumber = static_cast<int16_t>(node);

@@ -36,7 +36,7 @@ const char* ReadDorinfo(char* buffer, long length) {
     size_t last = strnlen(lines.line[8], 25 - first - 1);
     std::memcpy(name + first + 1, lines.line[8], last);
     name[first + 1 + last] = '\0';
-    SetCallerName(name, 25);
+    SetCallerName(name, kDropNameWidth);
 
     // 2 means ANSI; so does 1, which is what most BBSes write for an ANSI caller.
     long graphics = DropNumber(lines.line[10]);

@@ -24,7 +24,9 @@ float DropMinutes(const char* text);
 // blank so that a caller's name cannot drive a terminal that shows it; code
 // page 437 bytes 128 to 255 stay.
 void CopyDropText(char* out, const char* text, size_t width);
-// callerName = the first `width` characters of `text` (at most 25).
+// The caller's name in every drop file: at most this many characters.
+constexpr size_t kDropNameWidth = 25;
+// callerName = the first `width` characters of `text` (at most kDropNameWidth).
 void SetCallerName(const char* text, size_t width);
 // The speed as the drop file gives it: speedText = the first 7 characters
 // of `text`.

@@ -33,9 +33,9 @@ const char* ReadLastus(int handle) {
     std::snprintf(door.speedText, sizeof(door.speedText), "%u", door.portSpeed);
     FinishSpeedRule("", true);  // the word cannot hold 115200
 
-    char name[26] = {};
-    std::memcpy(name, record, 25);
-    SetCallerName(name, 25);
+    char name[kDropNameWidth + 1] = {};
+    std::memcpy(name, record, kDropNameWidth);
+    SetCallerName(name, kDropNameWidth);
     door.minutesLeft = WordAt(record, 1030);
 
     uint16_t port = WordAt(record, 1026);

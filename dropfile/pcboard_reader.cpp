@@ -32,7 +32,7 @@ const char* ReadPcboard(const char* buffer) {
     FinishSpeedRule("11520", true);
     if (std::memcmp(buffer + 18, "Local", 5) == 0) MarkLocalCall();
 
-    SetCallerName(buffer + 84, 25);
+    SetCallerName(buffer + 84, kDropNameWidth);
     const auto* bytes = reinterpret_cast<const uint8_t*>(buffer);
     door.minutesLeft = static_cast<int16_t>(bytes[109] | bytes[110] << 8);
     if (PortCheckFails()) return "Error In PCBoard.SYS!";

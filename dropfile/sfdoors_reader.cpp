@@ -9,7 +9,7 @@ const char* ReadSfdoors(char* buffer, long length) {
     DropLines lines;
     SplitDropLines(buffer, length, 28, &lines);
 
-    SetCallerName(lines.line[2], 25);
+    SetCallerName(lines.line[2], kDropNameWidth);
     SetSpeedText(lines.line[5]);
     // A locked speed replaces only a real connect speed.
     bool connected = DropNumber(door.speedText) != 0;

@@ -65,7 +65,7 @@ int AskForSlot() {
         } else if (key == 8 && digits > 0) {
             typedSlot[digits - 1] = '\0';
             EraseBack();
-        } else if (key == 13) {
+        } else if (key == kReturnKey) {
             return digits == 0 ? door.nextDefaultSlot : std::atoi(typedSlot);
         }
     }
@@ -118,8 +118,8 @@ void PlayLoop(PuzzleSlot* slot, PlayClock* clock, int limitResult) {
         switch (key) {
             case 0:
                 break;
-            case 13:
-            case 7:
+            case kReturnKey:
+            case kChatEnded:
                 RedrawMenuAndTitle();
                 redrawNeeded = true;
                 break;
@@ -274,7 +274,7 @@ int ShowPuzzleIntro(PuzzleSlot* slot) {
     int key;
     for (;;) {
         key = UpperKey(GetKey(kWaitForKey));
-        if (key == 13 || key == 'Q') break;
+        if (key == kReturnKey || key == 'Q') break;
         if (key == kChatEnded) {
             if (ansi) DrawMainMenu();
             key = 13;

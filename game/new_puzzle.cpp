@@ -281,13 +281,13 @@ int EditPuzzle() {
             default:
                 break;
         }
-        if ((key == 13 && length == 0) || key == kChatEnded) {
+        if ((key == kReturnKey && length == 0) || key == kChatEnded) {
             AnsiMenu();
             entry.redrawNeeded = true;
             return 0;
         }
         if (key == ' ' && length == 0) continue;
-        if (key == 13 && entry.letters < entry.minLen) {
+        if (key == kReturnKey && entry.letters < entry.minLen) {
             if (!ansi) {
                 Lines(2);
                 char line[64];
@@ -302,7 +302,7 @@ int EditPuzzle() {
             }
             continue;
         }
-        if (key == 13) return 13;
+        if (key == kReturnKey) return kReturnKey;
         if (PuzzleEntryByte(key) != 0) {
             if (length < entry.maxLen) {
                 door.boardText[length] = static_cast<char>(key);
@@ -438,7 +438,7 @@ int EnterNewPuzzle(PuzzleSlot* slot) {
         }
         int k = EditPuzzle();
         if (k == -1) return kPuzzleAbandoned;
-        if (k == 13 && ConfirmAndSave() == 1) {
+        if (k == kReturnKey && ConfirmAndSave() == 1) {
             ClearEntryFields();
             return kPuzzleSaved;
         }

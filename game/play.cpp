@@ -261,7 +261,7 @@ int WaitForGuess(PlayClock* clock) {
         }
         int key = UpperKey(GetKey(kNoWait));
         if (key >= 'A' && key <= 'Z' && door.remainingLetters[key - 'A'] == key) return key;
-        if (key == 13 || key == kChatEnded || (key >= '1' && key <= '7')) return key;
+        if (key == kReturnKey || key == kChatEnded || (key >= '1' && key <= '7')) return key;
         // Nothing typed: sleep until a key comes or the clock's next second.
         if (key == 0) WaitForInput();
     }

@@ -43,7 +43,7 @@ void FlushThenWaitForReturn() {
     FlushInput();
     for (;;) {
         int key = GetKey(kWaitForKey);
-        if (key == 13 || key == kChatEnded) return;
+        if (key == kReturnKey || key == kChatEnded) return;
     }
 }
 

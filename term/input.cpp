@@ -42,7 +42,7 @@ constexpr int32_t kIdleLimitSeconds = 300;
 int32_t lastKey = 0;
 
 bool Counts(int c) {
-    return c == 8 || c == 13 || (c >= 32 && c <= 254);
+    return c == kBackspaceKey || c == kReturnKey || (c >= 32 && c <= 254);
 }
 
 struct ClosingLine {

@@ -125,7 +125,7 @@ void RunShell(char* word) {
     door.lastLocalRow = 22;
     if (inChat) {
         NewLine();
-        ChatChar(13, kCallerColour, word);
+        ChatChar(kReturnKey, kCallerColour, word);
         // The chat's own clock gives the caller this time back on its next
         // pass, and adds it to the credit and the play when the chat ends.
         DrawStatusLine();
@@ -171,7 +171,7 @@ void AdjustTime(uint16_t key) {
 }  // namespace
 
 void ChatChar(uint8_t c, uint8_t colour, char* word) {
-    if (c == 13) {
+    if (c == kReturnKey) {
         word[0] = '\0';
         NewLine();
         ChatPrompt();
