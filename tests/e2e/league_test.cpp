@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,7 +210,6 @@ class League : public ::testing::Test {
         door.Start({"gb53.cfg", "/LOCAL", "/S"});
         EXPECT_TRUE(door.PassStartScreens(kConsole)) << door.ScreenText(kConsole);
         EXPECT_TRUE(door.WaitForText(kConsole, "8) League Scores")) << door.ScreenText(kConsole);
-        if (getenv("SHOWSCREEN")) std::cout << door.ScreenText(kConsole);
         door.SendKeys(kConsole, "8");
         EXPECT_TRUE(door.WaitForText(kConsole, "In The League.")) << door.ScreenText(kConsole);
         door.WaitQuiet(kConsole);
@@ -302,7 +300,6 @@ TEST_F(League, ScoresTravelToTheHubAndTheStandingsBackToEveryBoard) {
     std::string screenA = StandingsScreen(a_);
     std::string screenB = StandingsScreen(b_);
     std::vector<std::string> rowsA = Rows(screenA);
-    if (getenv("SHOWSCREEN")) std::cout << screenA << screenB;
     ASSERT_EQ(rowsA.size(), 4u) << screenA;
     EXPECT_EQ(rowsA, Rows(screenB)) << screenA << screenB;
     // 1 + 8 champion scores: 10 + 56; 5 solves: 50; 1 solve: 10; 1 solve, 2 failures: 4.
