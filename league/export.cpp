@@ -116,7 +116,7 @@ LeaguePacket Header(const LeagueConfig& config) {
 
 }  // namespace
 
-int ExportLeagueMonths() {
+static int ExportLeagueMonthsLocked() {
     LeagueConfig config;
     std::string error;
     if (!LoadLeagueConfig(&config, &error)) {
@@ -162,4 +162,12 @@ int ExportLeagueMonths() {
     packet.year = now.tm_year + 1900 - (statsMonth > now.tm_mon + 1 ? 1 : 0);
     if (!SendMonth(config, packet)) failed = true;
     return failed ? 1 : 0;
+}
+
+int ExportLeagueMonths() {
+    // binkd's exec hook may start several at once: one works at a time.
+    LockFileByte(kLockLeague);
+    int status = ExportLeagueMonthsLocked();
+    UnlockFileByte(kLockLeague);
+    return status;
 }

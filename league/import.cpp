@@ -8,8 +8,9 @@
 #include "league/league_files.h"
 #include "league/merge.h"
 #include "league/standings.h"
+#include "platform/files.h"
 
-int ImportStandings() {
+static int ImportStandingsLocked() {
     LeagueConfig config;
     std::string error;
     if (!LoadLeagueConfig(&config, &error)) {
@@ -57,4 +58,12 @@ int ImportStandings() {
     }
     if (changed) WriteLeagueBulletins(config, installed);
     return 0;
+}
+
+int ImportStandings() {
+    // binkd's exec hook may start several at once: one works at a time.
+    LockFileByte(kLockLeague);
+    int status = ImportStandingsLocked();
+    UnlockFileByte(kLockLeague);
+    return status;
 }

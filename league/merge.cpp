@@ -128,7 +128,7 @@ void SweepInsecureInbound(const LeagueConfig& config) {
             MoveAside(path, "bad", "arrived in the insecure inbound; not read");
 }
 
-int MergeLeague() {
+static int MergeLeagueLocked() {
     LeagueConfig config;
     std::string error;
     if (!LoadLeagueConfig(&config, &error)) {
@@ -173,4 +173,12 @@ int MergeLeague() {
     bool ok = true;
     for (const auto& [year, month] : changed) ok = SendStandings(config, year, month) && ok;
     return ok ? 0 : 1;
+}
+
+int MergeLeague() {
+    // binkd's exec hook may start several at once: one works at a time.
+    LockFileByte(kLockLeague);
+    int status = MergeLeagueLocked();
+    UnlockFileByte(kLockLeague);
+    return status;
 }
