@@ -44,7 +44,11 @@ static int ImportStandingsLocked() {
             why = "not newer than the standings installed (serial " +
                   std::to_string(installed.serial) + ")";
         if (!why.empty()) {
-            MoveAside(path, "bad", why);
+            // Last month's, come after this month's: kept aside, not shown.
+            bool earlier = have && why.compare(0, 9, "not newer") == 0 &&
+                           packet.year * 12 + packet.month < installed.year * 12 + installed.month;
+            MoveAside(path, earlier ? "late" : "bad",
+                      earlier ? "of a month before the standings installed" : why);
             continue;
         }
         if (!MoveFile(path, LeaguePath("standings"))) {

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "league/bso_attach.h"
+#include "league/league_bulletins.h"
 #include "league/league_files.h"
 #include "league/standings.h"
 #include "platform/clock.h"
@@ -101,7 +102,15 @@ bool SendStandings(const LeagueConfig& config, int year, int month) {
         if (!sent) {
             error = "league/out: cannot be written";
         } else if (node.address == config.address) {
+            // The hub's own board shows the newest month's.
+            LeaguePacket installed;
+            std::string why;
+            if (LoadStandings(&installed, &why) && !NewerStandings(standings, installed)) {
+                FileDelete(path.c_str());
+                continue;
+            }
             sent = MoveFile(path, LeaguePath("standings"));
+            if (sent) WriteLeagueBulletins(config, standings);
             if (!sent) error = "league/standings: cannot be installed";
         } else {
             sent = AttachFile(config, node.address, path, &error);

@@ -28,7 +28,8 @@ bool Number(const std::string& text, uint64_t high, uint64_t* out) {
 bool SignedNumber(const std::string& text, int64_t bound, int64_t* out) {
     bool negative = !text.empty() && text[0] == '-';
     uint64_t magnitude;
-    if (!Number(negative ? text.substr(1) : text, static_cast<uint64_t>(bound), &magnitude))
+    if (!Number(negative ? text.substr(1) : text, static_cast<uint64_t>(bound), &magnitude) ||
+        (negative && magnitude == 0))
         return false;
     *out = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     return true;
@@ -77,6 +78,11 @@ struct LineReader {
     }
 };
 
+// An address in its one written form.
+bool TakeAddress(const std::string& text, FtnAddress* address) {
+    return ParseAddress(text, address) && AddressText(*address) == text;
+}
+
 bool TakeCounts(const std::vector<std::string>& w, size_t at, LeaguePlayer* p) {
     uint64_t solved, failed, champ, run, right, wrong;
     if (!Number(w[at], kLargestCount, &solved) || !Number(w[at + 1], kLargestCount, &failed) ||
@@ -115,7 +121,7 @@ bool TakeBody(LineReader* in, LeaguePacket* p) {
             LeagueBoard b;
             uint64_t number, players;
             if (!p->players.empty() || !Split(line.substr(5), 4, &w, &rest) ||
-                !Number(w[0], 9999, &number) || !ParseAddress(w[1], &b.address) ||
+                !Number(w[0], 9999, &number) || !TakeAddress(w[1], &b.address) ||
                 !Number(w[2], kMostPlayers, &players) ||
                 !SignedNumber(w[3], kLargestScore * static_cast<int64_t>(kMostPlayers), &b.total) ||
                 !ValidName(rest, 40))
@@ -289,8 +295,8 @@ bool ParsePacket(const std::string& text, LeaguePacket* p, std::string* error) {
     if (p->league.empty() || p->league.size() > 16) return in.Fail("bad league tag");
     if (!in.Take("season", &value) || !Number(value, 99999, &n)) return in.Fail("bad season");
     p->season = static_cast<int>(n);
-    if (!in.Take("from", &value) || !ParseAddress(value, &p->from)) return in.Fail("bad sender");
-    if (!in.Take("to", &value) || !ParseAddress(value, &p->to)) return in.Fail("bad addressee");
+    if (!in.Take("from", &value) || !TakeAddress(value, &p->from)) return in.Fail("bad sender");
+    if (!in.Take("to", &value) || !TakeAddress(value, &p->to)) return in.Fail("bad addressee");
     if (!in.Take("board", &p->board) || !ValidName(p->board, 40)) return in.Fail("bad board name");
     uint64_t year, month;
     if (!in.Take("month", &value) || value.size() != 7 || value[4] != '-' ||

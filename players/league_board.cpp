@@ -20,7 +20,7 @@ namespace {
 const char kTitle[] = "L E A G U E   S T A N D I N G S";
 const char kWideHead[] =
     " RANK  NAME                 BOARD                SOLVED FAILED CHAMP POINTS   ";
-const char kNarrowHead[] = "RANK NAME         BOARD        PTS    ";
+const char kNarrowHead[] = "RANK NAME         BOARD      PTS      ";
 const char kPagePrompt[] = "-Press Any Key - (Q) to quit-";
 const char kClosePrompt[] = "-Press Any Key-";
 
@@ -57,9 +57,9 @@ void DrawRow(const LeaguePacket& s, const LeaguePlayer& p, bool own) {
         PutFields(row);
     } else {
         const FieldText row[] = {
-            {t.rank, -1, 5, {kLightGray, kBlack, 0, 0}},
+            {t.rank, -1, 6, {kLightGray, kBlack, 0, 0}},
             {p.name.c_str(), 12, 13, {kLightGray, kBlack, uint8_t{own}, 0}},
-            {boardName, 12, 13, {kLightGray, kBlack, 0, 0}},
+            {boardName, 10, 11, {kLightGray, kBlack, 0, 0}},
             {t.points, -1, 0, {kLightGray, kBlack, 0, 0}},
         };
         PutFields(row);

@@ -337,3 +337,74 @@ TEST(LeagueMenu, NoLeagueNoChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files moved by hand where binkd would carry them: the packets a
+// program left in league/out, into the box they are addressed to.
+void Carry(const std::string& from, const std::string& box) {
+    fs::create_directories(box);
+    for (const auto& entry : fs::recursive_directory_iterator(from))
+        if (entry.is_regular_file())
+            fs::rename(entry.path(), box + "/" + entry.path().filename().string());
+}
+
+// The standings of a dozen players on a text screen of 40 columns: ten to a
+// page, the caller's line marked on the second.
+TEST(LeagueScreen, TextPagesOfTenWithTheCallersLineMarked) {
+    e2e::Door hub, board;
+    std::vector<Player> players;
+    for (int i = 0; i < 11; i++)
+        players.push_back({"PLAYER " + std::string(1, 'A' + i), 20 - i, 0, 0});
+    players.push_back({"SYSOP", 1, 0, 0});
+    board.CreateConfig();
+    board.WriteFile("Gibb.USR", PlayerFile(players));
+    std::string mail = hub.Dir() + "/mail";
+    ASSERT_EQ(board
+                  .Setup({"league", "join", "league=GBL", "address=99:1/2", "hub=99:1/1",
+                          "outbound=" + mail + "/out2", "inbound=" + mail + "/fromhub",
+                          "board=Board Two"})
+                  .status,
+              0);
+    ASSERT_EQ(hub.Setup({"league", "join", "league=GBL", "address=99:1/1", "hub=99:1/1",
+                         "outbound=" + mail + "/out", "board=Hub",
+                         "node=2 99:1/2 " + mail + "/box2 Board Two"})
+                  .status,
+              0);
+    ASSERT_EQ(board.Setup({"league", "export"}).status, 0);
+    Carry(board.PathOf("league/out"), mail + "/box2");
+    ASSERT_EQ(hub.Setup({"league", "merge"}).status, 0);
+    Carry(hub.PathOf("league/out"), mail + "/fromhub");
+    ASSERT_EQ(board.Setup({"league", "import"}).status, 0);
+
+    board.Start({"gb53.cfg", "/LOCAL", "/S"});
+    ASSERT_TRUE(board.PassStartScreens(kConsole));
+    board.SendKeys(kConsole, "5");
+    ASSERT_TRUE(board.WaitForText(kConsole, "Use (A)nsi or (T)ext"));
+    board.SendKeys(kConsole, "T4");
+    ASSERT_TRUE(board.WaitForText(kConsole, "8) League Scores")) << board.ScreenText(kConsole);
+    board.WaitQuiet(kConsole);
+    board.SendKeys(kConsole, "8");
+    ASSERT_TRUE(board.WaitForText(kConsole, "-Press Any Key - (Q) to quit-"));
+    board.WaitQuiet(kConsole);
+    std::string first = board.ScreenText(kConsole);
+    EXPECT_NE(first.find("  #1  PLAYER A     Board Two  200"), std::string::npos) << first;
+    EXPECT_NE(first.find("  #10 PLAYER J     Board Two  110"), std::string::npos) << first;
+    EXPECT_EQ(first.find("#11"), std::string::npos) << first;
+    board.SendKeys(kConsole, " ");
+    ASSERT_TRUE(board.WaitForText(kConsole, "In The League.")) << board.ScreenText(kConsole);
+    board.WaitQuiet(kConsole);
+    std::string second = board.ScreenText(kConsole);
+    EXPECT_NE(second.find("  #11 PLAYER K     Board Two  100"), std::string::npos) << second;
+    EXPECT_NE(second.find(" >#12 SYSOP        Board Two  10"), std::string::npos) << second;
+    EXPECT_NE(second.find("You Are #12 Of 12 In The League."), std::string::npos) << second;
+    board.SendKeys(kConsole, "\r");
+    ASSERT_TRUE(board.WaitForText(kConsole, "Enter Choice:"));
+    board.WaitQuiet(kConsole);
+    board.SendKeys(kConsole, "7");
+    ASSERT_TRUE(board.WaitForText(kConsole, "Return To BBS"));
+    board.SendKeys(kConsole, "Y");
+    EXPECT_EQ(board.WaitExit(), 8);
+}
+
+}  // namespace
