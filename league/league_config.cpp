@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/files.h"
 
@@ -154,6 +155,20 @@ bool CheckLeagueConfig(const LeagueConfig& c, std::string* error) {
     else if (IsHub(c) && c.nodes.empty())
         *error = "a hub needs its node list (node=)";
     else {
+        // Files from the insecure inbound must never pass for a secure box's.
+        auto folder = [](std::string path) {
+            while (path.size() > 1 && path.back() == '/') path.pop_back();
+            return std::filesystem::path(path).lexically_normal();
+        };
+        auto same = [&folder](const std::string& a, const std::string& b) {
+            return !a.empty() && !b.empty() && folder(a) == folder(b);
+        };
+        bool insecureBox = same(c.inbound, c.insecure);
+        for (const LeagueNode& n : c.nodes) insecureBox = insecureBox || same(n.box, c.insecure);
+        if (insecureBox) {
+            *error = "the insecure inbound cannot be a secure box";
+            return false;
+        }
         for (size_t i = 0; i < c.nodes.size(); i++)
             for (size_t j = 0; j < i; j++)
                 if (c.nodes[i].number == c.nodes[j].number ||

@@ -162,6 +162,47 @@ TEST(LeaguePacket, StandingsRankByTheLeaguesPointsAndShareRanksOnEqualScores) {
     EXPECT_TRUE(ParsePacket(PacketText(s), &back, &error)) << error;
 }
 
+TEST(LeagueConfigFile, WrittenTextReadsBackAndBadSettingsAreRefusedWithTheirLine) {
+    fixtures::TempDir dir;
+    const std::string hub =
+        "league = GBL\naddress = 99:1/1\nhub = 99:1/1@league\nboard = The Hub\n"
+        "outbound = /o\ninsecure = /in/insecure\npoints = 10 3 7\nnode = 2 99:1/2 /in/2 Two\n";
+    WriteBytes("league.cfg", hub);
+    LeagueConfig config;
+    std::string error;
+    ASSERT_TRUE(LoadLeagueConfig(&config, &error)) << error;
+    EXPECT_TRUE(IsHub(config));
+    EXPECT_EQ(config.champPoints, 7);
+    WriteBytes("league.cfg", LeagueConfigText(config));
+    LeagueConfig again;
+    ASSERT_TRUE(LoadLeagueConfig(&again, &error)) << error;
+    EXPECT_EQ(LeagueConfigText(again), LeagueConfigText(config));
+    ASSERT_EQ(again.nodes.size(), 1u);
+    EXPECT_EQ(again.nodes[0].box, "/in/2");
+    EXPECT_EQ(again.nodes[0].name, "Two");
+
+    const struct {
+        std::string text;
+        const char* error;
+    } bad[] = {
+        {hub + "colour = red\n", "line 9: unknown field 'colour'"},
+        {hub + "node = 3 99:1 /in/3 Three\n", "line 9: bad value for node"},
+        {hub + "node = 3 99:1/2 /in/3 Three\n", "repeats another's"},
+        {hub + "node = 3 99:1/3 /in/insecure/ Three\n", "the insecure inbound cannot be"},
+        {hub + "closeDay = 29\n", "bad value for closeDay"},
+        {"league = GBL\naddress = 99:1/1\nhub = 99:1/1\nboard = H\noutbound = /o\n",
+         "a hub needs its node list"},
+        {"league = GBL\naddress = 99:1/2\nhub = 99:1/1\nboard = B\noutbound = /o\n",
+         "no inbound from the hub"},
+        {"league = G B L\n", "bad value for league"},
+    };
+    for (const auto& c : bad) {
+        WriteBytes("league.cfg", c.text);
+        EXPECT_FALSE(LoadLeagueConfig(&config, &error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
 // The hub of a league of two boards in a fresh working directory.
 class Hub : public store_test::StoreTest {
   protected:
@@ -243,6 +284,9 @@ const Hostile kHostile[] = {
      "bad CRC", "bad"},
     {"a truncated file", "box2", [] { return Valid().substr(0, Valid().size() / 2); }, "cut short",
      "bad"},
+    {"a file larger than any packet", "box2",
+     [] { return std::string(static_cast<size_t>(kLargestPacket) + 1, 'x'); },
+     "larger than a packet may be", "bad"},
     {"a huge count", "box2",
      [] {
          return Resealed(ValidPacket(),
@@ -368,7 +412,7 @@ class Member : public store_test::StoreTest {
                                   const char* to = "99:1/2") {
         LeagueConfig config;
         config.league = "GBL";
-    config.board = "Hub";
+        config.board = "Hub";
         config.board = "Hub";
         config.hub = Address(from);
         config.nodes = {{2, Address("99:1/2"), "b", "Two"}};
