@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,9 +269,21 @@ TEST_F(League, ScoresTravelToTheHubAndTheStandingsBackToEveryBoard) {
     ASSERT_TRUE(fs::exists(flow) || !FilesIn(hubMail_.dir + "/box2", ".gsc").empty());
     aMail_.Call();
     bMail_.Call();
+    // A system the hub does not list, without a password, sends a packet
+    // that claims to be board A's: binkd puts it in the insecure inbound.
+    e2e::Door intruder;
+    Mailer intruderMail{root_ + "/intruder", "99:1/9", FreePort()};
+    intruderMail.Write({"node 99:1/1@league 127.0.0.1:" + std::to_string(hubMail_.port) + " -"});
+    JoinBoard(intruder, intruderMail, "Board A", {{"MALLORY", 900, 0, 0}});
+    intruder.WriteFile("league.cfg",
+                       std::regex_replace(intruder.ReadFile("league.cfg"),
+                                          std::regex("address = 99:1/9"), "address = 99:1/2"));
+    ASSERT_EQ(intruder.Setup({"league", "export"}).status, 0);
+    intruderMail.Call();
     ASSERT_TRUE(WaitFor([&] {
         return FilesIn(hubMail_.dir + "/box2", ".gsc").size() == 1 &&
-               FilesIn(hubMail_.dir + "/box3", ".gsc").size() == 1;
+               FilesIn(hubMail_.dir + "/box3", ".gsc").size() == 1 &&
+               FilesIn(hubMail_.dir + "/insecure", ".gsc").size() == 1;
     })) << hub_.ReadFile("../mail/hub/binkd.log");
     // The packet was sent and deleted ("^"), and the list is gone.
     EXPECT_TRUE(WaitFor([&] { return !fs::exists(flow); }));
@@ -278,6 +291,9 @@ TEST_F(League, ScoresTravelToTheHubAndTheStandingsBackToEveryBoard) {
     e2e::RunResult merged = hub_.Setup({"league", "merge"});
     ASSERT_EQ(merged.status, 0) << merged.output;
     EXPECT_TRUE(FilesIn(hubMail_.dir + "/box2", ".gsc").empty());
+    EXPECT_TRUE(FilesIn(hubMail_.dir + "/insecure", ".gsc").empty());
+    EXPECT_NE(hub_.ReadFile("league/league.log").find("insecure inbound; not read"),
+              std::string::npos);
     ASSERT_TRUE(fs::exists(hubMail_.dir + "/out/00010002.hlo"));
     ASSERT_TRUE(fs::exists(hubMail_.dir + "/out/00010003.hlo"));
 
