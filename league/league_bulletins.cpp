@@ -18,8 +18,9 @@ struct Texts {
     }
 };
 
+// The text cut to leave at least one blank, padded to `width`.
 std::string Field(const std::string& text, size_t width) {
-    std::string out = text.substr(0, width);
+    std::string out = text.substr(0, width - 1);
     out.resize(width, ' ');
     return out;
 }
@@ -35,13 +36,13 @@ void WriteHead(Texts* out, const LeaguePacket& s) {
     out->plain += "\n" + Centred(title) + "\n" + Centred(month) + "\n\n";
     out->ansi += "\x1b[2J\n\x1b[31;1m" + Centred(title) + "\x1b[0m\n\x1b[36m" + Centred(month) +
                  "\x1b[0m\n\n";
+    // 77 characters between the borders, over the rows' columns.
     const std::string head =
-        " RANK   NAME                 BOARD                SOLVED FAILED CHAMP  POINTS     ";
+        " RANK  NAME                 BOARD                SOLVED FAILED CHAMP  POINTS ";
     std::string rule = "+" + std::string(77, '-') + "+\n";
-    out->plain += rule + "I" + head.substr(0, 77) + "I\n" + rule;
-    out->ansi += "\x1b[34;1m\xC9" + std::string(77, '\xCD') + "\xBB\n\xBA\x1b[44;37m" +
-                 head.substr(0, 77) + "\x1b[34;40m\xBA\n\xC8" + std::string(77, '\xCD') +
-                 "\xBC\x1b[0m\n";
+    out->plain += rule + "I" + head + "I\n" + rule;
+    out->ansi += "\x1b[34;1m\xC9" + std::string(77, '\xCD') + "\xBB\n\xBA\x1b[44;37m" + head +
+                 "\x1b[34;40m\xBA\n\xC8" + std::string(77, '\xCD') + "\xBC\x1b[0m\n";
 }
 
 void WriteRow(Texts* out, const LeaguePacket& s, const LeaguePlayer& p) {

@@ -16,6 +16,7 @@
 #include "league/bso_attach.h"
 #include "league/export.h"
 #include "league/import.h"
+#include "league/league_bulletins.h"
 #include "league/league_files.h"
 #include "league/merge.h"
 #include "league/packet.h"
@@ -201,6 +202,49 @@ TEST(LeagueConfigFile, WrittenTextReadsBackAndBadSettingsAreRefusedWithTheirLine
         EXPECT_FALSE(LoadLeagueConfig(&config, &error)) << c.text;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+}
+
+TEST(LeagueBulletins, TheTopTenOfEveryBoardWithinEightyColumns) {
+    fixtures::TempDir dir;
+    LeagueConfig config;
+    config.league = "GBL";
+    config.board = "Hub";
+    config.hub = Address("99:1/1");
+    config.bulletin = "league.txt";
+    config.ansiBulletin = "league.ans";
+    config.nodes = {{2, Address("99:1/2"), "b2", "Board Two With A Long Name"},
+                    {3, Address("99:1/3"), "b3", "Three"}};
+    std::vector<LeaguePlayer> two, three;
+    for (uint32_t i = 0; i < 6; i++) {
+        two.push_back(
+            Player(("TWO PLAYER WITH A LONG " + std::to_string(i)).c_str(), 10 + i, 0, 0));
+        three.push_back(Player(("THREE " + std::to_string(i)).c_str(), 20 + i, 1, 0));
+    }
+    LeaguePacket s = BuildStandings(
+        config, 2026, 12, {{2, Scores("99:1/2", 1, two)}, {3, Scores("99:1/3", 1, three)}});
+    WriteLeagueBulletins(config, s);
+    std::string plain = ReadBytes("league.txt");
+    size_t rows = 0, start = 0;
+    while (start < plain.size()) {
+        size_t end = plain.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+        std::string line = plain.substr(start, end - start);
+        EXPECT_LE(line.size(), 79u) << line;
+        if (line.compare(0, 3, "  #") == 0) rows++;
+        if (!line.empty() && line[0] == 'I') {
+            EXPECT_EQ(line.size(), 79u) << line;
+        }
+        start = end + 2;
+    }
+    EXPECT_EQ(rows, 10u);
+    EXPECT_NE(
+        plain.find("  #1    THREE 5              Three                25     1      0      245"),
+        std::string::npos)
+        << plain;
+    EXPECT_NE(plain.find("Board Two With A Long Name               6         "), std::string::npos);
+    EXPECT_NE(plain.find("  #10   TWO PLAYER WITH A LO Board Two With A Lon 12 "),
+              std::string::npos);
+    EXPECT_NE(ReadBytes("league.ans").find("\x1b[5mTHREE 5"), std::string::npos);
 }
 
 // The hub of a league of two boards in a fresh working directory.
