@@ -80,8 +80,10 @@ std::string OutboundStem(const FtnAddress& to) {
 std::string OutboundFolder(const std::string& root, int defaultZone, const FtnAddress& to) {
     std::string folder = root;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (to.zone != defaultZone) folder += "." + Hex(to.zone, 3);
-    if (to.point != 0) folder += "/" + Hex(to.net, 4) + Hex(to.node, 4) + ".pnt";
+    // Appended piece by piece (GCC 12 warns falsely on "." + a temporary).
+    if (to.zone != defaultZone) folder.append(".").append(Hex(to.zone, 3));
+    if (to.point != 0)
+        folder.append("/").append(OutboundStem({to.zone, to.net, to.node, 0})).append(".pnt");
     return folder;
 }
 

@@ -33,7 +33,11 @@ std::string Centred(const std::string& text) {
 void WriteHead(Texts* out, const LeaguePacket& s) {
     const std::string title = "G I B B E T R O N   L E A G U E   T O P   T E N";
     const std::string month = s.league + " - " + MonthName(s.year, s.month);
-    out->plain += "\n" + Centred(title) + "\n" + Centred(month) + "\n\n";
+    out->plain.append("\n")
+        .append(Centred(title))
+        .append("\n")
+        .append(Centred(month))
+        .append("\n\n");
     out->ansi += "\x1b[2J\n\x1b[31;1m" + Centred(title) + "\x1b[0m\n\x1b[36m" + Centred(month) +
                  "\x1b[0m\n\n";
     // 77 characters between the borders, over the rows' columns.
