@@ -435,6 +435,31 @@ TEST_F(Hub, TheNewestSerialCountsAndAnOlderOneNeverReplacesIt) {
     EXPECT_EQ(standings.players[1].score, 10 - 3);
 }
 
+TEST_F(Hub, AHubThatIsABoardSendsItselfItsScoresAndInstallsItsStandings) {
+    fs::create_directory("box1");
+    std::string cwd = fs::current_path().string();
+    WriteBytes("league.cfg", ReadBytes("league.cfg") + "node = 1 99:1/1 " + cwd + "/box1 Hub\n");
+    PlayerRecord hubPlayer = fixtures::NewPlayer("HANK");
+    hubPlayer.solved = 2;
+    WriteBytes("Gibb.USR", fixtures::PlayerFileHead() + fixtures::Bytes(hubPlayer));
+    WriteBytes("box2/a.gsc", PacketText(Scores("99:1/2", 5, {Player("ALICE", 3, 0, 0)})));
+    ASSERT_EQ(ExportLeagueMonths(), 0);
+    EXPECT_EQ(Names("box1").size(), 1u);
+    EXPECT_TRUE(Names("out").empty());  // nothing attached to itself
+    ASSERT_EQ(MergeLeague(), 0);
+    LeaguePacket mine;
+    std::string error;
+    ASSERT_TRUE(LoadStandings(&mine, &error)) << error;
+    EXPECT_EQ(mine.to, Address("99:1/1"));
+    ASSERT_EQ(mine.players.size(), 2u);
+    EXPECT_EQ(mine.players[0].name, "ALICE");
+    EXPECT_EQ(mine.players[1].name, "HANK");
+    EXPECT_EQ(mine.players[1].board, 1);
+    // Board 2 gets the same standings; board 3 too, though it sent nothing.
+    EXPECT_TRUE(fs::exists("out/00010002.flo"));
+    EXPECT_TRUE(fs::exists("out/00010003.flo"));
+}
+
 // A member whose hub is 99:1/1, its box of the hub's files in fromhub/.
 class Member : public store_test::StoreTest {
   protected:
