@@ -64,7 +64,7 @@ enum LockByte {
     kLockRecord = 2,
     kLockPuzzleLog = 3,
     kLockFailedWords = 4,
-    kLockLeague = 5,  // one league export, merge or import at a time
+    kLockLeague = 5,       // one league export, merge or import at a time
     kLockSlotFile = 10,    // + slot number
     kLockSlotInPlay = 100  // + slot number
 };
