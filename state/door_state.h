@@ -83,6 +83,9 @@ struct DoorState {
     PlayerRecord callerRecordBase;
     PlayerFileHeader playerHeader;  // the header as last read (month, last month's high)
 
+    // The league: 1 when league.cfg is in the working directory (main/).
+    uint8_t leagueOn;
+
     // ---- Slots and the game (game/, puzzles/).
     uint8_t currentSlot;  // the slot locked for the play, 0 when none
     // Wrong guesses of this play, 0 to 6 (6: hanged); 8 when he quit it.
