@@ -184,7 +184,7 @@ TEST_F(StoreStressTest, NodesSharingOneDirectoryLoseNothing) {
     std::mt19937 random(12345);
     int kills = 0;
     while (kills < kKills || shared->plays.load() < kPlays) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 + random() % 40));
         int node = 1 + static_cast<int>(random() % kNodes);
         kill(nodes[node], SIGKILL);
         waitpid(nodes[node], nullptr, 0);
