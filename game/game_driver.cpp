@@ -162,9 +162,9 @@ void ShowSlotPrompt() {
         Put(text, Bright(kBlue));
     } else {
         std::snprintf(text, sizeof text, "Q)uit, C)atalog; ENTER=Puzzle #%d", door.nextDefaultSlot);
-        PutText(text, 1, kLightGray, kBlack, 0, 0, 1);
+        PutText(text, kCentredLine, Plain(kLightGray));
         std::snprintf(text, sizeof text, "Puzzle # to attempt [1 to %d]: ", PuzzleCount());
-        PutText(text, 1, kBlue, kBlack, 1, 0, 0);
+        PutText(text, kCentred, Bright(kBlue));
     }
     typedSlot[0] = '\0';
 }
@@ -213,7 +213,7 @@ void ShowReigningChampion(int n, PuzzleSlot* slot) {
     }
     Put("You are the reigning ", Bright(kMagenta));
     Put("CHAMPION", Bright(kRed));
-    PutText("!!", 0, kGreen, kBlack, 1, 0, ansi ? 0 : 1);
+    PutText("!!", ansi ? kAtCursor : kEndLine, Bright(kGreen));
     if (ansi)
         PlayTune(1);
     else

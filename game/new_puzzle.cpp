@@ -97,7 +97,7 @@ void DrawEntryField() {
     dashes[entry.maxLen] = '\0';
     Put("(", plain);
     Put(dashes, plain);
-    PutText(")", 0, kLightGray, kBlack, 0, 0, 1);
+    PutText(")", kEndLine, Plain(kLightGray));
     Blanks(door.halfWidth - half, plain);
     Put(door.boardText, plain);
 }
@@ -293,9 +293,9 @@ int EditPuzzle() {
                 char line[64];
                 std::snprintf(line, sizeof line, "Puzzle must be at least: %d characters",
                               entry.minLen);
-                PutText(line, 1, kLightGray, kBlack, 0, 0, 1);
+                PutText(line, kCentredLine, Plain(kLightGray));
                 NewLine();
-                PutText("Press RETURN:", 1, kLightGray, kBlack, 0, 0, 0);
+                PutText("Press RETURN:", kCentred, Plain(kLightGray));
                 WaitForReturnAtMenu();
                 entry.redrawNeeded = true;
                 return 0;

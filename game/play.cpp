@@ -94,9 +94,9 @@ void DrawPlayFrame(const PuzzleSlot* slot, PlayClock* clock) {
         Lines(2);
         char title[32];
         std::snprintf(title, sizeof title, " Puzzle #%d ", door.currentSlot);
-        PutText(title, 1, kLightGray, kBlack, 0, 0, 1);
+        PutText(title, kCentredLine, Plain(kLightGray));
         NewLine();
-        PutText("1)Ins 2)Stat 3)Scrs 4)Rec 5)Graf 6)Quit", 1, kLightGray, kBlack, 0, 0, 1);
+        PutText("1)Ins 2)Stat 3)Scrs 4)Rec 5)Graf 6)Quit", kCentredLine, Plain(kLightGray));
         NewLine();
         DrawSlotLines(slot, kSlotLine);
         return;
@@ -143,7 +143,7 @@ void DrawBoard() {
         Put(run, {static_cast<uint8_t>(hidden ? 3 : 7), 0, 1, 0});
         i = j;
     }
-    PutText("\"", 0, kRed, kBlack, 1, 0, ansi ? 0 : 1);
+    PutText("\"", ansi ? kAtCursor : kEndLine, Bright(kRed));
     if (ansi) return;
     NewLine();
     Blanks(door.halfWidth - 19, kCurrentLook);
@@ -162,7 +162,7 @@ void DrawGallows(int misses, const PlayClock* clock) {
         NewLine();
         char line[32];
         std::snprintf(line, sizeof line, "%d of 6 misses used", misses);
-        PutText(line, 1, kLightGray, kBlack, 1, 0, 1);
+        PutText(line, kCentredLine, Bright(kLightGray));
         NewLine();
         return;
     }

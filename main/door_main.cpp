@@ -68,7 +68,7 @@ void SetUpLineAndConsole() {
 
 void EchoKey(int key) {
     char echo[2] = {static_cast<char>(key), '\0'};
-    PutText(echo, 0, kLightGray, kBlack, 0, 0, 0);
+    PutText(echo, kAtCursor, Plain(kLightGray));
 }
 
 // A plain-text caller may still choose ANSI, or 40 or 80 columns.
@@ -79,9 +79,9 @@ void AskDisplayMode() {
     }
     NewLine();
     NewLine();
-    PutText("Non ANSI Graphics mode engaged.", 1, kLightGray, kBlack, 0, 0, 1);
+    PutText("Non ANSI Graphics mode engaged.", kCentredLine, Plain(kLightGray));
     NewLine();
-    PutText("Choose (4)0, (8)0 columns or (A)nsi: ", 1, kLightGray, kBlack, 0, 0, 0);
+    PutText("Choose (4)0, (8)0 columns or (A)nsi: ", kCentred, Plain(kLightGray));
     int key;
     do key = GetKey(kWaitForKey);
     while (key != '4' && key != '8' && key != 'A' && key != 'a');
@@ -201,7 +201,7 @@ int ConfirmReturnToBbs() {
         NewLine();
         NewLine();
     }
-    PutText("Return To BBS [Y],N? ", ansi ? 0 : 1, kBlue, kBlack, 1, 0, 0);
+    PutText("Return To BBS [Y],N? ", ansi ? kAtCursor : kCentred, Bright(kBlue));
     int answer = 0;
     while (answer == 0) {
         int key = GetKey(kWaitForKey);

@@ -299,11 +299,11 @@ void WriteRevealLine(const std::string& line, int linesBefore) {
         GotoXY(7 + linesBefore, column);
     } else {
         char indent[100];
-        PutText(MakeSpaces(column, indent), 0, kKeep, kKeep, kKeep, kKeep, 0);
+        PutText(MakeSpaces(column, indent), kAtCursor, Look{kKeep, kKeep, kKeep, kKeep});
     }
     for (char c : line) {
         char one[2] = {c, '\0'};
-        PutText(one, 0, c == '-' ? kGreen : kLightGray, kBlack, 1, 0, 0);
+        PutText(one, kAtCursor, Bright(c == '-' ? kGreen : kLightGray));
     }
     if (!AnsiMode()) NewLine();
 }
@@ -329,7 +329,7 @@ void RevealBbsName() {
 
 void PutIndent(int count) {
     char spaces[100];
-    PutText(MakeSpaces(count, spaces), 0, kKeep, kKeep, kKeep, kKeep, 0);
+    PutText(MakeSpaces(count, spaces), kAtCursor, Look{kKeep, kKeep, kKeep, kKeep});
 }
 
 void WriteGoodbye() {
@@ -339,15 +339,15 @@ void WriteGoodbye() {
     } else if (BbsName().size() < 26) {
         PutIndent(10);
     }
-    PutText("Returning To ", 0, kRed, kBlack, 1, 0, 0);
-    PutText("BBS", 0, kCyan, kBlack, 1, 0, 0);
-    PutText(". ", 0, kBrown, kBlack, 1, 0, 0);
+    PutText("Returning To ", kAtCursor, Bright(kRed));
+    PutText("BBS", kAtCursor, Bright(kCyan));
+    PutText(". ", kAtCursor, Bright(kBrown));
     if (!wide) {
         NewLine();
-        PutText("    ", 0, kKeep, kKeep, kKeep, kKeep, 0);
+        PutText("    ", kAtCursor, Look{kKeep, kKeep, kKeep, kKeep});
     }
-    PutText("Wait While I ", 0, kBrown, kBlack, 0, 0, 0);
-    PutText("Untie Your Noose!", 0, kGreen, kBlack, 1, 0, 1);
+    PutText("Wait While I ", kAtCursor, Plain(kBrown));
+    PutText("Untie Your Noose!", kEndLine, Bright(kGreen));
     NewLine();
     NewLine();
 }
@@ -364,14 +364,14 @@ void ClosingScreen() {
         } else {
             for (int i = 0; i < 11; i++) NewLine();
         }
-        PutText("...Generating Bulletin...", ansi ? 0 : 1, kGreen, kBlack, 1, 0, 0);
+        PutText("...Generating Bulletin...", ansi ? kAtCursor : kCentred, Bright(kGreen));
         WriteBulletins();
     }
 
     ClearScreen();
     NewLine();
     NewLine();
-    PutText("Gibbetron v5.3!", 1, kRed, kBlack, 1, 1, 1);
+    PutText("Gibbetron v5.3!", kCentredLine, BrightBlinking(kRed));
     if (!ansi) {
         NewLine();
         NewLine();
@@ -384,7 +384,7 @@ void ClosingScreen() {
     const char* sysop = door.config.sysopName;
     std::string name(sysop, strnlen(sysop, sizeof door.config.sysopName));
     if (name != "Not Shown In Door") {
-        PutText(("Thank Your SysOp: " + name).c_str(), 1, kMagenta, kBlack, 1, 0, 1);
+        PutText(("Thank Your SysOp: " + name).c_str(), kCentredLine, Bright(kMagenta));
     }
     NewLine();
     NewLine();

@@ -69,8 +69,8 @@ void DrawRow(const LeaguePacket& s, const LeaguePlayer& p, bool own) {
 
 void WaitForClose(const std::string& place) {
     NewLine();
-    PutText(place.c_str(), 1, kCyan, kBlack, 1, 0, 1);
-    PutText(kClosePrompt, 1, kLightGray, kBlack, 1, 0, 0);
+    PutText(place.c_str(), kCentredLine, Bright(kCyan));
+    PutText(kClosePrompt, kCentred, Bright(kLightGray));
     FlushInput();
     GetKey(kWaitForKey);
 }
@@ -96,7 +96,7 @@ void ShowPages() {
         if (shown % 10 == 0) {
             if (shown > 0) {
                 NewLine();
-                PutText(kPagePrompt, 1, kLightGray, kBlack, 1, 0, 0);
+                PutText(kPagePrompt, kCentred, Bright(kLightGray));
                 FlushInput();
                 int key = GetKey(kWaitForKey);
                 if (key == 'q' || key == 'Q') return;
@@ -119,7 +119,7 @@ void ShowLeagueStandings() {
     uint8_t was = SetActivity(kAtScoreBoard);
     ClearScreen();
     NewLine();
-    PutText("Please Wait", 1, kRed, kBlack, 1, 1, 0);
+    PutText("Please Wait", kCentred, BrightBlinking(kRed));
     ShowPages();
     SetActivity(was);
 }

@@ -108,7 +108,7 @@ int ShowHighPage(int handle) {
     char line[100];
     std::snprintf(line, sizeof line, "Last Month's High (%ld) By:\n",
                   static_cast<long>(door.playerHeader.lastMonthHigh));
-    PutText(line, 1, kCyan, kBlack, 1, 0, 1);
+    PutText(line, kCentredLine, Bright(kCyan));
     NewLine();
     NewLine();
     long end = std::min<long>(door.playerHeader.recordsOffset, FileLength(handle));
@@ -117,12 +117,12 @@ int ShowHighPage(int handle) {
     for (long i = 0; i < holders; ++i) {
         char name[kHolderNameSize + 1];
         CopyName(name, &names[i * kHolderNameSize]);
-        PutText(name, 1, kCyan, kBlack, 0, 0, 1);
+        PutText(name, kCentredLine, Plain(kCyan));
     }
     delete[] names;
     NewLine();
     NewLine();
-    PutText(kClosePrompt, 1, kLightGray, kBlack, 1, 0, 0);
+    PutText(kClosePrompt, kCentred, Bright(kLightGray));
     FlushInput();
     return GetKey(kWaitForKey);
 }
@@ -202,19 +202,19 @@ void ShowClosingPrompt(int32_t shown) {
             char blanks[80];
             MakeSpaces(79, blanks);
             for (int32_t row = shown % 10; row < 10; ++row) {
-                PutText(blanks, 0, kKeep, kKeep, kKeep, kKeep, 1);
+                PutText(blanks, kEndLine, Look{kKeep, kKeep, kKeep, kKeep});
             }
         }
         if (shown > 9) {
             char blanks[30];
             NewLine();
-            PutText(MakeSpaces(29, blanks), 1, kKeep, kKeep, kKeep, kKeep, 1);
+            PutText(MakeSpaces(29, blanks), kCentredLine, Look{kKeep, kKeep, kKeep, kKeep});
         }
         GotoXY(20, 33);
-        PutText(kClosePrompt, 0, kLightGray, kBlack, 1, 0, 0);
+        PutText(kClosePrompt, kAtCursor, Bright(kLightGray));
     } else {
         NewLine();
-        PutText(kClosePrompt, 1, kLightGray, kBlack, 1, 0, 0);
+        PutText(kClosePrompt, kCentred, Bright(kLightGray));
     }
     FlushInput();
     GetKey(kWaitForKey);
@@ -246,7 +246,7 @@ bool ShowRankingPages(int handle, RankEntry* ranking, int32_t count, int32_t* sh
         ++*shown;
         if (i + 1 < count && *shown % 10 == 0) {
             NewLine();
-            PutText(kPagePrompt, 1, kLightGray, kBlack, 1, 0, 0);
+            PutText(kPagePrompt, kCentred, Bright(kLightGray));
             FlushInput();
             if (IsQuitKey(GetKey(kWaitForKey))) return false;
         }
@@ -258,12 +258,12 @@ bool ShowRankingPages(int handle, RankEntry* ranking, int32_t count, int32_t* sh
 
 void DrawScoreBoardBanner() {
     if (WideScreen()) {
-        PutText("Gibbetron Man * v5.3!", 1, kRed, kBlack, 1, 0, 1);
-        PutText("The Multi-Node Hangman Door", 1, kRed, kBlack, 0, 0, 1);
+        PutText("Gibbetron Man * v5.3!", kCentredLine, Bright(kRed));
+        PutText("The Multi-Node Hangman Door", kCentredLine, Plain(kRed));
     } else {
-        PutText("Gibbetron Man", 1, kLightGray, kBlack, 0, 0, 1);
-        PutText("* v5.3! *", 1, kLightGray, kBlack, 0, 0, 1);
-        PutText("The Multi-Node Hangman Door", 1, kLightGray, kBlack, 0, 0, 1);
+        PutText("Gibbetron Man", kCentredLine, Plain(kLightGray));
+        PutText("* v5.3! *", kCentredLine, Plain(kLightGray));
+        PutText("The Multi-Node Hangman Door", kCentredLine, Plain(kLightGray));
     }
 }
 
@@ -273,8 +273,8 @@ void DrawScoreBoardHead(const char* title, const char* wideHead, const char* nar
     NewLine();
     DrawScoreBoardBanner();
     NewLine();
-    PutText(title, 1, kRed, kBlack, 1, 1, 1);
-    if (subtitle != nullptr) PutText(subtitle, 1, kCyan, kBlack, 1, 0, 1);
+    PutText(title, kCentredLine, BrightBlinking(kRed));
+    if (subtitle != nullptr) PutText(subtitle, kCentredLine, Bright(kCyan));
     if (WideScreen()) {
         char rule[1 + 78 * 1 + 1];
         bool ansi = AnsiMode();
@@ -283,17 +283,17 @@ void DrawScoreBoardHead(const char* title, const char* wideHead, const char* nar
         rule[79] = '\0';
         uint8_t fg = ansi ? kBlue : kLightGray;
         uint8_t bold = ansi ? 1 : 0;
-        PutText(rule, 0, fg, kBlack, bold, 0, 1);
-        PutText(" ", 0, kKeep, kKeep, kKeep, kKeep, 0);
-        PutText(wideHead, 0, kLightGray, kBlue, 1, 0, 1);
-        PutText(rule, 0, fg, kBlack, bold, 0, 1);
+        PutText(rule, kEndLine, Look{fg, kBlack, bold, 0});
+        PutText(" ", kAtCursor, Look{kKeep, kKeep, kKeep, kKeep});
+        PutText(wideHead, kEndLine, Look{kLightGray, kBlue, 1, 0});
+        PutText(rule, kEndLine, Look{fg, kBlack, bold, 0});
     } else {
         char rule[39];
         std::memset(rule, '-', 38);
         rule[38] = '\0';
-        PutText(rule, 1, kLightGray, kBlack, 0, 0, 1);
-        PutText(narrowHead, 1, kLightGray, kBlack, 0, 0, 1);
-        PutText(rule, 1, kLightGray, kBlack, 0, 0, 1);
+        PutText(rule, kCentredLine, Plain(kLightGray));
+        PutText(narrowHead, kCentredLine, Plain(kLightGray));
+        PutText(rule, kCentredLine, Plain(kLightGray));
     }
 }
 
@@ -395,7 +395,7 @@ namespace {
 void ShowScoreBoardPages() {
     ClearScreen();
     NewLine();
-    PutText("Please Wait", 1, kRed, kBlack, 1, 1, 0);
+    PutText("Please Wait", kCentred, BrightBlinking(kRed));
     WriteCallerRecord();
     int handle;
     int32_t count;

@@ -125,12 +125,12 @@ void PutLabelled(const char* labelFormat, const char* indent, const char* value,
                  uint8_t valueFg) {
     char label[100];
     std::snprintf(label, sizeof label, labelFormat, indent);
-    PutText(label, 0, labelFg, kBlack, 1, 0, 0);
-    PutText(value, 0, valueFg, kBlack, 1, 0, 1);
+    PutText(label, kAtCursor, Bright(labelFg));
+    PutText(value, kEndLine, Bright(valueFg));
 }
 
 void PutHeading(const char* text) {
-    PutText(text, 1, kLightGray, kBlue, 1, 0, 1);
+    PutText(text, kCentredLine, Look{kLightGray, kBlue, 1, 0});
 }
 
 void ShowTextStats(const StatsFigures& f) {
@@ -142,8 +142,8 @@ void ShowTextStats(const StatsFigures& f) {
     NewLine();
     NewLine();
     std::snprintf(line, sizeof line, "Name: %s", f.name);
-    PutText(line, 1, kLightGray, kBlack, 1, 0, 1);
-    PutText(f.lastCall, 1, kGreen, kBlack, 1, 0, 1);
+    PutText(line, kCentredLine, Bright(kLightGray));
+    PutText(f.lastCall, kCentredLine, Bright(kGreen));
     NewLine();
     PutHeading("Current Stats");
     NewLine();
@@ -164,7 +164,7 @@ void ShowTextStats(const StatsFigures& f) {
     PutLabelled("%sLetters Guessed Right:  ", indent, f.lettersRight, kBlue, kRed);
     PutLabelled("%sLetters Guessed Wrong:  ", indent, f.lettersWrong, kBlue, kRed);
     NewLine();
-    PutText("Press RETURN:", 1, kGreen, kBlack, 0, 0, 0);
+    PutText("Press RETURN:", kCentred, Plain(kGreen));
 }
 
 }  // namespace

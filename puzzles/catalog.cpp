@@ -28,7 +28,7 @@ void PutRule() {
     int width = ansi || WideScreen() ? 78 : 38;
     std::memset(rule, ansi ? '\xCD' : '-', width);
     rule[width] = '\0';
-    PutText(rule, 1, ansi ? kBlue : kLightGray, kBlack, ansi ? 1 : 0, 0, 1);
+    PutText(rule, kCentredLine, ansi ? Bright(kBlue) : Plain(kLightGray));
 }
 
 void DrawPageHead() {
@@ -40,7 +40,7 @@ void DrawPageHead() {
         AnsiMode() || WideScreen()
             ? "  #  Topic                      Current Champ             Time Limit  Failed  "
             : "#  Topic            Current Champ  ";
-    PutText(heads, 1, kLightGray, kBlue, 1, 0, 1);
+    PutText(heads, kCentredLine, Look{kLightGray, kBlue, 1, 0});
     PutRule();
 }
 
@@ -63,25 +63,25 @@ void DrawRow(int n, const CatalogSlot& slot) {
         int row = n % 10 == 0 ? 15 : 5 + n % 10;
         GotoXY(row, 4);
         std::snprintf(line, sizeof line, "%-3d", n);
-        PutText(line, 0, kBrown, kBlack, 0, 0, 0);
+        PutText(line, kAtCursor, Plain(kBrown));
         std::snprintf(line, sizeof line, "%-27s", topic);
-        PutText(line, 0, kBrown, kBlack, 1, 0, 0);
+        PutText(line, kAtCursor, Bright(kBrown));
         std::snprintf(line, sizeof line, "%-26s    ", champion);
-        PutText(line, 0, kBrown, kBlack, 1, 0, 0);
-        PutText(timeAllowed, 0, kLightGray, kBlack, 1, 0, 0);
+        PutText(line, kAtCursor, Bright(kBrown));
+        PutText(timeAllowed, kAtCursor, Bright(kLightGray));
         GotoXY(row, 73);
-        PutText(timesFailed, 0, kRed, kBlack, 0, 0, 0);
+        PutText(timesFailed, kAtCursor, Plain(kRed));
     } else if (!WideScreen()) {
         char shortTopic[16];
         char shortChampion[16];
         NarrowField(shortTopic, topic);
         NarrowField(shortChampion, champion);
         std::snprintf(line, sizeof line, "%-3d%-15s  %-15s", n, shortTopic, shortChampion);
-        PutText(line, 1, kLightGray, kBlack, 0, 0, 1);
+        PutText(line, kCentredLine, Plain(kLightGray));
     } else {
         std::snprintf(line, sizeof line, "  %-3d%-27s%-26s    %-9s%-6s", n, topic, champion,
                       timeAllowed, timesFailed);
-        PutText(line, 1, kKeep, kKeep, kKeep, kKeep, 1);
+        PutText(line, kCentredLine, Look{kKeep, kKeep, kKeep, kKeep});
     }
 }
 
@@ -93,7 +93,7 @@ void PutPrompt(const char* prompt, int ansiColumn) {
         NewLine();
         NewLine();
     }
-    PutText(prompt, ansi ? 0 : 1, kLightGray, kBlack, 1, 0, 0);
+    PutText(prompt, ansi ? kAtCursor : kCentred, Bright(kLightGray));
 }
 
 }  // namespace

@@ -95,10 +95,10 @@ void DrawTextPage(const char* title, int first, int count) {
     ClearScreen();
     NewLine();
     NewLine();
-    PutText(title, 1, kLightGray, kBlack, 0, 0, 1);
+    PutText(title, kCentredLine, Plain(kLightGray));
     NewLine();
     for (int i = first; i < first + count; ++i) {
-        PutText(InstructionLine(i), 1, kRed, kBlack, 1, 0, 1);
+        PutText(InstructionLine(i), kCentredLine, Bright(kRed));
     }
 }
 
@@ -107,12 +107,12 @@ void ShowTextInstructions() {
     FlushInput();
     NewLine();
     NewLine();
-    PutText("-Press Any Key - (Q) to quit-", 1, kLightGray, kBlack, 0, 0, 0);
+    PutText("-Press Any Key - (Q) to quit-", kCentred, Plain(kLightGray));
     if (IsQuitKey(GetKey(kWaitForKey))) return;
     DrawTextPage("Gibbetron! * Instructions (Page 2 of 2)", 12, 6);
     NewLine();
     NewLine();
-    PutText("-Press Any Key-", 1, kLightGray, kBlack, 0, 0, 0);
+    PutText("-Press Any Key-", kCentred, Plain(kLightGray));
     FlushInput();
     GetKey(kWaitForKey);
 }
@@ -120,12 +120,12 @@ void ShowTextInstructions() {
 // `count` blanks in colour 7 ahead of a text-mode question.
 void PutIndent(int count) {
     char blanks[64];
-    PutText(MakeSpaces(count, blanks), 0, kLightGray, kBlack, 0, 0, 0);
+    PutText(MakeSpaces(count, blanks), kAtCursor, Plain(kLightGray));
 }
 
 void EchoKey(int key) {
     char echo[2] = {static_cast<char>(key), '\0'};
-    PutText(echo, 0, kLightGray, kBlack, 0, 0, 1);
+    PutText(echo, kEndLine, Plain(kLightGray));
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ void SelectDisplayMode() {
     } else {
         NewLine();
         PutIndent(door.halfWidth - 16);
-        PutText("Use (A)nsi or (T)ext graphics? ", 0, kLightGray, kBlack, 0, 0, 0);
+        PutText("Use (A)nsi or (T)ext graphics? ", kAtCursor, Plain(kLightGray));
     }
     int key = WaitForKeyOf("AaTt");
     EchoKey(key);
@@ -153,10 +153,10 @@ void SelectDisplayMode() {
             GotoXY(15, 30);
         } else {
             char blanks[64];
-            PutText(MakeSpaces(door.halfWidth - 17, blanks), 0, kKeep, kBlack, 0, 0, 0);
+            PutText(MakeSpaces(door.halfWidth - 17, blanks), kAtCursor, Plain(kKeep));
         }
         door.displayMode = kTextMode;
-        PutText("Do you need (4)0 or (8)0 columns? ", 0, kLightGray, kBlack, 0, 0, 0);
+        PutText("Do you need (4)0 or (8)0 columns? ", kAtCursor, Plain(kLightGray));
         key = WaitForKeyOf("48");
         EchoKey(key);
         door.halfWidth = key == '4' ? 20 : 40;
@@ -168,7 +168,7 @@ void SelectDisplayMode() {
         }
         door.displayMode = kAnsiMode;
         ResetSentColours();
-        PutText("Color Graphics Engaged", 0, kRed, kBlack, 1, 0, 0);
+        PutText("Color Graphics Engaged", kAtCursor, Bright(kRed));
         Delay(1000);
         door.halfWidth = 40;
     }

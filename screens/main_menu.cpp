@@ -80,14 +80,14 @@ void DrawPiece(const MenuPiece& piece) {
 }
 
 void PutCentredLine(const char* text) {
-    PutText(text, 1, kLightGray, kBlack, 0, 0, 1);
+    PutText(text, kCentredLine, Plain(kLightGray));
 }
 
 void DrawAnsiMenu() {
     ClearScreen();
     NewLine();
-    PutText("Gibbetron * Multi-Player Hangman", 1, kRed, kBlack, 1, 0, 1);
-    PutText("for the BBS of your choice", 1, kRed, kBlack, 0, 0, 1);
+    PutText("Gibbetron * Multi-Player Hangman", kCentredLine, Bright(kRed));
+    PutText("for the BBS of your choice", kCentredLine, Plain(kRed));
     int skipped = door.leagueOn ? kNoLeague : kWithLeague;
     for (const MenuPiece& piece : kAnsiPicture)
         if (piece.league != skipped) DrawPiece(piece);
@@ -124,21 +124,21 @@ void PromptChoice() {
     bool ansi = AnsiMode();
     if (ansi) {
         GotoXY(19, 28);
-        PutText("<RETURN> To Redraw Screen", 0, kLightGray, kBlack, 0, 0, 0);
+        PutText("<RETURN> To Redraw Screen", kAtCursor, Plain(kLightGray));
         GotoXY(14, 28);
     } else {
         char blanks[100];
-        PutText(MakeSpaces(door.halfWidth - 15, blanks), 0, kLightGray, kBlack, 0, 0, 0);
+        PutText(MakeSpaces(door.halfWidth - 15, blanks), kAtCursor, Plain(kLightGray));
     }
     char minutes[16];
     std::snprintf(minutes, sizeof minutes, "%d", static_cast<int>(UpdateTimeLeft()));
-    PutText("(", 0, 3, kBlack, 1, 0, 0);
-    PutText(minutes, 0, kBrown, kBlack, 0, 0, 0);
-    PutText(" Min Left", 0, kBrown, kBlack, 0, 0, 0);
-    PutText(") ", 0, 3, kBlack, 1, 0, 0);
-    PutText("Enter Choice: ", 0, kBrown, kBlack, 1, 0, 0);
+    PutText("(", kAtCursor, Bright(3));
+    PutText(minutes, kAtCursor, Plain(kBrown));
+    PutText(" Min Left", kAtCursor, Plain(kBrown));
+    PutText(") ", kAtCursor, Bright(3));
+    PutText("Enter Choice: ", kAtCursor, Bright(kBrown));
     if (ansi) {
-        PutText(" ", 0, kKeep, kKeep, kKeep, kKeep, 0);
+        PutText(" ", kAtCursor, Look{kKeep, kKeep, kKeep, kKeep});
         CursorLeft(1);
     }
 }

@@ -31,7 +31,7 @@ void BlankFields(const ScreenField* fields, size_t count) {
 void PutTextAt(int row, int column, const char* text, uint8_t fg, uint8_t bg, uint8_t bold,
                uint8_t blink) {
     GotoXY(row, column);
-    PutText(text, 0, fg, bg, bold, blink, 0);
+    PutText(text, kAtCursor, Look{fg, bg, bold, blink});
 }
 
 void PutPadded(const char* text, int cut, int width, uint8_t fg, uint8_t bg, uint8_t bold,
@@ -39,7 +39,7 @@ void PutPadded(const char* text, int cut, int width, uint8_t fg, uint8_t bg, uin
     std::string field(text);
     if (cut >= 0 && field.size() > static_cast<size_t>(cut)) field.resize(cut);
     if (width > 0 && field.size() < static_cast<size_t>(width)) field.resize(width, ' ');
-    PutText(field.c_str(), 0, fg, bg, bold, blink, newline);
+    PutText(field.c_str(), newline ? kEndLine : kAtCursor, Look{fg, bg, bold, blink});
 }
 
 void PutFields(const FieldText* fields, size_t count) {
@@ -70,15 +70,15 @@ void Blanks(int n, Look look) {
 }
 
 void Put(const char* text, Look look) {
-    PutText(text, 0, look.fg, look.bg, look.bold, look.blink, 0);
+    PutText(text, kAtCursor, look);
 }
 
 void SayAt(int row, int column, const char* text, Look look, int textNewline) {
     if (AnsiMode()) {
         if (row > 0) GotoXY(row, column);
-        PutText(text, 0, look.fg, look.bg, look.bold, look.blink, 0);
+        PutText(text, kAtCursor, look);
     } else {
-        PutText(text, 1, look.fg, look.bg, look.bold, look.blink, textNewline);
+        PutText(text, textNewline ? kCentredLine : kCentred, look);
     }
 }
 

@@ -8,28 +8,6 @@
 #include "term/colours.h"
 #include "term/output.h"
 
-// Foreground, background, bold, blink as PutText takes them.
-struct Look {
-    uint8_t fg;
-    uint8_t bg;
-    uint8_t bold;
-    uint8_t blink;
-};
-
-// Looks on black: plain, bright (bold), and bright and blinking.
-constexpr Look Plain(uint8_t fg) {
-    return {fg, kBlack, 0, 0};
-}
-constexpr Look Bright(uint8_t fg) {
-    return {fg, kBlack, 1, 0};
-}
-constexpr Look BrightBlinking(uint8_t fg) {
-    return {fg, kBlack, 1, 1};
-}
-
-// The colours sent last, kept as they are.
-constexpr Look kCurrentLook = {kKeep, kKeep, kKeep, kKeep};
-
 // Which display modes a ScreenRow is drawn in.
 enum ShownIn : uint8_t { kBothModes, kAnsiOnly, kTextOnly };
 

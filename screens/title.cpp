@@ -48,7 +48,7 @@ void FlushThenWaitForReturn() {
 }
 
 void Centred(const char* text) {
-    PutText(text, 1, kLightGray, kBlack, 0, 0, 1);
+    PutText(text, kCentredLine, Plain(kLightGray));
 }
 
 const ScreenRow kAnsiName[] = {
@@ -129,7 +129,7 @@ void DrawPictureRow(int row, const char* letters) {
             piece += InkOf(letters[end]).glyph;
             end++;
         }
-        PutText(piece.c_str(), 0, ink.fg, kBlack, ink.bold, ink.blink, 0);
+        PutText(piece.c_str(), kAtCursor, Look{ink.fg, kBlack, ink.bold, ink.blink});
         start = end;
     }
 }
@@ -154,7 +154,7 @@ void ShowTextTitle() {
     for (const char* credit : kCredits) Centred(credit);
     Centred(kDashes);
     NewLine();
-    PutText("Press RETURN:", 1, kLightGray, kBlack, 0, 0, 0);
+    PutText("Press RETURN:", kCentred, Plain(kLightGray));
     FlushThenWaitForReturn();
 }
 

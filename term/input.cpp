@@ -60,7 +60,8 @@ struct ClosingLine {
         NewLine();
     }
     NewLine();
-    for (int i = 0; i < count; ++i) PutText(lines[i].text, 1, lines[i].fg, 0, 1, lines[i].blink, 1);
+    for (int i = 0; i < count; ++i)
+        PutText(lines[i].text, kCentredLine, Look{lines[i].fg, kBlack, 1, lines[i].blink});
     NewLine();
     LeaveDoor(kLeaveEnded);
 }

@@ -80,12 +80,17 @@ void MoveLocalCursorBy(int columns) {
 
 }  // namespace
 
-void PutText(const char* text, int centre, uint8_t fg, uint8_t bg, uint8_t bold, uint8_t blink,
-             int newline) {
+void PutText(const char* text, Placement placement, Look look) {
     if (Skipping()) return;
+    const bool centre = placement == kCentred || placement == kCentredLine;
+    const bool newline = placement == kEndLine || placement == kCentredLine;
+    uint8_t fg = look.fg;
+    uint8_t bg = look.bg;
+    uint8_t bold = look.bold;
+    uint8_t blink = look.blink;
     size_t length = std::strlen(text);
     const uint8_t was[4] = {door.sentFg, door.sentBg, door.sentBold, door.sentBlink};
-    if (centre == 1 && length <= 2u * door.halfWidth) CentreOn(length);
+    if (centre && length <= 2u * door.halfWidth) CentreOn(length);
 
     // Bold going off needs a reset, after which every colour is sent again.
     if (bold != door.sentBold && bold == 0) {
@@ -127,7 +132,7 @@ void PutText(const char* text, int centre, uint8_t fg, uint8_t bg, uint8_t bold,
     if (door.comPort != 0) {
         SendString(sequence);
         SendString(text);
-        if (newline == 1) SendString("\r\n");
+        if (newline) SendString("\r\n");
     }
 
     SetBackground(localBg);
@@ -137,8 +142,8 @@ void PutText(const char* text, int centre, uint8_t fg, uint8_t bg, uint8_t bold,
 
     Capture(sequence);
     CaptureWrite(text, length);
-    if (newline == 1) Capture("\n");
-    if (newline == 1) LocalPutChar(10);
+    if (newline) Capture("\n");
+    if (newline) LocalPutChar(10);
 
     if (length == 0) {
         // Nothing was sent: the caller's colours are still those remembered.
@@ -156,7 +161,7 @@ void PutText(const char* text, int centre, uint8_t fg, uint8_t bg, uint8_t bold,
 }
 
 void NewLine() {
-    PutText("", 0, kKeep, kKeep, kKeep, kKeep, 1);
+    PutText("", kEndLine, Look{kKeep, kKeep, kKeep, kKeep});
 }
 
 void GotoXY(int row, int column) {
@@ -196,7 +201,7 @@ void BlankField(int row, int column, int width) {
     GotoXY(row, column);
     char blanks[100];
     if (width > 99) width = 99;
-    PutText(MakeSpaces(width, blanks), 0, kKeep, 0, kKeep, kKeep, 0);
+    PutText(MakeSpaces(width, blanks), kAtCursor, Look{kKeep, 0, kKeep, kKeep});
 }
 
 void EraseBack() {

@@ -2,10 +2,45 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint8_t kKeep = 255;  // a colour argument that keeps what was sent
+#include "term/colours.h"
 
-void PutText(const char* text, int centre, uint8_t fg, uint8_t bg, uint8_t bold, uint8_t blink,
-             int newline);
+constexpr uint8_t kKeep = 255;  // a colour (or bold, blink) that keeps what was sent
+
+// How text is written: foreground and background (term/colours.h), bold
+// (the bright forms) and blink, each 0 or 1, or kKeep.
+struct Look {
+    uint8_t fg;
+    uint8_t bg;
+    uint8_t bold;
+    uint8_t blink;
+};
+
+// Looks on black: plain, bright (bold), and bright and blinking.
+constexpr Look Plain(uint8_t fg) {
+    return {fg, kBlack, 0, 0};
+}
+constexpr Look Bright(uint8_t fg) {
+    return {fg, kBlack, 1, 0};
+}
+constexpr Look BrightBlinking(uint8_t fg) {
+    return {fg, kBlack, 1, 1};
+}
+
+// The colours sent last, kept as they are.
+constexpr Look kCurrentLook = {kKeep, kKeep, kKeep, kKeep};
+
+// Where PutText writes: at the cursor or centred on the caller's width
+// (when it fits), and whether a line end follows.
+enum Placement {
+    kAtCursor,     // at the cursor, which stays behind the text
+    kEndLine,      // at the cursor, then a line end
+    kCentred,      // centred, the cursor behind the text
+    kCentredLine,  // centred, then a line end
+};
+
+// The text to the caller, the local screen and the capture file at once, in
+// `look`; only the colours that changed are sent.
+void PutText(const char* text, Placement placement, Look look);
 void NewLine();
 void GotoXY(int row, int column);
 void CursorLeft(int n);

@@ -39,12 +39,12 @@ int LocalColumn() {
 }
 
 void ChatPrompt() {
-    PutText(">", 0, kRed, kBlack, 1, 0, 0);
+    PutText(">", kAtCursor, Bright(kRed));
 }
 
 void PutOne(uint8_t c, uint8_t fg, uint8_t bg, uint8_t bold, uint8_t blink) {
     char text[2] = {static_cast<char>(c), '\0'};
-    PutText(text, 0, fg, bg, bold, blink, 0);
+    PutText(text, kAtCursor, Look{fg, bg, bold, blink});
 }
 
 void PutBackspace() {
@@ -57,7 +57,7 @@ void PutBackspace() {
 // chat's lines.
 void ShowProblem(const char* message, bool inChat, bool lineFirst) {
     if (inChat) {
-        PutText(message, 1, kRed, kBlack, 1, 1, 1);
+        PutText(message, kCentredLine, BrightBlinking(kRed));
         return;
     }
     if (AnsiMode()) {
@@ -65,13 +65,13 @@ void ShowProblem(const char* message, bool inChat, bool lineFirst) {
     } else if (lineFirst) {
         NewLine();
     }
-    PutText(message, 1, kRed, kBlack, 1, 1, 1);
+    PutText(message, kCentredLine, BrightBlinking(kRed));
     if (AnsiMode()) {
         Delay(2000);
         GotoXY(23, 1);
         char blanks[100];
-        PutText(MakeSpaces(static_cast<int>(std::strlen(message)), blanks), 1, kRed, kBlack, 1, 1,
-                1);
+        PutText(MakeSpaces(static_cast<int>(std::strlen(message)), blanks), kCentredLine,
+                BrightBlinking(kRed));
     } else {
         NewLine();
     }
@@ -89,7 +89,7 @@ void RunShell(char* word) {
         NewLine();
         NewLine();
     }
-    PutText("SysOp Using System, Please Wait", 1, kLightGray, kBlack, 1, 0, 0);
+    PutText("SysOp Using System, Please Wait", kCentred, Bright(kLightGray));
     int waitRow = 0;
     int waitColumn = 0;
     GetCursor(&waitRow, &waitColumn);
@@ -136,7 +136,7 @@ void RunShell(char* word) {
         if (AnsiMode()) {
             GotoXY(23, 1);
             char blanks[100];
-            PutText(MakeSpaces(31, blanks), 1, kLightGray, kBlack, 1, 0, 0);
+            PutText(MakeSpaces(31, blanks), kCentred, Bright(kLightGray));
         } else {
             NewLine();
             NewLine();
@@ -161,8 +161,8 @@ void AdjustTime(uint16_t key) {
     LogWrite("\t\t\tSysOp Returned Caller To BBS (F8)!\n");
     NewLine();
     NewLine();
-    PutText("Sorry, SysOp is returning you to BBS.", 1, kRed, kBlack, 1, 1, 1);
-    PutText("Please wait...", 1, kMagenta, kBlack, 1, 0, 1);
+    PutText("Sorry, SysOp is returning you to BBS.", kCentredLine, BrightBlinking(kRed));
+    PutText("Please wait...", kCentredLine, Bright(kMagenta));
     NewLine();
     door.sysopCredit += NowSeconds() - chatStart;
     LeaveDoor(kLeaveEnded);
@@ -202,7 +202,7 @@ void ChatChar(uint8_t c, uint8_t colour, char* word) {
         for (size_t i = 0; i < length; i++) PutBackspace();
         NewLine();
         ChatPrompt();
-        PutText(word, 0, colour, kBlack, 1, 0, 0);
+        PutText(word, kAtCursor, Bright(colour));
     } else {
         NewLine();
         ChatPrompt();
@@ -227,7 +227,7 @@ void SysopChat() {
     }
     NewLine();
     Bell();
-    PutText(">Chat Mode Engaged...", 0, kRed, kBlack, 1, 0, 0);
+    PutText(">Chat Mode Engaged...", kAtCursor, Bright(kRed));
     ShowHelpLine(1);
 
     for (;;) {
@@ -280,13 +280,13 @@ void SysopChat() {
     }
 
     NewLine();
-    PutText(">...Chat Mode Was Active ", 0, kRed, kBlack, 1, 0, 0);
+    PutText(">...Chat Mode Was Active ", kAtCursor, Bright(kRed));
     int32_t now = NowSeconds();
     int32_t seconds = now - chatStart;
     char text[100];
     std::snprintf(text, sizeof text, "%d Minutes, %d Seconds.", static_cast<int>(seconds / 60),
                   static_cast<int>(seconds % 60));
-    PutText(text, 0, kBrown, kBlack, 1, 0, 1);
+    PutText(text, kEndLine, Bright(kBrown));
     if (door.helpShownAt != 0) {
         DrawCreditLine();
         door.helpShownAt = 0;

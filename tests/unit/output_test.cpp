@@ -70,15 +70,15 @@ uint8_t CharAt(int row, int column) {
 
 TEST_F(OutputTest, SendsOnlyTheColoursThatChange) {
     Remember(7, 0, 0, 0);
-    PutText("A", 0, 4, 0, 1, 0, 0);
+    PutText("A", kAtCursor, Bright(4));
     EXPECT_EQ(Captured(), "\x1b[31;1mA");
     EXPECT_EQ(AttrAt(0, 0), 0x0C);  // bold shows as the bright colour locally
-    PutText("B", 0, 7, 0, 0, 0, 0);
+    PutText("B", kAtCursor, Plain(7));
     EXPECT_EQ(Captured(), "\x1b[0;37;40mB");
     EXPECT_EQ(AttrAt(0, 1), 0x07);
-    PutText("C", 0, 7, 0, 0, 0, 0);
+    PutText("C", kAtCursor, Plain(7));
     EXPECT_EQ(Captured(), "C");
-    PutText("D", 0, kKeep, kKeep, kKeep, kKeep, 0);
+    PutText("D", kAtCursor, Look{kKeep, kKeep, kKeep, kKeep});
     EXPECT_EQ(Captured(), "D");
     EXPECT_EQ(AttrAt(0, 3), 0x07);
 }
@@ -103,7 +103,7 @@ TEST_F(OutputTest, ColourSequenceCases) {
     for (const Case& c : cases) {
         SetCursor(5, 0);
         Remember(c.sent[0], c.sent[1], c.sent[2], c.sent[3]);
-        PutText("x", 0, c.fg, c.bg, c.bold, c.blink, 0);
+        PutText("x", kAtCursor, Look{c.fg, c.bg, c.bold, c.blink});
         EXPECT_EQ(Captured(), std::string(c.sequence) + "x") << c.sequence + 1;
         if (c.bg < 8) {
             EXPECT_EQ(AttrAt(5, 0), c.attr) << c.sequence + 1;
@@ -113,13 +113,13 @@ TEST_F(OutputTest, ColourSequenceCases) {
 
 TEST_F(OutputTest, RemembersWhatWasSent) {
     Remember(255, 255, 255, 0);
-    PutText("x", 0, 5, 2, 1, 1, 0);
+    PutText("x", kAtCursor, Look{5, 2, 1, 1});
     EXPECT_EQ(door.sentFg, 5);
     EXPECT_EQ(door.sentBg, 2);
     EXPECT_EQ(door.sentBold, 1);
     EXPECT_EQ(door.sentBlink, 1);
     Captured();
-    PutText("y", 0, 5, 2, 1, 1, 0);
+    PutText("y", kAtCursor, Look{5, 2, 1, 1});
     EXPECT_EQ(Captured(), "y");
 }
 
@@ -134,7 +134,7 @@ TEST_F(OutputTest, NewLineNeverSendsColours) {
     // Even an empty text that changes colours sends nothing but the line end,
     // so the caller's colours are still those remembered and go out next time.
     Remember(7, 0, 1, 0);
-    PutText("", 0, 3, 2, 0, 1, 1);
+    PutText("", kEndLine, Look{3, 2, 0, 1});
     EXPECT_EQ(Captured(), "\r\n");
     int row, column;
     GetCursor(&row, &column);
@@ -142,7 +142,7 @@ TEST_F(OutputTest, NewLineNeverSendsColours) {
     EXPECT_EQ(column, 0);
     EXPECT_EQ(door.sentFg, 7);
     EXPECT_EQ(door.sentBold, 1);
-    PutText("x", 0, 3, 2, 0, 1, 0);
+    PutText("x", kAtCursor, Look{3, 2, 0, 1});
     EXPECT_EQ(Captured(), "\x1b[0;36;42;5mx");
 }
 
@@ -160,7 +160,7 @@ TEST_F(OutputTest, CentringColumn) {
         door.halfWidth = c.halfWidth;
         SetCursor(3, 12);
         std::string text(c.length, 'w');
-        PutText(text.c_str(), 1, 7, 0, 0, 0, 0);
+        PutText(text.c_str(), kCentred, Plain(7));
         int row, column;
         GetCursor(&row, &column);
         if (c.n < 0) {
@@ -182,7 +182,7 @@ TEST_F(OutputTest, PlainTextSendsNoColoursButCapturesTheCentring) {
     door.displayMode = 0;
     Remember(255, 255, 255, 0);
     SetCursor(2, 0);
-    PutText("Sorry, but your time for today is up.", 1, 4, 0, 1, 1, 1);
+    PutText("Sorry, but your time for today is up.", kCentredLine, BrightBlinking(4));
     EXPECT_EQ(Captured(), "\x1b[21CSorry, but your time for today is up.\r\n");
     EXPECT_EQ(AttrAt(2, 21), 0x07);  // local colours forced to 7 on 0, no blink
     EXPECT_EQ(door.sentFg, 7);
@@ -190,7 +190,7 @@ TEST_F(OutputTest, PlainTextSendsNoColoursButCapturesTheCentring) {
     EXPECT_EQ(door.sentBlink, 0);
     // 7 (a 7-bit line) is plain text as well.
     door.displayMode = 7;
-    PutText("z", 0, 2, 1, 1, 0, 0);
+    PutText("z", kAtCursor, Look{2, 1, 1, 0});
     EXPECT_EQ(Captured(), "z");
 }
 
@@ -199,7 +199,7 @@ TEST_F(OutputTest, SkipStopsPutTextGotoXYAndCursorRightOnly) {
     SetCursor(6, 6);
     LocalPutString("abcdef");
     door.outputSkip = 2;
-    PutText("hidden", 1, 4, 0, 1, 0, 1);
+    PutText("hidden", kCentredLine, Bright(4));
     GotoXY(1, 1);
     CursorRight(3);
     EXPECT_EQ(Captured(), "");
