@@ -37,7 +37,7 @@ const ScreenField kQuitQuestionFields[4] = {{15, 28, 35}, {16, 28, 34}, {17, 28,
 
 void BlankSlotLinesAndBoard(int length) {
     const ScreenField fields[] = {
-        {8, 29, 34}, {9, 29, 34}, {10, 29, 34}, {12, 46 - length / 2, length + 2}};
+        {8, 29, 34}, {9, 29, 34}, {10, 29, 34}, {kBoardRow, kBoardCentre - length / 2, length + 2}};
     BlankFields(fields);
 }
 
@@ -72,7 +72,7 @@ void ShowPlayEntry() {
 
 void OpenPuzzleQuote(int length) {
     if (AnsiMode()) {
-        GotoXY(12, 46 - length / 2);
+        GotoXY(kBoardRow, kBoardCentre - length / 2);
     } else {
         NewLine();
         Blanks(door.halfWidth - length / 2 - 2, Bright(kLightGray));

@@ -4,6 +4,18 @@
 
 #include "screens/screen_table.h"
 
+// The ANSI play screen's places (rows and columns from 1).
+constexpr int kBoardRow = 12;           // the quoted puzzle ...
+constexpr int kBoardCentre = 46;        // ... centred on this column
+constexpr int kLettersRow = 15;         // "Letters: " and the letters not yet guessed
+constexpr int kLostLettersRow = 14;     // the same line once the play is lost
+constexpr int kFirstLetterColumn = 37;  // where A stands on it, B behind, ...
+constexpr int kTimerRow = 17;           // "(  n Min Left) Guess Letter: "
+constexpr int kTimerColumn = 29;        // the figure of the time left
+constexpr int kGuessColumn = 57;        // the cursor waiting for the guess
+constexpr int kRedrawRow = 19;          // "<RETURN> To Redraw Screen"
+constexpr int kPlayFieldColumn = 28;    // where the rows under the board start
+
 // The main menu's commands 1 to 5 taken while a play or an entry is on:
 // the screen shown, whether the game's fields are blanked before it and the
 // main menu drawn again after it (both ANSI only), and whether the text

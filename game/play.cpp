@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/game_screen.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
 #include "puzzles/slot_fields.h"
@@ -38,7 +39,7 @@ int BoardLength() {
 
 // The letters line of the ANSI play screen.
 void DrawAnsiLetters(int row) {
-    GotoXY(row, 28);
+    GotoXY(row, kPlayFieldColumn);
     Put("Letters: ", Plain(kGreen));
     char one[2] = {0, 0};
     for (int i = 0; i < 26; i++) {
@@ -101,12 +102,12 @@ void DrawPlayFrame(const PuzzleSlot* slot, PlayClock* clock) {
         DrawSlotLines(slot, kSlotLine);
         return;
     }
-    GotoXY(19, 28);
+    GotoXY(kRedrawRow, kPlayFieldColumn);
     Put("<RETURN> To Redraw Screen", Plain(kLightGray));
     ShowQuitEntry();
     DrawSlotLines(slot, kSlotLine);
-    DrawAnsiLetters(PlayLost() ? 14 : 15);
-    GotoXY(17, 28);
+    DrawAnsiLetters(PlayLost() ? kLostLettersRow : kLettersRow);
+    GotoXY(kTimerRow, kPlayFieldColumn);
     Put("(", Bright(kCyan));
     Blanks(3, kCurrentLook);
     const char* label;
@@ -190,13 +191,13 @@ void DrawTimerLine(PlayClock* clock) {
         Put("(", Bright(kCyan));
     }
     if (!(ansi && !ClockStarted())) {
-        if (ansi) GotoXY(17, 29);
+        if (ansi) GotoXY(kTimerRow, kTimerColumn);
         int figure = TimerFigure(clock);
         clock->shownTimerValue = static_cast<uint16_t>(figure);
         PutFigureValue(figure);
     }
     if (ansi) {
-        GotoXY(17, 57);
+        GotoXY(kTimerRow, kGuessColumn);
         Blanks(2, kCurrentLook);
         CursorLeft(2);
         return;
@@ -231,14 +232,14 @@ int WaitForGuess(PlayClock* clock) {
             if (elapsed > marks[door.platformStage]) {
                 Bell();
                 DrawPlatform(kShrunkPlatform[door.platformStage], kPlatform);
-                GotoXY(17, 57);
+                GotoXY(kTimerRow, kGuessColumn);
                 door.platformStage++;
             }
         }
         int figure = TimerFigure(clock);
         if (figure != clock->shownTimerValue) {
             if (ansi) {
-                GotoXY(17, 29);
+                GotoXY(kTimerRow, kTimerColumn);
             } else {
                 char back[29];
                 std::memset(back, '\b', 28);
@@ -252,7 +253,7 @@ int WaitForGuess(PlayClock* clock) {
                 Put(minutes ? " Min" : " Sec", Plain(kBrown));
             clock->timerUnit = unit;
             if (ansi) {
-                GotoXY(17, 57);
+                GotoXY(kTimerRow, kGuessColumn);
             } else {
                 Put(" Left) ", kCurrentLook);
                 Put("Guess Letter: ", kCurrentLook);
@@ -276,7 +277,7 @@ void ApplyGuess(const char* puzzle, char letter) {
         found = true;
         door.boardText[i] = letter;
         if (ansi) {
-            GotoXY(12, 46 - length / 2 + i + 1);
+            GotoXY(kBoardRow, kBoardCentre - length / 2 + i + 1);
             char one[2] = {letter, 0};
             Put(one, Bright(kLightGray));
         }
@@ -291,11 +292,11 @@ void ApplyGuess(const char* puzzle, char letter) {
     door.remainingLetters[letter - 'A'] = '-';
     if (!ansi) return;
     if (door.missCount >= 6) {
-        DrawAnsiLetters(14);
+        DrawAnsiLetters(kLostLettersRow);
     } else {
-        GotoXY(15, letter - 28);
+        GotoXY(kLettersRow, kFirstLetterColumn + (letter - 'A'));
         Put("\xF9", Plain(kCyan));
-        GotoXY(17, 57);
+        GotoXY(kTimerRow, kGuessColumn);
     }
 }
 

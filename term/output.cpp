@@ -201,7 +201,7 @@ void BlankField(int row, int column, int width) {
     GotoXY(row, column);
     char blanks[100];
     if (width > 99) width = 99;
-    PutText(MakeSpaces(width, blanks), kAtCursor, Look{kKeep, 0, kKeep, kKeep});
+    PutText(MakeSpaces(width, blanks), kAtCursor, Look{kKeep, kBlack, kKeep, kKeep});
 }
 
 void EraseBack() {
