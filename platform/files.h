@@ -45,6 +45,14 @@ char* FileReadAll(const char* path, long* length);
 // New files left beside it by writers that were killed are removed first.
 bool FileReplace(const char* path, const void* data, size_t length);
 
+// Appends `text` to a file all nodes share (log, puzzle log, refused words),
+// "\n" written as CR LF, `header` first when the file is empty (may be null).
+// Under Gibb.LCK byte `byte` the file is opened, written at the length fstat
+// gives, flushed to the disk and closed: nodes on other machines, whose
+// O_APPEND would land at a size their own cache keeps, never overlap. Created
+// when missing. False (errno set) when any step fails.
+bool FileAppendShared(const char* path, int byte, const char* header, const char* text);
+
 // The path as given when it exists; otherwise each component matched without
 // regard to case; a missing last component keeps its name in the resolved folder.
 void ResolvePath(const char* path, char* resolved, size_t size);
@@ -56,6 +64,7 @@ enum LockByte {
     kLockRecord = 2,
     kLockPuzzleLog = 3,
     kLockFailedWords = 4,
+    kLockActivityLog = 5,
     kLockSlotFile = 10,    // + slot number
     kLockSlotInPlay = 100  // + slot number
 };

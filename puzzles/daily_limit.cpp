@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/line_file.h"
@@ -102,10 +103,7 @@ void RecordPlay() {
     std::snprintf(entry, sizeof entry, "%d\n%s\n", door.currentSlot, door.callerName);
     LockFileByte(kLockToday);
     // The day's test made the file; an entry without its date line is not started here.
-    if (FileExists(kTodayFile)) {
-        int handle = FileOpen(kTodayFile, kFileAppendCreate);
-        FileWriteText(handle, entry);
-        FileClose(handle);
-    }
+    if (FileExists(kTodayFile) && !FileAppendShared(kTodayFile, kLockToday, nullptr, entry))
+        LogAppendFailure(kTodayFile);
     UnlockFileByte(kLockToday);
 }

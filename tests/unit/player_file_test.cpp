@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "log/activity_log.h"
 #include "platform/files.h"
 #include "state/counters.h"
 #include "store_fixture.h"
@@ -118,8 +119,7 @@ TEST_F(PlayerFileTest, MissingEmptyOrForeignFileBecomesTheNewFileWithTheCaller) 
         std::string log = Log();
         EXPECT_NE(log.find("\t\t\tCreating GIBB.USR file.\r\n"), std::string::npos);
         EXPECT_NE(log.find("\t\t\tAdding New Player: 'SYSOP'\r\n"), std::string::npos);
-        close(door.logHandle);
-        door.logHandle = -1;
+        CloseLogFiles();
     }
 }
 
@@ -470,8 +470,7 @@ TEST_F(PlayerFileTest, RecordsOffsetIsTrustedOnlyWhereWholeRecordsFollow) {
         door.callerRecord.solved = 1;
         SaveCallerRecord();
         EXPECT_EQ(ReadBytes("Gibb.USR"), before);
-        close(door.logHandle);
-        door.logHandle = -1;
+        CloseLogFiles();
     }
 }
 

@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include "log/activity_log.h"
 #include "platform/files.h"
 #include "players/player_file.h"
 #include "puzzles/daily_limit.h"
@@ -78,7 +79,8 @@ void NodeStarts(int node) {
     door.config.solvePoints = 10;
     door.config.failPoints = 5;
     door.config.champPoints = 3;
-    door.logHandle = FileOpen("gb53.log", kFileAppendCreate);
+    std::snprintf(door.config.logPath, sizeof door.config.logPath, "gb53.log");
+    OpenLogFiles(false);
     std::snprintf(door.callerName, sizeof door.callerName, "node%d", node);
     OpenPlayerFile();
 }
