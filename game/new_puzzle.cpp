@@ -116,6 +116,8 @@ void PressReturnAt(int row, int column) {
     WaitForReturn();
 }
 
+}  // namespace
+
 void AppendToPuzzleLog(const char* oldPuzzle, const char* oldChampion, long oldTimesFailed) {
     if (std::strcmp(door.config.puzzleLogPath, "NONE") == 0) return;
     char line[200];
@@ -129,6 +131,8 @@ void AppendToPuzzleLog(const char* oldPuzzle, const char* oldChampion, long oldT
                           line))
         LogAppendFailure(door.config.puzzleLogPath);
 }
+
+namespace {
 
 // Scores the win and stores the new puzzle with the caller as champion.
 void SavePuzzle() {
