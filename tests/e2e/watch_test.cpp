@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -42,8 +43,19 @@ void StartHeadlessNode(e2e::Door* door, int minutes, e2e::StartOptions options) 
     ASSERT_TRUE(door->PassStartScreens(kCaller)) << door->ScreenText(kCaller);
 }
 
+// nodes/<host>.<pid>.sock, found by its pid.
 std::string SocketOf(const e2e::Door& door) {
-    return "nodes/" + std::to_string(door.Pid()) + ".sock";
+    std::string tail = "." + std::to_string(door.Pid()) + ".sock";
+    for (int i = 0; i < 200; i++) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(door.PathOf("nodes"), error)) {
+            std::string name = entry.path().filename().string();
+            if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+                return "nodes/" + name;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "nodes/?" + tail;
 }
 
 class Watch : public ::testing::Test {
@@ -283,7 +295,7 @@ TEST_F(Watch, AnotherUserIsRefusedAndSeesNothing) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
     StartHeadless();
     std::string folder = door_.PathOf("nodes");
-    std::string name = std::to_string(door_.Pid()) + ".sock";
+    std::string name = SocketOf(door_).substr(6);
     EXPECT_EQ(ConnectAsNobody(folder, name), 0) << "the socket's mode lets nobody in";
     // Even with the mode opened up, the node checks who connected.
     ASSERT_EQ(chmod((folder + "/" + name).c_str(), 0666), 0);
