@@ -443,6 +443,40 @@ TEST_F(DailyLimitTest, RecordPlayAppendsOnePairToTheDaysFile) {
     EXPECT_EQ(DailyLimitResult(12, 2), 1);
 }
 
+// A machine whose clock is behind the file's day starts no new day: the
+// day's entries stay and count, and the log says why.
+TEST_F(DailyLimitTest, AClockBehindTheFilesDayWipesNothing) {
+    std::strcpy(door.callerName, "ANN");
+    time_t now = time(nullptr);
+    auto date = [](time_t at) {
+        char text[16];
+        struct tm local;
+        localtime_r(&at, &local);
+        strftime(text, sizeof text, "%m/%d/%y", &local);
+        return std::string(text);
+    };
+    const std::string entries = "5\r\nANN\r\n5\r\nBOB\r\n";
+    for (time_t ahead : {time_t{86400}, time_t{31 * 86400}, time_t{366 * 86400}}) {
+        SCOPED_TRACE(date(now + ahead));
+        std::string file = date(now + ahead) + "\r\n" + entries;
+        WriteBytes("today.usr", file);
+        OpenLog();
+        EXPECT_EQ(DailyLimitResult(5, 1), 1) << "the file's day counts";
+        EXPECT_EQ(ReadBytes("today.usr"), file);
+        EXPECT_NE(Log().find("\t\t\tThe clock (" + date(now) + ") is behind today.usr (" +
+                             date(now + ahead) + "): no new day.\r\n"),
+                  std::string::npos)
+            << Log();
+        CloseLogFiles();
+    }
+    // A later clock, the next century included, does start the day.
+    for (const char* stored : {"12/31/25", "12/31/99"}) {
+        WriteBytes("today.usr", std::string(stored) + "\r\n" + entries);
+        EXPECT_EQ(DailyLimitResult(5, 1), 0) << stored;
+        EXPECT_EQ(ReadBytes("today.usr"), Today() + "\r\n") << stored;
+    }
+}
+
 using FailRecordTest = store_test::StoreTest;
 
 TEST_F(FailRecordTest, MissingOrDamagedRecordReadsAsTheDefault) {
@@ -687,7 +721,7 @@ TEST_F(FilesTest, FilesThisNodeMayNotWriteAreNeverStartedAfresh) {
     time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
-    header.statsMonth = static_cast<uint8_t>((local.tm_mon + 1) % 12 + 1);  // a reset is due
+    header.statsMonth = static_cast<uint8_t>((local.tm_mon + 11) % 12 + 1);  // last month: a reset is due
     header.recordsOffset = 34;
     PlayerRecord ann{};
     std::strcpy(ann.name, "ANN");
