@@ -405,7 +405,9 @@ void ClearStrayTemporaries(const char* folder, size_t folderLength, const char* 
         if (!IsTemporaryOf(entry->d_name, name)) continue;
         std::snprintf(path, sizeof path, "%.*s%s", static_cast<int>(folderLength), folder,
                       entry->d_name);
-        int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // Writable: NFS makes flock() a lock of the whole file, which a
+        // read-only descriptor cannot take, and the stray would never go.
+        int fd = open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         // Held: a writer is at work. Renamed meanwhile: the name is no longer this file.
         if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) unlink(path);

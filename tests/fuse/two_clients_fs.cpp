@@ -8,9 +8,10 @@
 //   view until the file is flushed (close or fsync), then go to the folder.
 // - Close-to-open: opening a file checks it against the folder and drops a
 //   copy that has changed; so does taking a byte lock on the file.
-// - Byte locks (open file description locks) are forwarded to the one
-//   backing folder, so both views see each other's locks; giving one back
-//   flushes the file first.
+// - Byte locks (open file description locks) and flock() are forwarded to
+//   the one backing folder, so both views see each other's locks; giving a
+//   byte back flushes the file first. flock() is a whole-file lock as NFS
+//   makes it: an exclusive one needs a descriptor open for writing.
 //
 // Usage: two_clients_fs <backing folder> <mount point> [attribute seconds]
 // Runs in the foreground until unmounted (fusermount3 -u).
@@ -62,6 +63,7 @@ struct Handle {
     int view;
     ino_t inode;
     bool append;
+    int access;  // O_RDONLY, O_WRONLY or O_RDWR, as the client opened it
     std::set<uint64_t> lockOwners;  // owners that took a lock through this handle
 };
 
@@ -199,7 +201,7 @@ int OpenHandle(const std::string& real, int view, int flags, mode_t mode, bool c
     if (fd < 0) return -errno;
     struct stat info;
     fstat(fd, &info);
-    Handle* handle = new Handle{fd, view, info.st_ino, (flags & O_APPEND) != 0, {}};
+    Handle* handle = new Handle{fd, view, info.st_ino, (flags & O_APPEND) != 0, flags & O_ACCMODE, {}};
     std::lock_guard<std::mutex> hold(mutex);
     if (flags & O_TRUNC) {
         Cached& cached = views[view][info.st_ino];
@@ -321,8 +323,13 @@ int DoLock(const char*, fuse_file_info* fi, int command, struct flock* lock) {
     return 0;
 }
 
+// As an NFS client does it: a whole-file byte lock, so an exclusive one
+// needs a descriptor open for writing and a shared one for reading.
 int DoFlock(const char*, fuse_file_info* fi, int operation) {
-    if (flock(HandleOf(fi)->fd, operation) != 0) return -errno;
+    Handle* handle = HandleOf(fi);
+    if ((operation & LOCK_EX) && handle->access == O_RDONLY) return -EBADF;
+    if ((operation & LOCK_SH) && handle->access == O_WRONLY) return -EBADF;
+    if (flock(handle->fd, operation) != 0) return -errno;
     return 0;
 }
 
@@ -458,6 +465,6 @@ int main(int argc, char** argv) {
     operations.init = DoInit;
 
     char* fuseArgs[] = {argv[0], const_cast<char*>("-f"), const_cast<char*>("-o"),
-                        const_cast<char*>("fsname=twoclients,default_permissions"), argv[2], nullptr};
+                        const_cast<char*>("fsname=twoclients,default_permissions,max_threads=32"), argv[2], nullptr};
     return fuse_main(5, fuseArgs, &operations, nullptr);
 }
