@@ -465,6 +465,6 @@ int main(int argc, char** argv) {
     operations.init = DoInit;
 
     char* fuseArgs[] = {argv[0], const_cast<char*>("-f"), const_cast<char*>("-o"),
-                        const_cast<char*>("fsname=twoclients,default_permissions,max_threads=32"), argv[2], nullptr};
+                        const_cast<char*>("fsname=twoclients,default_permissions"), argv[2], nullptr};
     return fuse_main(5, fuseArgs, &operations, nullptr);
 }
