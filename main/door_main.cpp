@@ -197,7 +197,8 @@ void CheckWorkingFolderMount() {
     std::snprintf(message, sizeof message, "Working folder on %.8s mounted with %.30s: locks break",
                   type, option);
     char hint[sizeof door.scratchText];
-    std::snprintf(hint, sizeof hint, "Remount %.40s without %.24s (see README)", mountPoint, option);
+    std::snprintf(hint, sizeof hint, "Remount %.40s without %.24s (see README)", mountPoint,
+                  option);
     FatalError(message, hint);
     std::exit(1);
 }
@@ -236,7 +237,6 @@ int ConfirmReturnToBbs() {
     }
     return answer;
 }
-
 
 int DoorMain(int argc, char** argv) {
     // Asked for before the console is touched, so it prints plainly.

@@ -30,7 +30,8 @@ void Unescape(char* text) {
 bool Contains(const char* mountPoint, const char* path) {
     size_t length = std::strlen(mountPoint);
     if (length == 1 && mountPoint[0] == '/') return path[0] == '/';
-    return std::strncmp(mountPoint, path, length) == 0 && (path[length] == '\0' || path[length] == '/');
+    return std::strncmp(mountPoint, path, length) == 0 &&
+           (path[length] == '\0' || path[length] == '/');
 }
 
 // The first option of the comma-separated `options` that breaks locks or
@@ -40,8 +41,10 @@ const char* BreakingOption(const char* type, char* options, char* found, size_t 
     bool cifs = std::strcmp(type, "cifs") == 0 || std::strcmp(type, "smb3") == 0;
     if (!nfs && !cifs) return nullptr;
     char* save = nullptr;
-    for (char* option = strtok_r(options, ",", &save); option; option = strtok_r(nullptr, ",", &save)) {
-        bool breaks = nfs ? std::strcmp(option, "nolock") == 0 || std::strcmp(option, "nocto") == 0 ||
+    for (char* option = strtok_r(options, ",", &save); option;
+         option = strtok_r(nullptr, ",", &save)) {
+        bool breaks = nfs ? std::strcmp(option, "nolock") == 0 ||
+                                std::strcmp(option, "nocto") == 0 ||
                                 (std::strncmp(option, "local_lock=", 11) == 0 &&
                                  std::strcmp(option + 11, "none") != 0)
                           : std::strcmp(option, "nobrl") == 0;
@@ -87,7 +90,8 @@ bool FindLockBreakingMount(const char* folder, const char* table, char* option, 
     char fsType[256];
     char source[kLineMax];
     char superOptions[kLineMax] = "";
-    if (dash == nullptr || std::sscanf(dash + 3, "%255s %8191s %8191s", fsType, source, superOptions) < 2)
+    if (dash == nullptr ||
+        std::sscanf(dash + 3, "%255s %8191s %8191s", fsType, source, superOptions) < 2)
         return false;
     Unescape(point);
     char found[256];

@@ -64,7 +64,8 @@ bool Apply(uint8_t type, const uint8_t* payload, size_t length) {
 // and '_' only.
 void NodeHostName(char* name, size_t size) {
     char host[256] = "";
-    if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') std::snprintf(host, sizeof host, "localhost");
+    if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+        std::snprintf(host, sizeof host, "localhost");
     size_t n = 0;
     for (const char* c = host; *c && *c != '.' && n + 1 < size && n < 64; ++c, ++n) {
         bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||

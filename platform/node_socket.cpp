@@ -55,7 +55,7 @@ struct Client {
 
 Client clients[kMaxClients];
 int listenFd = -1;
-int folderFd = -1;  // the node folder, opened without following a link
+int folderFd = -1;    // the node folder, opened without following a link
 char socketName[96];  // <host>.<pid>.sock in that folder
 char statusName[96];  // <host>.<pid>.status
 int64_t lastStatus = 0;
@@ -304,7 +304,8 @@ void PublishStatus() {
     std::strcat(text, "\n");
     char temporary[sizeof statusName + 8];
     std::snprintf(temporary, sizeof temporary, ".%s.tmp", statusName);
-    int fd = openat(folderFd, temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd =
+        openat(folderFd, temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return;
     size_t length = std::strlen(text);
     bool written = write(fd, text, length) == static_cast<ssize_t>(length);
@@ -319,7 +320,8 @@ void RemoveOwn(const char* name, bool socket) {
     struct stat info;
     if (folderFd < 0 || name[0] == '\0' || fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return;
-    if (info.st_uid != geteuid() || (socket ? !S_ISSOCK(info.st_mode) : !S_ISREG(info.st_mode))) return;
+    if (info.st_uid != geteuid() || (socket ? !S_ISSOCK(info.st_mode) : !S_ISREG(info.st_mode)))
+        return;
     unlinkat(folderFd, name, 0);
 }
 

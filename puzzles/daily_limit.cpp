@@ -41,8 +41,9 @@ bool DayIsLater(const char* today, const char* stored) {
     // Past the turn of a century the two-digit year starts again.
     if (now < 0 || was < 0 || now > was || was - now > 500000) return true;
     char line[100];
-    std::snprintf(line, sizeof line, "\t\t\tThe clock (%.8s) is behind today.usr (%.8s): no new day.\n",
-                  today, stored);
+    std::snprintf(line, sizeof line,
+                  "\t\t\tThe clock (%.8s) is behind today.usr (%.8s): no new day.\n", today,
+                  stored);
     LogWrite(line);
     return false;
 }

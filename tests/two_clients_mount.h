@@ -23,7 +23,8 @@ class TwoClientsMount {
         return "";
     }
     // Mounts and waits until both views answer; false when it did not come up.
-    bool Mount(const std::string& backing, const std::string& mountPoint, int attributeSeconds = 3) {
+    bool Mount(const std::string& backing, const std::string& mountPoint,
+               int attributeSeconds = 3) {
         mountPoint_ = mountPoint;
         struct stat before;
         if (stat(mountPoint.c_str(), &before) != 0) return false;

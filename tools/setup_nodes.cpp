@@ -1,6 +1,6 @@
 // gb53setup nodes and watch: the running nodes of the current directory,
-// listed from their sockets (those of other machines from their status files), and one node's screen and keyboard taken over
-// by the sysop's terminal as if it were the node's console.
+// listed from their sockets (those of other machines from their status files), and one node's
+// screen and keyboard taken over by the sysop's terminal as if it were the node's console.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,7 +70,8 @@ bool ParseNodeFile(const std::string& name, NodeFileName* parsed) {
     if (stem.empty() || stem[0] == '.') return false;
     size_t dot = stem.rfind('.');
     std::string digits = dot == std::string::npos ? stem : stem.substr(dot + 1);
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
         return false;
     parsed->host = dot == std::string::npos ? "" : stem.substr(0, dot);
     if (dot != std::string::npos && parsed->host.empty()) return false;

@@ -52,7 +52,8 @@ std::string SocketOf(const e2e::Door& door) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(door.PathOf("nodes"), error)) {
             std::string name = entry.path().filename().string();
-            if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+            if (name.size() > tail.size() &&
+                name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
                 return "nodes/" + name;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -525,8 +526,10 @@ TEST_F(Watch, ANodeFolderThatIsALinkOrAnotherUsersGetsNoSocket) {
         void (*make)(const std::string& nodes, const std::string& target);
     };
     const Case cases[] = {
-        {"a link", [](const std::string& nodes,
-                      const std::string& target) { ASSERT_EQ(symlink(target.c_str(), nodes.c_str()), 0); }},
+        {"a link",
+         [](const std::string& nodes, const std::string& target) {
+             ASSERT_EQ(symlink(target.c_str(), nodes.c_str()), 0);
+         }},
         {"another user's folder",
          [](const std::string& nodes, const std::string&) {
              ASSERT_EQ(mkdir(nodes.c_str(), 0777), 0);
@@ -554,7 +557,7 @@ TEST_F(Watch, ANodeFolderThatIsALinkOrAnotherUsersGetsNoSocket) {
 TEST_F(Watch, NodesLeavesPlantedFilesAndOtherUsersSocketsAlone) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     StartHeadless();
-    std::string own = SocketName();                    // nodes/<host>.<pid>.sock
+    std::string own = SocketName();  // nodes/<host>.<pid>.sock
     std::string host = own.substr(6, own.find('.') - 6);
     std::string planted = "nodes/" + host + ".99991.sock";
     std::string othersStale = "nodes/" + host + ".99992.sock";
@@ -574,7 +577,8 @@ TEST_F(Watch, NodesLeavesPlantedFilesAndOtherUsersSocketsAlone) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", liveName.c_str());
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0)
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd, 4) != 0)
             _exit(4);
         char byte = 1;
         if (write(ready[1], &byte, 1) != 1) _exit(5);
@@ -679,19 +683,20 @@ TEST(TwoMachines, EachCleansOnlyItsOwnNodesAndSeesTheOthersFromTheirStatus) {
     EXPECT_NE(onB.output.find("machine-a:" + std::to_string(door.Pid())), std::string::npos)
         << onB.output;
     EXPECT_NE(onB.output.find("BOB SMITH"), std::string::npos) << onB.output;
-    for (const std::string& name :
-         {socket, status, std::string("nodes/machine-a.99995.sock"), std::string("nodes/machine-a.99996.sock")})
+    for (const std::string& name : {socket, status, std::string("nodes/machine-a.99995.sock"),
+                                    std::string("nodes/machine-a.99996.sock")})
         EXPECT_TRUE(door.Exists(name)) << name << " removed by the other machine\n" << onB.output;
-    EXPECT_NE(RunOn("machine-b", mount.View('b'), {GB53SETUP_PATH, "watch", std::to_string(door.Pid())})
-                  .status,
-              0)
+    EXPECT_NE(
+        RunOn("machine-b", mount.View('b'), {GB53SETUP_PATH, "watch", std::to_string(door.Pid())})
+            .status,
+        0)
         << "no watch of another machine's node";
 
     // On A the node answers and A's own stale socket is cleaned.
     e2e::RunResult onA = RunOn("machine-a", mount.View('a'), {GB53SETUP_PATH, "nodes"});
     EXPECT_NE(onA.output.find("BOB SMITH"), std::string::npos) << onA.output;
     EXPECT_EQ(onA.output.find("machine-a:"), std::string::npos) << "listed from its socket\n"
-                                                                 << onA.output;
+                                                                << onA.output;
     EXPECT_FALSE(door.Exists("nodes/machine-a.99995.sock")) << onA.output;
     EXPECT_TRUE(door.Exists("nodes/machine-a.99996.sock")) << "not a socket";
     EXPECT_TRUE(door.Exists(socket));

@@ -63,7 +63,7 @@ struct Handle {
     int view;
     ino_t inode;
     bool append;
-    int access;  // O_RDONLY, O_WRONLY or O_RDWR, as the client opened it
+    int access;                     // O_RDONLY, O_WRONLY or O_RDWR, as the client opened it
     std::set<uint64_t> lockOwners;  // owners that took a lock through this handle
 };
 
@@ -92,7 +92,8 @@ Handle* HandleOf(fuse_file_info* fi) {
 int Flush(Handle* handle) {
     Cached& cached = views[handle->view][handle->inode];
     for (const auto& [at, bytes] : cached.dirty)
-        if (pwrite(handle->fd, bytes.data(), bytes.size(), at) != static_cast<ssize_t>(bytes.size()))
+        if (pwrite(handle->fd, bytes.data(), bytes.size(), at) !=
+            static_cast<ssize_t>(bytes.size()))
             return -errno;
     cached.dirty.clear();
     struct stat info;
@@ -109,7 +110,8 @@ void Revalidate(Handle* handle) {
     struct stat info;
     if (fstat(handle->fd, &info) != 0) return;
     if (cached.dirty.empty()) {
-        if (cached.loaded && (info.st_size != cached.loadedSize || TimeOf(info) != cached.loadedTime))
+        if (cached.loaded &&
+            (info.st_size != cached.loadedSize || TimeOf(info) != cached.loadedTime))
             cached.loaded = false;
         cached.size = info.st_size;
     } else if (info.st_size > cached.size) {
@@ -183,7 +185,8 @@ int DoReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_
     if (!Split(path, &view, &real)) return -ENOENT;
     DIR* dir = opendir(real.c_str());
     if (dir == nullptr) return -errno;
-    while (struct dirent* entry = readdir(dir)) fill(buffer, entry->d_name, nullptr, 0, fuse_fill_dir_flags{});
+    while (struct dirent* entry = readdir(dir))
+        fill(buffer, entry->d_name, nullptr, 0, fuse_fill_dir_flags{});
     closedir(dir);
     return 0;
 }
@@ -193,15 +196,18 @@ int OpenHandle(const std::string& real, int view, int flags, mode_t mode, bool c
     int backingFlags = (flags & ~(O_APPEND | O_NONBLOCK)) | O_CLOEXEC;
     // Reads and locks go through the same descriptor: it may write when the file allows.
     if ((backingFlags & O_ACCMODE) == O_WRONLY) backingFlags = (backingFlags & ~O_ACCMODE) | O_RDWR;
-    int fd = create ? open(real.c_str(), backingFlags | O_CREAT, mode) : open(real.c_str(), backingFlags);
+    int fd = create ? open(real.c_str(), backingFlags | O_CREAT, mode)
+                    : open(real.c_str(), backingFlags);
     if (fd < 0 && (flags & O_ACCMODE) == O_WRONLY) {
         backingFlags = (backingFlags & ~O_ACCMODE) | O_WRONLY;
-        fd = create ? open(real.c_str(), backingFlags | O_CREAT, mode) : open(real.c_str(), backingFlags);
+        fd = create ? open(real.c_str(), backingFlags | O_CREAT, mode)
+                    : open(real.c_str(), backingFlags);
     }
     if (fd < 0) return -errno;
     struct stat info;
     fstat(fd, &info);
-    Handle* handle = new Handle{fd, view, info.st_ino, (flags & O_APPEND) != 0, flags & O_ACCMODE, {}};
+    Handle* handle =
+        new Handle{fd, view, info.st_ino, (flags & O_APPEND) != 0, flags & O_ACCMODE, {}};
     std::lock_guard<std::mutex> hold(mutex);
     if (flags & O_TRUNC) {
         Cached& cached = views[view][info.st_ino];
@@ -251,7 +257,8 @@ int DoWrite(const char*, const char* buffer, size_t size, off_t at, fuse_file_in
         cached.data.replace(static_cast<size_t>(at), size, buffer, size);
     }
     if (!cached.attributeValid) Revalidate(handle);
-    if (at + static_cast<int64_t>(size) > cached.size) cached.size = at + static_cast<int64_t>(size);
+    if (at + static_cast<int64_t>(size) > cached.size)
+        cached.size = at + static_cast<int64_t>(size);
     return static_cast<int>(size);
 }
 
@@ -355,9 +362,9 @@ int DoTruncate(const char* path, off_t size, fuse_file_info* fi) {
 }
 
 // The name operations go to the folder at once, as NFS makes them.
-#define PATH_OR_FAIL(path, real)                    \
-    int view##real = 0;                             \
-    std::string real;                               \
+#define PATH_OR_FAIL(path, real) \
+    int view##real = 0;          \
+    std::string real;            \
     if (!Split(path, &view##real, &real)) return -EACCES
 
 int DoMkdir(const char* path, mode_t mode) {
@@ -464,7 +471,11 @@ int main(int argc, char** argv) {
     operations.access = DoAccess;
     operations.init = DoInit;
 
-    char* fuseArgs[] = {argv[0], const_cast<char*>("-f"), const_cast<char*>("-o"),
-                        const_cast<char*>("fsname=twoclients,default_permissions"), argv[2], nullptr};
+    char* fuseArgs[] = {argv[0],
+                        const_cast<char*>("-f"),
+                        const_cast<char*>("-o"),
+                        const_cast<char*>("fsname=twoclients,default_permissions"),
+                        argv[2],
+                        nullptr};
     return fuse_main(5, fuseArgs, &operations, nullptr);
 }

@@ -86,9 +86,11 @@ TEST(Mounts, TheFolderIsJudgedByTheMountItsFilesAreOn) {
     Found found = Look("my share", Line(share, "nfs", nolock));
     EXPECT_EQ(found.mountPoint, here + "/my share");
     EXPECT_FALSE(Look("my share/bbs", Line("/", "nfs", nolock) + Line(share, "ext4", "rw")).breaks);
-    EXPECT_FALSE(Look("my share", Line(share, "nfs", nolock) + Line(share, "nfs4", "rw,hard")).breaks)
+    EXPECT_FALSE(
+        Look("my share", Line(share, "nfs", nolock) + Line(share, "nfs4", "rw,hard")).breaks)
         << "mounted over";
-    EXPECT_TRUE(Look("my share", Line(share, "nfs4", "rw,hard") + Line(share, "nfs", nolock)).breaks);
+    EXPECT_TRUE(
+        Look("my share", Line(share, "nfs4", "rw,hard") + Line(share, "nfs", nolock)).breaks);
     EXPECT_FALSE(Look("other", Line("/", "ext4", "rw") + Line(share, "nfs", nolock)).breaks)
         << "a folder beside the mount";
     EXPECT_FALSE(Look("my share", Line(here + "/my", "nfs", nolock)).breaks);

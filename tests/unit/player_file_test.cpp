@@ -599,7 +599,8 @@ TEST_F(PlayerFileTest, AClockBehindTheFilesMonthStartsNoMonth) {
         int month = (ThisMonth() - 1 - c.monthsBack + 24) % 12 + 1;
         PlayerRecord ann = Record("ANN", 1, 4, 2, 1, 9);
         WriteBytes("Gibb.USR", Header(kSignature, month, 0, 60) + Holder("No One!") + Bytes(ann));
-        struct timespec times[2] = {{time(nullptr) + c.writtenAt, 0}, {time(nullptr) + c.writtenAt, 0}};
+        struct timespec times[2] = {{time(nullptr) + c.writtenAt, 0},
+                                    {time(nullptr) + c.writtenAt, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, "Gibb.USR", times, 0), 0);
         OpenLog();
         SetCaller("Bob");
@@ -610,8 +611,9 @@ TEST_F(PlayerFileTest, AClockBehindTheFilesMonthStartsNoMonth) {
         ASSERT_STREQ(annAfter.name, "ANN");
         EXPECT_EQ(+annAfter.solved, c.reset ? 0 : 4);
         EXPECT_EQ(+annAfter.failed, c.reset ? 0 : 2);
-        bool logged = Log().find("\t\t\tThe clock is behind the player file's month: no new "
-                                 "month.\r\n") != std::string::npos;
+        bool logged = Log().find(
+                          "\t\t\tThe clock is behind the player file's month: no new "
+                          "month.\r\n") != std::string::npos;
         EXPECT_EQ(logged, !c.reset) << Log();
         CloseLogFiles();
         std::remove("test.log");
