@@ -213,6 +213,15 @@ void OnNodeData(int fd, int) {
 int Watch(const char* name) {
     std::string path = FindSocket(name);
     if (path.empty()) {
+        // A node of another machine is watched on its own machine.
+        for (const Node& node : FindNodes()) {
+            if (!node.host.empty() &&
+                (std::to_string(node.pid) == name || node.fields[0] == name)) {
+                std::fprintf(stderr, "gb53setup: node %s runs on %s: watch it there\n", name,
+                             node.host.c_str());
+                return 1;
+            }
+        }
         std::fprintf(stderr, "gb53setup: no running node %s\n", name);
         return 1;
     }

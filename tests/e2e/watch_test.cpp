@@ -686,11 +686,11 @@ TEST(TwoMachines, EachCleansOnlyItsOwnNodesAndSeesTheOthersFromTheirStatus) {
     for (const std::string& name : {socket, status, std::string("nodes/machine-a.99995.sock"),
                                     std::string("nodes/machine-a.99996.sock")})
         EXPECT_TRUE(door.Exists(name)) << name << " removed by the other machine\n" << onB.output;
-    EXPECT_NE(
-        RunOn("machine-b", mount.View('b'), {GB53SETUP_PATH, "watch", std::to_string(door.Pid())})
-            .status,
-        0)
-        << "no watch of another machine's node";
+    e2e::RunResult watchOnB =
+        RunOn("machine-b", mount.View('b'), {GB53SETUP_PATH, "watch", std::to_string(door.Pid())});
+    EXPECT_NE(watchOnB.status, 0);
+    EXPECT_NE(watchOnB.output.find("runs on machine-a: watch it there"), std::string::npos)
+        << watchOnB.output;
 
     // On A the node answers and A's own stale socket is cleaned.
     e2e::RunResult onA = RunOn("machine-a", mount.View('a'), {GB53SETUP_PATH, "nodes"});
