@@ -213,6 +213,49 @@ TEST_F(Stores, GameVisitsMeetTheDailyLimitAndClearAStaleLock) {
     Leave();
 }
 
+// A node whose clock is a day or a month behind (another machine's, say)
+// starts neither the day nor the month again: every counter and entry stays.
+TEST_F(Stores, AClockBehindStartsNoDayAndNoMonth) {
+    door_.WriteFile("champ1", Slot("FIRST ONE", "ANN"));
+    StartAtMenu();  // the player file, this month, with SYSOP in it
+    Leave();
+    const std::string entries = "1\r\nANN\r\n1\r\nBOB\r\n";
+    for (const char* behind : {"-1d", "-31d"}) {
+        SCOPED_TRACE(behind);
+        door_.WriteFile("today.usr", Today() + "\r\n" + entries);
+        std::string players = door_.ReadFile("Gibb.USR");
+        e2e::StartOptions options;
+        options.faketime = behind;
+        options.env["NO_FAKE_STAT"] = "1";  // the files' times stay the real ones
+        door_.Start({"gb53.cfg", "/LOCAL", "/TEST"}, options);
+        ASSERT_TRUE(door_.PassStartScreens(kConsole)) << door_.ScreenText(kConsole);
+        Press("6", "ENTER=Puzzle #1");
+        door_.SendKeys(kConsole, "\r");
+        ASSERT_TRUE(door_.WaitForText(kConsole, "Time Allowed: 90 Seconds"))
+            << door_.ScreenText(kConsole);
+        door_.WaitQuiet(kConsole);
+        door_.SendKeys(kConsole, "Q");
+        ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Time Allowed: 90 Seconds"));
+        door_.WaitQuiet(kConsole);
+        door_.SendKeys(kConsole, "Q");
+        AtMenu();
+        Leave();
+        EXPECT_EQ(door_.ReadFile("today.usr"), Today() + "\r\n" + entries) << "the day's entries";
+        std::string after = door_.ReadFile("Gibb.USR");
+        ASSERT_EQ(after.size(), players.size());
+        EXPECT_EQ(after.substr(0, 60), players.substr(0, 60)) << "the month and its holders";
+        std::string log = door_.ReadFile("gb53.log");
+        EXPECT_NE(log.find(") is behind today.usr (" + Today() + "): no new day."),
+                  std::string::npos)
+            << log;
+        if (std::string(behind) == "-31d") {
+            EXPECT_NE(log.find("The clock is behind the player file's month: no new month."),
+                      std::string::npos)
+                << log;
+        }
+    }
+}
+
 TEST_F(Stores, UsedUpScreenAsText) {
     door_.WriteFile("today.usr", Today() + "\r\n1\r\nSYSOP\r\n");
     door_.WriteFile("champ1", Slot("FIRST ONE", "ANN", "0", "", "1"));
