@@ -21,6 +21,7 @@ static const SetupCommand kCommands[] = {
     {"slot", "show", "<n>", SetupSlot},
     {"slot", "set", "<n> field=value...", SetupSlot},
     {"slot", "unlock", "<n>", SetupSlot},
+    {"slot", "seed", "[--replace] [<n>...]", SetupSlot},
     {"players", "list", "[--config <file>]", SetupPlayers},
     {"dictionary", "build", "<output> <word list>...", SetupDictionary},
     {"nodes", nullptr, "", SetupNodes},

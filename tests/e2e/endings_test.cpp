@@ -691,6 +691,10 @@ TEST_F(Endings, ShellGivesTheScreenAndTheTimeBackAndDropsKeysTypedMeanwhile) {
     Press("7", "Return To BBS [Y],N?");
     door_->SendKeys(kCaller, "Y");
     EXPECT_EQ(door_->WaitExit(), 8);
+    // Logged with the sysop's other keys (F8, F10).
+    EXPECT_NE(door_->ReadFile("gb53.log").find("\t\t\tSysOp Shelled Out (F5)\r\n"),
+              std::string::npos)
+        << door_->ReadFile("gb53.log");
 }
 
 // A shell that cannot be started shows nothing of its own; the call goes on.

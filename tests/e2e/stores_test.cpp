@@ -295,16 +295,56 @@ TEST_F(Stores, SetupSetsASlotsRulesAndRefusesBadValues) {
         EXPECT_NE(show.output.find(line), std::string::npos) << line;
 }
 
+// slot show calls a file damaged only when the door's repair loses
+// something: the catalog's new 11-line file is not.
+TEST_F(Stores, SetupCallsASlotDamagedOnlyWhenItIs) {
+    const std::string catalogMade =
+        "<none>\r\n00/00/00 at 00:00:00\r\n<none>\r\nNo "
+        "Body\r\n0\r\nGeneral\r\n\r\n0\r\n1\r\n8\r\n25\r\n";
+    std::string elevenWithPuzzle = catalogMade;
+    elevenWithPuzzle.replace(elevenWithPuzzle.find("<none>", 1), 6, "A PUZZLE");
+    const std::string twelve = Slot("A PUZZLE", "ANN");
+    const std::string seven = twelve.substr(0, twelve.find("90\r\n"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* says;  // nullptr: no remark on the file
+    } cases[] = {
+        {"made by the catalog", catalogMade, nullptr},
+        {"whole", twelve, nullptr},
+        {"eleven lines with a puzzle", elevenWithPuzzle, "# damaged (11 lines)"},
+        {"three lines", "A\r\nB\r\nC\r\n", "# damaged (3 lines)"},
+        {"an older file", seven, "# an older file of 7 lines"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        door_.WriteFile("champ6", c.bytes);
+        e2e::RunResult show = Setup({"slot", "show", "6"});
+        EXPECT_EQ(show.status, 0);
+        if (c.says)
+            EXPECT_NE(show.output.find(c.says), std::string::npos) << show.output;
+        else
+            EXPECT_EQ(show.output.find("# damaged"), std::string::npos) << show.output;
+        EXPECT_EQ(show.output.find("# an older") != std::string::npos, c.bytes == seven);
+        // A sound file shows what the door holds once it reads it.
+        if (!c.says) {
+            EXPECT_NE(show.output.find("wordListPath=NONE\n"), std::string::npos) << show.output;
+        }
+        EXPECT_EQ(door_.ReadFile("champ6"), c.bytes) << "show changed the file";
+    }
+}
+
 TEST_F(Stores, SetupClearsAStaleLockAndListsPlayers) {
     door_.WriteFile("champ5", Slot("A PUZZLE", "ANN", "4", "LOCK"));
     {
         // While a node holds the slot (byte 105 of Gibb.LCK) nothing is changed.
         int lockFile = e2e::HoldLockByte(door_.PathOf("Gibb.LCK"), 105);
         ASSERT_GE(lockFile, 0);
-        for (const char* command : {"unlock", "set"}) {
+        for (const char* command : {"unlock", "set", "seed"}) {
             SCOPED_TRACE(command);
             std::vector<std::string> args = {"slot", command, "5"};
             if (std::string(command) == "set") args.push_back("topic=Changed");
+            if (std::string(command) == "seed") args.push_back("--replace");
             e2e::RunResult refused = Setup(args);
             EXPECT_EQ(refused.status, 1);
             EXPECT_NE(refused.output.find("being played on another node"), std::string::npos)
