@@ -79,6 +79,7 @@ void ShowProblem(const char* message, bool inChat, bool lineFirst) {
 // The shell, from GetKey (`word` null) or from within the chat.
 void RunShell(char* word) {
     const bool inChat = word != nullptr;
+    LogWrite("\t\t\tSysOp Shelled Out (F5)\n");
     int savedRow = 0;
     int savedColumn = 0;
     GetCursor(&savedRow, &savedColumn);
