@@ -3,11 +3,13 @@
 #include "players/bulletins.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "players/player_file.h"
@@ -223,10 +225,16 @@ std::string TextMode(const std::string& text) {
     return out;
 }
 
+// A bulletin that cannot be written (its folder missing, say) is logged
+// with its path: the BBS would otherwise show a stale one without a word.
 void ReplaceBulletin(const char* configured, const std::string& text) {
     std::string path = ConfigPath(configured);
     std::string data = TextMode(text);
-    FileReplace(path.c_str(), data.data(), data.size());
+    if (FileReplace(path.c_str(), data.data(), data.size())) return;
+    const char* why = std::strerror(errno);
+    char line[256];
+    std::snprintf(line, sizeof line, "\t\t\tBulletin not written: %s (%.60s)\n", path.c_str(), why);
+    LogWrite(line);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ struct SetupCommand {
 // Every command the tool accepts; the usage, --help and the manual page's
 // check are made from this list.
 static const SetupCommand kCommands[] = {
-    {"config", "create", "<file> [field=value...]", SetupConfig},
+    {"config", "create", "<file> [from=<file>] [field=value...]", SetupConfig},
     {"config", "show", "<file>", SetupConfig},
     {"config", "set", "<file> field=value...", SetupConfig},
     {"slot", "show", "<n>", SetupSlot},
