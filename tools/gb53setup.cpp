@@ -22,9 +22,9 @@ static const SetupCommand kCommands[] = {
     {"slot", "set", "<n> field=value...", SetupSlot},
     {"slot", "unlock", "<n>", SetupSlot},
     {"slot", "seed", "[--replace] [<n>...]", SetupSlot},
-    {"players", "list", "[--config <file>]", SetupPlayers},
+    {"players", "list", "[--wide] [--config <file>]", SetupPlayers},
     {"dictionary", "build", "<output> <word list>...", SetupDictionary},
-    {"nodes", nullptr, "", SetupNodes},
+    {"nodes", nullptr, "[--wide]", SetupNodes},
     {"watch", nullptr, "<pid|node>", SetupWatch},
 };
 

@@ -55,9 +55,15 @@ long PidOf(const std::string& name) {
     return std::strtol(digits.c_str(), nullptr, 10);
 }
 
+// Nodes found by the last FindNodes whose sockets this user may not use:
+// they run as another user.
+int deniedNodes = 0;
+
 // Every node that answers; stale sockets are reported and removed, others
-// that cannot be reached are reported.
+// that cannot be reached are reported or, when this user may not use them,
+// counted in deniedNodes.
 std::vector<Node> FindNodes() {
+    deniedNodes = 0;
     std::vector<Node> nodes;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(kNodeFolder, error)) {
@@ -73,6 +79,8 @@ std::vector<Node> FindNodes() {
         } else if (errno == ECONNREFUSED) {
             std::remove(path.c_str());
             std::printf("%s: stale, no node listening; removed\n", path.c_str());
+        } else if (errno == EACCES || errno == EPERM) {
+            deniedNodes++;
         } else if (errno != ENOENT) {
             std::printf("%s: %s\n", path.c_str(), std::strerror(errno));
         }
@@ -82,23 +90,38 @@ std::vector<Node> FindNodes() {
     return nodes;
 }
 
-int ListNodes() {
+// `text` cut to `width` characters, a cut one ending in '~'.
+std::string Cut(const std::string& text, size_t width) {
+    if (text.size() <= width) return text;
+    return text.substr(0, width - 1) + "~";
+}
+
+// One line a node: within 80 columns (a long name cut), or every field
+// whole with `wide`.
+int ListNodes(bool wide) {
     std::vector<Node> nodes = FindNodes();
-    if (nodes.empty()) {
+    if (nodes.empty() && deniedNodes == 0) {
         std::printf("No nodes running.\n");
         return 0;
     }
-    std::printf("%-8s %-5s %-25s %-12s %-20s %5s %8s\n", "PID", "NODE", "CALLER", "LINE", "DOING",
-                "LEFT", "ON");
+    const char* format =
+        wide ? "%-8s %-5s %-25s %-12s %-20s %5s %8s\n" : "%-7s %-4s %-22s %-11s %-18s %4s %6s\n";
+    if (!nodes.empty()) std::printf(format, "PID", "NODE", "CALLER", "LINE", "DOING", "LEFT", "ON");
     for (const Node& node : nodes) {
         long seconds = std::strtol(node.fields[5].c_str(), nullptr, 10);
         char on[32];
         std::snprintf(on, sizeof on, "%ld:%02ld", seconds / 60, seconds % 60);
-        std::printf("%-8ld %-5s %-25s %-12s %-20s %5s %8s\n", node.pid, node.fields[0].c_str(),
-                    node.fields[1].c_str(), node.fields[2].c_str(), node.fields[3].c_str(),
-                    node.fields[4].c_str(), on);
+        std::string pid = std::to_string(node.pid);
+        std::string caller = wide ? node.fields[1] : Cut(node.fields[1], 22);
+        std::printf(format, pid.c_str(), node.fields[0].c_str(), caller.c_str(),
+                    node.fields[2].c_str(), node.fields[3].c_str(), node.fields[4].c_str(), on);
     }
-    return 0;
+    if (deniedNodes == 0) return 0;
+    std::fprintf(stderr,
+                 "gb53setup: %d node%s run%s that this user may not watch: run gb53setup as the "
+                 "door's user or root\n",
+                 deniedNodes, deniedNodes == 1 ? "" : "s", deniedNodes == 1 ? "s" : "");
+    return 1;
 }
 
 // The socket of a node named by its pid or by its drop file's node number.
@@ -124,6 +147,13 @@ int Watch(const char* name) {
         return 1;
     }
     int fd = NodeConnect(path.c_str());
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+        std::fprintf(stderr,
+                     "gb53setup: %s runs as another user: this user may not watch it (run "
+                     "gb53setup as the door's user or root)\n",
+                     path.c_str());
+        return 1;
+    }
     if (fd < 0) {
         std::fprintf(stderr, "gb53setup: %s: %s\n", path.c_str(), std::strerror(errno));
         return 1;
@@ -164,12 +194,13 @@ int Watch(const char* name) {
 
 }  // namespace
 
-int SetupNodes(int argc, char**) {
-    if (argc != 0) {
-        std::fprintf(stderr, "usage: gb53setup nodes\n");
+int SetupNodes(int argc, char** argv) {
+    bool wide = argc == 1 && std::strcmp(argv[0], "--wide") == 0;
+    if (argc != 0 && !wide) {
+        std::fprintf(stderr, "usage: gb53setup nodes [--wide]\n");
         return 1;
     }
-    return ListNodes();
+    return ListNodes(wide);
 }
 
 int SetupWatch(int argc, char** argv) {

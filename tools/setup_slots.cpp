@@ -410,7 +410,8 @@ std::string LastOnText(const int16_t* lastOn) {
     return text;
 }
 
-int ListPlayers() {
+// Every player: two lines each within 80 columns, or one wide line.
+int ListPlayers(bool wide) {
     int handle = FileOpen("Gibb.USR", kFileRead);
     if (handle < 0) return Fail("Gibb.USR: no player file in this directory");
     PlayerFileHeader header{};
@@ -434,18 +435,33 @@ int ListPlayers() {
         FileClose(handle);
         return Fail("not enough memory to read Gibb.USR");
     }
-    std::printf("# Gibb.USR, version 5.%c: statistics of month %u; last month's high %ld by",
-                header.signature[13], header.statsMonth, static_cast<long>(header.lastMonthHigh));
-    for (long i = 0; i < holders; i++)
-        std::printf("%s %s", i ? "," : "",
-                    FieldText(names + i * kHolderNameSize, kHolderNameSize).c_str());
+    std::printf("# Gibb.USR, version 5.%c: statistics of month %u%s", header.signature[13],
+                header.statsMonth, wide ? "; " : "\n# ");
+    // The holders, wrapped within 80 columns unless `wide`.
+    std::string line = "last month's high " + std::to_string(header.lastMonthHigh) + " by";
+    size_t column = wide ? 0 : 2;
+    for (long i = 0; i < holders; i++) {
+        std::string holder = FieldText(names + i * kHolderNameSize, kHolderNameSize);
+        if (i > 0) line += ",";
+        if (!wide && column + line.size() + 1 + holder.size() > 79) {
+            std::printf("%s\n", line.c_str());
+            line = "#";
+            column = 0;
+        }
+        line += " " + holder;
+    }
     delete[] names;
-    std::printf("%s\n", holders ? "" : " no one");
+    std::printf("%s%s\n", line.c_str(), holders ? "" : " no one");
     std::printf("# points: solve %u, fail %u, champion %u\n", door.config.solvePoints,
                 door.config.failPoints, door.config.champPoints);
-    std::printf("%-25s %6s %6s %6s %6s %7s | %7s %5s %5s %8s %8s %-16s %s\n", "NAME", "ACTIVE",
-                "SOLVED", "FAILED", "CHAMP", "SCORE", "HIGH", "ROW", "RUN", "RIGHT", "WRONG",
-                "LAST ON", "MOST FAILED PUZZLE (FAILS)");
+    if (wide)
+        std::printf("%-25s %6s %6s %6s %6s %7s | %7s %5s %5s %8s %8s %-16s %s\n", "NAME", "ACTIVE",
+                    "SOLVED", "FAILED", "CHAMP", "SCORE", "HIGH", "ROW", "RUN", "RIGHT", "WRONG",
+                    "LAST ON", "MOST FAILED PUZZLE (FAILS)");
+    else
+        std::printf("%-25s %-3s %6s %6s %6s %7s %7s %5s %5s\n  %-16s %8s %8s  %s\n", "NAME", "ACT",
+                    "SOLVED", "FAILED", "CHAMP", "SCORE", "HIGH", "ROW", "RUN", "LAST ON", "RIGHT",
+                    "WRONG", "MOST FAILED PUZZLE (FAILS)");
     PlayerRecordReader reader;
     if (!StartRecordReader(&reader, handle, start, length)) {
         FileClose(handle);
@@ -456,14 +472,33 @@ int ListPlayers() {
     long players = 0;
     while (NextPlayerRecord(&reader, &record, &offset)) {
         players++;
-        std::printf(
-            "%-25s %6s %6u %6u %6u %7ld | %7ld %5u %5u %8ld %8ld %-16s %s (%u)\n",
-            FieldText(record.name, sizeof record.name).c_str(), record.active != 0 ? "yes" : "no",
-            record.solved, record.failed, record.champScores,
-            static_cast<long>(PlayerScore(record)), static_cast<long>(record.highScore),
-            record.mostInARow, record.currentRun, static_cast<long>(record.lettersRight),
-            static_cast<long>(record.lettersWrong), LastOnText(record.lastOn).c_str(),
-            FieldText(record.bestPuzzle, sizeof record.bestPuzzle).c_str(), record.bestPuzzleFails);
+        std::string name = FieldText(record.name, sizeof record.name);
+        std::string puzzle = FieldText(record.bestPuzzle, sizeof record.bestPuzzle);
+        if (wide) {
+            std::printf("%-25s %6s %6u %6u %6u %7ld | %7ld %5u %5u %8ld %8ld %-16s %s (%u)\n",
+                        name.c_str(), record.active != 0 ? "yes" : "no", record.solved,
+                        record.failed, record.champScores, static_cast<long>(PlayerScore(record)),
+                        static_cast<long>(record.highScore), record.mostInARow, record.currentRun,
+                        static_cast<long>(record.lettersRight),
+                        static_cast<long>(record.lettersWrong), LastOnText(record.lastOn).c_str(),
+                        puzzle.c_str(), record.bestPuzzleFails);
+            continue;
+        }
+        // Two lines of at most 79 columns; a long puzzle takes a third.
+        std::printf("%-25s %-3s %6u %6u %6u %7ld %7ld %5u %5u\n", name.c_str(),
+                    record.active != 0 ? "yes" : "no", record.solved, record.failed,
+                    record.champScores, static_cast<long>(PlayerScore(record)),
+                    static_cast<long>(record.highScore), record.mostInARow, record.currentRun);
+        char second[80];
+        int used = std::snprintf(
+            second, sizeof second, "  %-16s %8ld %8ld", LastOnText(record.lastOn).c_str(),
+            static_cast<long>(record.lettersRight), static_cast<long>(record.lettersWrong));
+        char best[96];
+        std::snprintf(best, sizeof best, "%s (%u)", puzzle.c_str(), record.bestPuzzleFails);
+        if (used + 2 + std::strlen(best) <= 79)
+            std::printf("%s  %s\n", second, best);
+        else
+            std::printf("%s\n    %s\n", second, best);
     }
     EndRecordReader(&reader);
     FileClose(handle);
@@ -472,7 +507,7 @@ int ListPlayers() {
 }
 
 int PlayersUsage() {
-    std::fprintf(stderr, "usage:\n  gb53setup players list [--config <file>]\n");
+    std::fprintf(stderr, "usage:\n  gb53setup players list [--wide] [--config <file>]\n");
     return 1;
 }
 
@@ -493,10 +528,15 @@ int SetupSlot(int argc, char** argv) {
 int SetupPlayers(int argc, char** argv) {
     if (argc < 1 || std::strcmp(argv[0], "list") != 0) return PlayersUsage();
     const char* config = nullptr;
-    if (argc == 3 && std::strcmp(argv[1], "--config") == 0)
-        config = argv[2];
-    else if (argc != 1)
-        return PlayersUsage();
+    bool wide = false;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--wide") == 0 && !wide)
+            wide = true;
+        else if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc && config == nullptr)
+            config = argv[++i];
+        else
+            return PlayersUsage();
+    }
     if (LoadPoints(config) != 0) return 1;
-    return ListPlayers();
+    return ListPlayers(wide);
 }

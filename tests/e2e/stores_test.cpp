@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -374,6 +375,52 @@ TEST_F(Stores, SetupClearsAStaleLockAndListsPlayers) {
     EXPECT_NE(list.output.find("# 1 players"), std::string::npos) << list.output;
     e2e::RunResult missing = Setup({"players", "list", "--config", "nothing.cfg"});
     EXPECT_EQ(missing.status, 1);
+}
+
+size_t WidestLine(const std::string& text) {
+    size_t widest = 0, start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        widest = std::max(widest, end - start);
+        start = end + 1;
+    }
+    return widest;
+}
+
+// players list fits 80 columns, every field kept (a long puzzle on a line
+// of its own); --wide gives one line a player.
+TEST_F(Stores, PlayersListFitsEightyColumnsOrOneWideLine) {
+    const std::string name = "BARTHOLOMEW Q MONTGOMERYS";  // 25
+    const std::string puzzle = "A PUZZLE OF FORTY THREE CHARACTERS AT LAST!";
+    ASSERT_EQ(puzzle.size(), 43u);
+    PlayerRecord big = fixtures::NewPlayer(name.c_str());
+    big.solved = 65535;
+    big.failed = 65535;
+    big.highScore = 9999999;
+    big.lettersRight = 99999999;
+    big.lettersWrong = 99999999;
+    std::memcpy(big.bestPuzzle, puzzle.c_str(), puzzle.size() + 1);
+    big.bestPuzzleFails = 65535;
+    PlayerRecord small = fixtures::NewPlayer("ANN");
+    std::memcpy(small.bestPuzzle, "SHORT ONE", 10);
+    small.bestPuzzleFails = 2;
+    door_.WriteFile("Gibb.USR",
+                    e2e::PlayerFileHead(120) + fixtures::Bytes(big) + fixtures::Bytes(small));
+
+    e2e::RunResult list = Setup({"players", "list"});
+    ASSERT_EQ(list.status, 0) << list.output;
+    EXPECT_LE(WidestLine(list.output), 79u) << list.output;
+    EXPECT_NE(list.output.find("\n" + name + " "), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("\n    " + puzzle + " (65535)\n"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("  SHORT ONE (2)\n"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("# 2 players"), std::string::npos) << list.output;
+
+    e2e::RunResult wide = Setup({"players", "list", "--wide"});
+    ASSERT_EQ(wide.status, 0) << wide.output;
+    size_t at = wide.output.find("\n" + name + " ");
+    ASSERT_NE(at, std::string::npos) << wide.output;
+    std::string line = wide.output.substr(at + 1, wide.output.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find(puzzle + " (65535)"), std::string::npos) << line;
+    EXPECT_EQ(Setup({"players", "list", "--wide", "--wide"}).status, 1);
 }
 
 // A drop-file name carrying terminal sequences reaches the log, Gibb.USR and
