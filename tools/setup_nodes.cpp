@@ -136,8 +136,67 @@ std::string FindSocket(const char* name) {
 NodeScreenReader reader;
 bool nodeGone = false;
 
+// The watch's own keys on the node's bottom row: the help line names
+// Ctrl-] where the node's names F5 (which a watch refuses), the credit line
+// says Ctrl-] detaches, and a refused key says why for a few seconds. The
+// node's own row is kept apart, so its next frames land on it unchanged.
+constexpr int kKeysRow = 24;
+constexpr int kColumns = 80;
+constexpr int64_t kRefusalMillis = 4000;
+uint8_t nodeRow[kColumns][2];
+bool nodeRowKept = false;
+int64_t refusalUntil = 0;
+
+std::string RowText() {
+    std::string text;
+    for (int column = 0; column < kColumns; column++) text += static_cast<char>(nodeRow[column][0]);
+    return text;
+}
+
+void WriteOnKeysRow(int column, const std::string& text, uint8_t attribute) {
+    for (size_t i = 0; i < text.size() && column + static_cast<int>(i) < kColumns; i++)
+        VideoWriteCell(kKeysRow, column + static_cast<int>(i), static_cast<uint8_t>(text[i]),
+                       attribute);
+}
+
+void RestoreNodeRow() {
+    if (!nodeRowKept) return;
+    for (int column = 0; column < kColumns; column++)
+        VideoWriteCell(kKeysRow, column, nodeRow[column][0], nodeRow[column][1]);
+}
+
+void DressKeysRow() {
+    for (int column = 0; column < kColumns; column++)
+        VideoReadCell(kKeysRow, column, &nodeRow[column][0], &nodeRow[column][1]);
+    nodeRowKept = true;
+    uint8_t attribute = nodeRow[0][1];
+    if (MonotonicMillis() < refusalUntil) {
+        std::string why =
+            "  F5 refused: the shell needs the node's own terminal.   Ctrl-] detaches";
+        why.resize(kColumns - 1, ' ');
+        WriteOnKeysRow(0, why, attribute);
+        return;
+    }
+    const std::string text = RowText();
+    const std::string shell = "F5-Shell To Dos";
+    const std::string credit = "F1 - SysOp Functions";
+    size_t at = text.find(shell);
+    if (at != std::string::npos) {
+        WriteOnKeysRow(static_cast<int>(at), "Ctrl-]-Detach  ", nodeRow[at][1]);
+        return;
+    }
+    // The credit line: the key goes into its blank middle, before F1's.
+    const std::string detach = "Ctrl-] - Detach   ";
+    at = text.find(credit);
+    if (at != std::string::npos && at >= detach.size() &&
+        text.compare(at - detach.size(), detach.size(), std::string(detach.size(), ' ')) == 0)
+        WriteOnKeysRow(static_cast<int>(at - detach.size()), detach, nodeRow[at][1]);
+}
+
 void OnNodeData(int fd, int) {
+    RestoreNodeRow();
     if (!NodeReadScreen(fd, &reader)) nodeGone = true;
+    DressKeysRow();
 }
 
 int Watch(const char* name) {
@@ -172,12 +231,20 @@ int Watch(const char* name) {
     bool detached = false;
     while (!nodeGone && !detached && !HangupSignalled() && ConsolePresent()) {
         WaitForInput();
+        if (refusalUntil != 0 && MonotonicMillis() >= refusalUntil) {
+            refusalUntil = 0;
+            RestoreNodeRow();
+            DressKeysRow();
+        }
         while (!nodeGone && !detached && KeyWaiting()) {
             uint16_t code = ReadKeyCode();
             if (code == kDetachKey) {
                 detached = true;
             } else if (code == kShellKey) {
                 ConsoleBeep();
+                refusalUntil = MonotonicMillis() + kRefusalMillis;
+                RestoreNodeRow();
+                DressKeysRow();
             } else {
                 uint8_t key[2] = {static_cast<uint8_t>(code & 0xFF),
                                   static_cast<uint8_t>(code >> 8)};

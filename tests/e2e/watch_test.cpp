@@ -138,12 +138,18 @@ TEST_F(Watch, HeadlessNodeIsListedWatchedChattedWithAndSentBack) {
     ASSERT_TRUE(first->WaitForText("Enter Choice:")) << first->ScreenText();
     ASSERT_TRUE(first->WaitForTextAt(23, 2, "BOB SMITH")) << first->ScreenText();
     ASSERT_TRUE(first->WaitForText("F1 - SysOp Functions")) << first->ScreenText();
+    // The watch's own key to leave is on the credit line.
+    EXPECT_NE(first->RowText(24).find("Ctrl-] - Detach"), std::string::npos) << first->RowText(24);
     // Attaching sent the caller nothing.
     EXPECT_EQ(door_.RawOutput(kCaller), callerBefore);
 
-    // F1 shows the sysop's key summary on the node's screen.
+    // F1 shows the sysop's key summary on the node's screen: on the watch,
+    // the watch's keys, Ctrl-] in the place of F5.
     first->SendKeys(Keys(Key::F1));
     ASSERT_TRUE(first->WaitForText("F10-Chat Mode")) << first->ScreenText();
+    EXPECT_NE(first->RowText(24).find("Ctrl-]-Detach     F8-Force To BBS"), std::string::npos)
+        << first->RowText(24);
+    EXPECT_EQ(first->ScreenText().find("F5"), std::string::npos) << first->ScreenText();
 
     // A second watcher sees the same screen.
     auto second = Watcher();
@@ -172,8 +178,13 @@ TEST_F(Watch, HeadlessNodeIsListedWatchedChattedWithAndSentBack) {
     door_.SendKeys(kCaller, "hi sysop");
     ASSERT_TRUE(first->WaitForText("hi sysop")) << first->ScreenText();
     ASSERT_TRUE(second->WaitForText("hi sysop")) << second->ScreenText();
-    // F5 is refused from a watch: no shell, the chat goes on.
+    // F5 is refused from a watch: no shell, the chat goes on, and the
+    // watch's bottom row says why.
     first->SendKeys(Keys(Key::F5));
+    ASSERT_TRUE(first->WaitForTextAt(24, 2, "F5 refused: the shell needs the node's own terminal"))
+        << first->RowText(24);
+    EXPECT_NE(first->RowText(24).find("Ctrl-] detaches"), std::string::npos);
+    EXPECT_EQ(second->RowText(24).find("F5 refused"), std::string::npos);
     second->SendKeys(Keys(Key::Esc));
     ASSERT_TRUE(door_.WaitForText(kCaller, "Chat Mode Was Active")) << door_.ScreenText(kCaller);
     EXPECT_EQ(door_.ScreenText(kCaller).find("SysOp Using System"), std::string::npos);
@@ -237,8 +248,14 @@ TEST_F(Watch, WatcherAndConsoleShowOneScreenAndTakeKeysFromEither) {
     ASSERT_TRUE(watcher->WaitForText("F10-Chat Mode")) << watcher->ScreenText();
     watcher->WaitQuiet(300);
     door_.WaitQuiet(kConsole, 300);
-    ExpectSameScreen([&](int r, int c) { return door_.CellAt(kConsole, r, c); },
-                     [&](int r, int c) { return watcher->CellAt(r, c); });
+    // The same screen, but for the watch's own key in the help line.
+    auto asConsole = [&](int r, int c) {
+        e2e::Cell cell = watcher->CellAt(r, c);
+        if (r == 24 && c >= 3 && c < 18) cell.ch = static_cast<uint8_t>("F5-Shell To Dos"[c - 3]);
+        return cell;
+    };
+    EXPECT_EQ(watcher->RowText(24).substr(3, 15), "Ctrl-]-Detach  ");
+    ExpectSameScreen([&](int r, int c) { return door_.CellAt(kConsole, r, c); }, asConsole);
     int row = 0, column = 0, watchedRow = 0, watchedColumn = 0;
     door_.CursorAt(kConsole, &row, &column);
     watcher->CursorAt(&watchedRow, &watchedColumn);
