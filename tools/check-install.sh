@@ -10,7 +10,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 # The first sh block after "## Installing".
-sed -n '/^## Installing/,/^## [^I]/p' README.md | sed -n '/^```sh$/,/^```$/{/^```/d;p}' \
+sed -n '/^## Installing/,/^## [^I]/p' README.md |
+  awk '/^```sh$/ && !done { inside = 1; next } inside && /^```$/ { inside = 0; done = 1 } inside' \
   >"$tmp/block"
 install_line='sudo cmake --install build'
 grep -q "^$install_line" "$tmp/block" || {
