@@ -438,20 +438,22 @@ int ListPlayers(bool wide) {
     std::printf("# Gibb.USR, version 5.%c: statistics of month %u%s", header.signature[13],
                 header.statsMonth, wide ? "; " : "\n# ");
     // The holders, wrapped within 80 columns unless `wide`.
-    std::string line = "last month's high " + std::to_string(header.lastMonthHigh) + " by";
-    size_t column = wide ? 0 : 2;
+    int column = std::printf("last month's high %ld by", static_cast<long>(header.lastMonthHigh)) +
+                 (wide ? 0 : 2);
     for (long i = 0; i < holders; i++) {
         std::string holder = FieldText(names + i * kHolderNameSize, kHolderNameSize);
-        if (i > 0) line += ",";
-        if (!wide && column + line.size() + 1 + holder.size() > 79) {
-            std::printf("%s\n", line.c_str());
-            line = "#";
-            column = 0;
+        // ", name" and, when another follows, its comma.
+        int needs = 2 + static_cast<int>(holder.size()) + (i + 1 < holders ? 1 : 0);
+        if (i > 0 && !wide && column + needs > 79) {
+            std::printf(",\n#");
+            column = 1;
+        } else if (i > 0) {
+            column += std::printf(",");
         }
-        line += " " + holder;
+        column += std::printf(" %s", holder.c_str());
     }
     delete[] names;
-    std::printf("%s%s\n", line.c_str(), holders ? "" : " no one");
+    std::printf("%s\n", holders ? "" : " no one");
     std::printf("# points: solve %u, fail %u, champion %u\n", door.config.solvePoints,
                 door.config.failPoints, door.config.champPoints);
     if (wide)

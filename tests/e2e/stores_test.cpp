@@ -403,8 +403,11 @@ TEST_F(Stores, PlayersListFitsEightyColumnsOrOneWideLine) {
     PlayerRecord small = fixtures::NewPlayer("ANN");
     std::memcpy(small.bestPuzzle, "SHORT ONE", 10);
     small.bestPuzzleFails = 2;
-    door_.WriteFile("Gibb.USR",
-                    e2e::PlayerFileHead(120) + fixtures::Bytes(big) + fixtures::Bytes(small));
+    // Last month's high held by five, each name as long as a name goes.
+    std::string head = e2e::PlayerFileHead(120, 34 + 5 * 26);
+    head.resize(34 + 5 * 26, '\0');
+    for (int i = 0; i < 5; i++) head.replace(34 + i * 26, 25, std::string(25, 'P' + i));
+    door_.WriteFile("Gibb.USR", head + fixtures::Bytes(big) + fixtures::Bytes(small));
 
     e2e::RunResult list = Setup({"players", "list"});
     ASSERT_EQ(list.status, 0) << list.output;
@@ -413,6 +416,8 @@ TEST_F(Stores, PlayersListFitsEightyColumnsOrOneWideLine) {
     EXPECT_NE(list.output.find("\n    " + puzzle + " (65535)\n"), std::string::npos) << list.output;
     EXPECT_NE(list.output.find("  SHORT ONE (2)\n"), std::string::npos) << list.output;
     EXPECT_NE(list.output.find("# 2 players"), std::string::npos) << list.output;
+    for (char c = 'P'; c < 'P' + 5; c++)
+        EXPECT_NE(list.output.find(std::string(25, c)), std::string::npos) << list.output;
 
     e2e::RunResult wide = Setup({"players", "list", "--wide"});
     ASSERT_EQ(wide.status, 0) << wide.output;
