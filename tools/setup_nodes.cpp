@@ -201,6 +201,13 @@ void OnNodeData(int fd, int) {
 
 int Watch(const char* name) {
     std::string path = FindSocket(name);
+    if (path.empty() && deniedNodes > 0) {
+        std::fprintf(stderr,
+                     "gb53setup: no running node %s that this user may watch (%d run as "
+                     "another user)\n",
+                     name, deniedNodes);
+        return 1;
+    }
     if (path.empty()) {
         std::fprintf(stderr, "gb53setup: no running node %s\n", name);
         return 1;

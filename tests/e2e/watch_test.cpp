@@ -389,6 +389,12 @@ TEST_F(Watch, NodesFitEightyColumnsAndAnotherUserIsTold) {
     EXPECT_NE(watch.output.find("runs as another user: this user may not watch it"),
               std::string::npos)
         << watch.output;
+    // By a node number: none found among the nodes it may see, and said why.
+    e2e::RunResult byNumber = SetupAsNobody(door_.Dir(), {"watch", "7"});
+    EXPECT_EQ(byNumber.status, 1);
+    EXPECT_NE(byNumber.output.find("no running node 7 that this user may watch (1 run as another"),
+              std::string::npos)
+        << byNumber.output;
 }
 
 TEST_F(Watch, SocketIsGoneAfterEveryEndingAndAStaleOneIsCleaned) {
