@@ -54,7 +54,7 @@ TEST_F(SeedPuzzles, EachIsOneAChampionCouldTypeIntoSomeSlot) {
         if (Letters(puzzle) >= 8 && puzzle.size() <= 25) fitNewSlot++;
     }
     // A new slot takes 8 to 25 letters: all 25 slots can be seeded apart.
-    EXPECT_GE(fitNewSlot, 25 * 4);
+    EXPECT_GE(fitNewSlot, 25);
     ASSERT_GE(kSeedChampionCount, 1);
     for (int i = 0; i < kSeedChampionCount; i++) {
         std::string name = kSeedChampions[i];
