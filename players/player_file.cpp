@@ -8,6 +8,7 @@
 #include <ctime>
 #include <new>
 
+#include "league/month_snapshot.h"
 #include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -179,6 +180,7 @@ void FlushBlocks(BlockWriter* out) {
 // the old file then stands unchanged.
 bool MonthlyReset(int handle, const PlayerFileHeader& header, int month) {
     LogWrite("\t\t\tReinitializing for new month.\n");
+    KeepEndedMonth(handle, header);  // the league's copy of the month that ended
     long length = FileLength(handle);
     int32_t start = RecordsStart(header, length);
     if (start < 0) return false;
