@@ -80,6 +80,10 @@ bool ParseNodeFile(const std::string& name, NodeFileName* parsed) {
     return true;
 }
 
+// Nodes found by the last FindNodes whose sockets this user may not use:
+// they run as another user.
+int deniedNodes = 0;
+
 std::string ThisHost() {
     char host[72];
     NodeHostName(host, sizeof host);
@@ -108,8 +112,10 @@ void AddFromStatusFile(const std::string& path, const NodeFileName& parsed,
 // Every node: this machine's that answer on their sockets (stale sockets of
 // this user are removed, others reported and left alone), and those of other
 // machines from their status files. Nothing of another machine or another
-// user is ever removed or connected to.
+// user is ever removed or connected to; nodes this user may not use are
+// counted in deniedNodes.
 std::vector<Node> FindNodes() {
+    deniedNodes = 0;
     std::vector<Node> nodes;
     struct stat folder;
     if (lstat(kNodeFolder, &folder) != 0) return nodes;
@@ -153,8 +159,8 @@ std::vector<Node> FindNodes() {
         } else if (errno == ECONNREFUSED) {
             std::printf("%s: stale, not this user's or of no known machine; left alone\n",
                         path.c_str());
-        } else if (errno == EPERM) {
-            std::printf("%s: a node of another user; not listed\n", path.c_str());
+        } else if (errno == EACCES || errno == EPERM) {
+            deniedNodes++;
         } else if (errno != ENOENT) {
             std::printf("%s: %s\n", path.c_str(), std::strerror(errno));
         }
@@ -165,14 +171,23 @@ std::vector<Node> FindNodes() {
     return nodes;
 }
 
-int ListNodes() {
+// `text` cut to `width` characters, a cut one ending in '~'.
+std::string Cut(const std::string& text, size_t width) {
+    if (text.size() <= width) return text;
+    return text.substr(0, width - 1) + "~";
+}
+
+// One line a node: within 80 columns (a long name cut), or every field
+// whole with `wide`.
+int ListNodes(bool wide) {
     std::vector<Node> nodes = FindNodes();
-    if (nodes.empty()) {
+    if (nodes.empty() && deniedNodes == 0) {
         std::printf("No nodes running.\n");
         return 0;
     }
-    std::printf("%-8s %-5s %-25s %-12s %-20s %5s %8s\n", "PID", "NODE", "CALLER", "LINE", "DOING",
-                "LEFT", "ON");
+    const char* format =
+        wide ? "%-8s %-5s %-25s %-12s %-20s %5s %8s\n" : "%-7s %-4s %-22s %-11s %-18s %4s %6s\n";
+    if (!nodes.empty()) std::printf(format, "PID", "NODE", "CALLER", "LINE", "DOING", "LEFT", "ON");
     bool otherShown = false;
     for (const Node& node : nodes) {
         if (!node.host.empty() && !otherShown) {
@@ -182,13 +197,19 @@ int ListNodes() {
         long seconds = std::strtol(node.fields[5].c_str(), nullptr, 10);
         char on[32];
         std::snprintf(on, sizeof on, "%ld:%02ld", seconds / 60, seconds % 60);
+        // Another machine's node is named host:pid (its pid means nothing here).
         std::string pid = node.host.empty() ? std::to_string(node.pid)
                                             : node.host + ":" + std::to_string(node.pid);
-        std::printf("%-8s %-5s %-25s %-12s %-20s %5s %8s\n", pid.c_str(), node.fields[0].c_str(),
-                    node.fields[1].c_str(), node.fields[2].c_str(), node.fields[3].c_str(),
-                    node.fields[4].c_str(), on);
+        std::string caller = wide ? node.fields[1] : Cut(node.fields[1], 22);
+        std::printf(format, pid.c_str(), node.fields[0].c_str(), caller.c_str(),
+                    node.fields[2].c_str(), node.fields[3].c_str(), node.fields[4].c_str(), on);
     }
-    return 0;
+    if (deniedNodes == 0) return 0;
+    std::fprintf(stderr,
+                 "gb53setup: %d node%s run%s that this user may not watch: run gb53setup as the "
+                 "door's user or root\n",
+                 deniedNodes, deniedNodes == 1 ? "" : "s", deniedNodes == 1 ? "s" : "");
+    return 1;
 }
 
 // The socket of a node named by its pid or by its drop file's node number.
@@ -206,12 +227,78 @@ std::string FindSocket(const char* name) {
 NodeScreenReader reader;
 bool nodeGone = false;
 
+// The watch's own keys on the node's bottom row: the help line names
+// Ctrl-] where the node's names F5 (which a watch refuses), the credit line
+// says Ctrl-] detaches, and a refused key says why for a few seconds. The
+// node's own row is kept apart, so its next frames land on it unchanged.
+constexpr int kKeysRow = 24;
+constexpr int kColumns = 80;
+constexpr int64_t kRefusalMillis = 4000;
+uint8_t nodeRow[kColumns][2];
+bool nodeRowKept = false;
+int64_t refusalUntil = 0;
+
+std::string RowText() {
+    std::string text;
+    for (int column = 0; column < kColumns; column++) text += static_cast<char>(nodeRow[column][0]);
+    return text;
+}
+
+void WriteOnKeysRow(int column, const std::string& text, uint8_t attribute) {
+    for (size_t i = 0; i < text.size() && column + static_cast<int>(i) < kColumns; i++)
+        VideoWriteCell(kKeysRow, column + static_cast<int>(i), static_cast<uint8_t>(text[i]),
+                       attribute);
+}
+
+void RestoreNodeRow() {
+    if (!nodeRowKept) return;
+    for (int column = 0; column < kColumns; column++)
+        VideoWriteCell(kKeysRow, column, nodeRow[column][0], nodeRow[column][1]);
+}
+
+void DressKeysRow() {
+    for (int column = 0; column < kColumns; column++)
+        VideoReadCell(kKeysRow, column, &nodeRow[column][0], &nodeRow[column][1]);
+    nodeRowKept = true;
+    uint8_t attribute = nodeRow[0][1];
+    if (MonotonicMillis() < refusalUntil) {
+        std::string why =
+            "  F5 refused: the shell needs the node's own terminal.   Ctrl-] detaches";
+        why.resize(kColumns - 1, ' ');
+        WriteOnKeysRow(0, why, attribute);
+        return;
+    }
+    const std::string text = RowText();
+    const std::string shell = "F5-Shell To Dos";
+    const std::string credit = "F1 - SysOp Functions";
+    size_t at = text.find(shell);
+    if (at != std::string::npos) {
+        WriteOnKeysRow(static_cast<int>(at), "Ctrl-]-Detach  ", nodeRow[at][1]);
+        return;
+    }
+    // The credit line: the key goes into its blank middle, before F1's.
+    const std::string detach = "Ctrl-] - Detach   ";
+    at = text.find(credit);
+    if (at != std::string::npos && at >= detach.size() &&
+        text.compare(at - detach.size(), detach.size(), std::string(detach.size(), ' ')) == 0)
+        WriteOnKeysRow(static_cast<int>(at - detach.size()), detach, nodeRow[at][1]);
+}
+
 void OnNodeData(int fd, int) {
+    RestoreNodeRow();
     if (!NodeReadScreen(fd, &reader)) nodeGone = true;
+    DressKeysRow();
 }
 
 int Watch(const char* name) {
     std::string path = FindSocket(name);
+    if (path.empty() && deniedNodes > 0) {
+        std::fprintf(stderr,
+                     "gb53setup: no running node %s that this user may watch (%d run as "
+                     "another user)\n",
+                     name, deniedNodes);
+        return 1;
+    }
     if (path.empty()) {
         // A node of another machine is watched on its own machine.
         for (const Node& node : FindNodes()) {
@@ -226,6 +313,13 @@ int Watch(const char* name) {
         return 1;
     }
     int fd = NodeConnect(path.c_str());
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+        std::fprintf(stderr,
+                     "gb53setup: %s runs as another user: this user may not watch it (run "
+                     "gb53setup as the door's user or root)\n",
+                     path.c_str());
+        return 1;
+    }
     if (fd < 0) {
         std::fprintf(stderr, "gb53setup: %s: %s\n", path.c_str(), std::strerror(errno));
         return 1;
@@ -244,12 +338,20 @@ int Watch(const char* name) {
     bool detached = false;
     while (!nodeGone && !detached && !HangupSignalled() && ConsolePresent()) {
         WaitForInput();
+        if (refusalUntil != 0 && MonotonicMillis() >= refusalUntil) {
+            refusalUntil = 0;
+            RestoreNodeRow();
+            DressKeysRow();
+        }
         while (!nodeGone && !detached && KeyWaiting()) {
             uint16_t code = ReadKeyCode();
             if (code == kDetachKey) {
                 detached = true;
             } else if (code == kShellKey) {
                 ConsoleBeep();
+                refusalUntil = MonotonicMillis() + kRefusalMillis;
+                RestoreNodeRow();
+                DressKeysRow();
             } else {
                 uint8_t key[2] = {static_cast<uint8_t>(code & 0xFF),
                                   static_cast<uint8_t>(code >> 8)};
@@ -266,12 +368,13 @@ int Watch(const char* name) {
 
 }  // namespace
 
-int SetupNodes(int argc, char**) {
-    if (argc != 0) {
-        std::fprintf(stderr, "usage: gb53setup nodes\n");
+int SetupNodes(int argc, char** argv) {
+    bool wide = argc == 1 && std::strcmp(argv[0], "--wide") == 0;
+    if (argc != 0 && !wide) {
+        std::fprintf(stderr, "usage: gb53setup nodes [--wide]\n");
         return 1;
     }
-    return ListNodes();
+    return ListNodes(wide);
 }
 
 int SetupWatch(int argc, char** argv) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -152,12 +153,18 @@ TEST_F(Watch, HeadlessNodeIsListedWatchedChattedWithAndSentBack) {
     ASSERT_TRUE(first->WaitForText("Enter Choice:")) << first->ScreenText();
     ASSERT_TRUE(first->WaitForTextAt(23, 2, "BOB SMITH")) << first->ScreenText();
     ASSERT_TRUE(first->WaitForText("F1 - SysOp Functions")) << first->ScreenText();
+    // The watch's own key to leave is on the credit line.
+    EXPECT_NE(first->RowText(24).find("Ctrl-] - Detach"), std::string::npos) << first->RowText(24);
     // Attaching sent the caller nothing.
     EXPECT_EQ(door_.RawOutput(kCaller), callerBefore);
 
-    // F1 shows the sysop's key summary on the node's screen.
+    // F1 shows the sysop's key summary on the node's screen: on the watch,
+    // the watch's keys, Ctrl-] in the place of F5.
     first->SendKeys(Keys(Key::F1));
     ASSERT_TRUE(first->WaitForText("F10-Chat Mode")) << first->ScreenText();
+    EXPECT_NE(first->RowText(24).find("Ctrl-]-Detach     F8-Force To BBS"), std::string::npos)
+        << first->RowText(24);
+    EXPECT_EQ(first->ScreenText().find("F5"), std::string::npos) << first->ScreenText();
 
     // A second watcher sees the same screen.
     auto second = Watcher();
@@ -186,8 +193,13 @@ TEST_F(Watch, HeadlessNodeIsListedWatchedChattedWithAndSentBack) {
     door_.SendKeys(kCaller, "hi sysop");
     ASSERT_TRUE(first->WaitForText("hi sysop")) << first->ScreenText();
     ASSERT_TRUE(second->WaitForText("hi sysop")) << second->ScreenText();
-    // F5 is refused from a watch: no shell, the chat goes on.
+    // F5 is refused from a watch: no shell, the chat goes on, and the
+    // watch's bottom row says why.
     first->SendKeys(Keys(Key::F5));
+    ASSERT_TRUE(first->WaitForTextAt(24, 2, "F5 refused: the shell needs the node's own terminal"))
+        << first->RowText(24);
+    EXPECT_NE(first->RowText(24).find("Ctrl-] detaches"), std::string::npos);
+    EXPECT_EQ(second->RowText(24).find("F5 refused"), std::string::npos);
     second->SendKeys(Keys(Key::Esc));
     ASSERT_TRUE(door_.WaitForText(kCaller, "Chat Mode Was Active")) << door_.ScreenText(kCaller);
     EXPECT_EQ(door_.ScreenText(kCaller).find("SysOp Using System"), std::string::npos);
@@ -251,8 +263,14 @@ TEST_F(Watch, WatcherAndConsoleShowOneScreenAndTakeKeysFromEither) {
     ASSERT_TRUE(watcher->WaitForText("F10-Chat Mode")) << watcher->ScreenText();
     watcher->WaitQuiet(300);
     door_.WaitQuiet(kConsole, 300);
-    ExpectSameScreen([&](int r, int c) { return door_.CellAt(kConsole, r, c); },
-                     [&](int r, int c) { return watcher->CellAt(r, c); });
+    // The same screen, but for the watch's own key in the help line.
+    auto asConsole = [&](int r, int c) {
+        e2e::Cell cell = watcher->CellAt(r, c);
+        if (r == 24 && c >= 3 && c < 18) cell.ch = static_cast<uint8_t>("F5-Shell To Dos"[c - 3]);
+        return cell;
+    };
+    EXPECT_EQ(watcher->RowText(24).substr(3, 15), "Ctrl-]-Detach  ");
+    ExpectSameScreen([&](int r, int c) { return door_.CellAt(kConsole, r, c); }, asConsole);
     int row = 0, column = 0, watchedRow = 0, watchedColumn = 0;
     door_.CursorAt(kConsole, &row, &column);
     watcher->CursorAt(&watchedRow, &watchedColumn);
@@ -308,6 +326,90 @@ TEST_F(Watch, AnotherUserIsRefusedAndSeesNothing) {
     // The door's own user still gets in.
     auto watcher = Watcher();
     EXPECT_TRUE(watcher->WaitForText("Enter Choice:")) << watcher->ScreenText();
+}
+
+// gb53setup run as nobody in `dir`: its status and what it printed; status
+// 126 when it could not become nobody or reach the program.
+e2e::RunResult SetupAsNobody(const std::string& dir, std::vector<std::string> args) {
+    e2e::RunResult result;
+    args.insert(args.begin(), GB53SETUP_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return result;
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        execv(argv[0], argv.data());
+        _exit(126);
+    }
+    close(out[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+size_t WidestLine(const std::string& text) {
+    size_t widest = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) widest = std::max(widest, line.size());
+    return widest;
+}
+
+// The list fits an 80-column terminal, a long name cut; --wide keeps every
+// field whole. Another user is told the nodes run and that it may not watch.
+TEST_F(Watch, NodesFitEightyColumnsAndAnotherUserIsTold) {
+    door_.CreateConfig({"bbsType=1", "dropFilePath=DORINFO1.DEF", "logPath=gb53.log"});
+    std::string drop = e2e::Dorinfo(true, 60);
+    drop.replace(drop.find("BOB\r\nSMITH"), 10, "BARTHOLOMEW\r\nMONTGOMERY-SMITH");
+    door_.WriteFile("DORINFO1.DEF", drop);
+    e2e::StartOptions options;
+    options.callerLine = true;
+    options.callerOnStdin = true;
+    options.console = false;
+    door_.Start({"gb53.cfg", "/TEST"}, options);
+    ASSERT_TRUE(door_.PassStartScreens(kCaller)) << door_.ScreenText(kCaller);
+
+    e2e::RunResult list = door_.Setup({"nodes"});
+    EXPECT_EQ(list.status, 0) << list.output;
+    EXPECT_LE(WidestLine(list.output), 79u) << list.output;
+    EXPECT_NE(list.output.find("BARTHOLOMEW MONTGOMER~"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find(std::to_string(door_.Pid())), std::string::npos) << list.output;
+    e2e::RunResult wide = door_.Setup({"nodes", "--wide"});
+    EXPECT_EQ(wide.status, 0) << wide.output;
+    EXPECT_NE(wide.output.find("BARTHOLOMEW MONTGOMERY-SM "), std::string::npos) << wide.output;
+    EXPECT_GT(WidestLine(wide.output), 80u) << wide.output;
+    EXPECT_EQ(door_.Setup({"nodes", "--narrow"}).status, 1);
+
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    ASSERT_EQ(chmod(door_.Dir().c_str(), 0755), 0);
+    e2e::RunResult other = SetupAsNobody(door_.Dir(), {"nodes"});
+    if (other.status == 126) GTEST_SKIP() << "nobody cannot run " << GB53SETUP_PATH;
+    EXPECT_EQ(other.status, 1) << other.output;
+    EXPECT_NE(other.output.find("1 node runs that this user may not watch"), std::string::npos)
+        << other.output;
+    EXPECT_EQ(other.output.find("No nodes running"), std::string::npos) << other.output;
+    EXPECT_EQ(other.output.find("Permission denied"), std::string::npos) << other.output;
+    e2e::RunResult watch = SetupAsNobody(door_.Dir(), {"watch", std::to_string(door_.Pid())});
+    EXPECT_EQ(watch.status, 1);
+    EXPECT_NE(watch.output.find("runs as another user: this user may not watch it"),
+              std::string::npos)
+        << watch.output;
+    // By a node number: none found among the nodes it may see, and said why.
+    e2e::RunResult byNumber = SetupAsNobody(door_.Dir(), {"watch", "7"});
+    EXPECT_EQ(byNumber.status, 1);
+    EXPECT_NE(byNumber.output.find("no running node 7 that this user may watch (1 run as another"),
+              std::string::npos)
+        << byNumber.output;
 }
 
 TEST_F(Watch, SocketIsGoneAfterEveryEndingAndAStaleOneIsCleaned) {
