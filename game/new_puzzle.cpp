@@ -9,6 +9,7 @@
 
 #include "game/game_screen.h"
 #include "game/spell_checker.h"
+#include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "players/player_file.h"
@@ -115,25 +116,23 @@ void PressReturnAt(int row, int column) {
     WaitForReturnAtMenu();
 }
 
+}  // namespace
+
 void AppendToPuzzleLog(const char* oldPuzzle, const char* oldChampion, long oldTimesFailed) {
     if (std::strcmp(door.config.puzzleLogPath, "NONE") == 0) return;
-    int handle = FileOpen(door.config.puzzleLogPath, kFileAppendCreate);
-    if (handle < 0) return;
-    char text[400];
-    LockFileByte(kLockPuzzleLog);
-    int at = 0;
-    if (FileLength(handle) == 0)
-        at = std::snprintf(text, sizeof text, "%s%s",
-                           " Puzzles Entered                                 By Whom          "
-                           "Times Failed\n",
-                           "-----------------------------------------------------------------"
-                           "-------------\n");
-    std::snprintf(text + at, sizeof text - static_cast<size_t>(at), "\"%-43s\" - %-25s - %ld\n",
-                  oldPuzzle, oldChampion, oldTimesFailed);
-    FileWriteText(handle, text);
-    UnlockFileByte(kLockPuzzleLog);
-    FileClose(handle);
+    char line[200];
+    std::snprintf(line, sizeof line, "\"%-43s\" - %-25s - %ld\n", oldPuzzle, oldChampion,
+                  oldTimesFailed);
+    if (!FileAppendShared(door.config.puzzleLogPath, kLockPuzzleLog,
+                          " Puzzles Entered                                 By Whom          "
+                          "Times Failed\n"
+                          "-----------------------------------------------------------------"
+                          "-------------\n",
+                          line))
+        LogAppendFailure(door.config.puzzleLogPath);
 }
+
+namespace {
 
 // Scores the win and stores the new puzzle with the caller as champion.
 void SavePuzzle() {

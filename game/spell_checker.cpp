@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/game_screen.h"
+#include "log/activity_log.h"
 #include "platform/files.h"
 #include "state/door_state.h"
 #include "term/output.h"
@@ -369,23 +370,24 @@ bool OpenDictionary(Dictionary& dict, char* puzzle) {
     return true;
 }
 
+constexpr char kCollectingHeader[] = "These Words Failed The Spell Checker\n-\n";
+
+// The collecting file is made (with its heading) when a check starts; the
+// result tells whether refused words are collected.
 int OpenCollectingFile() {
     if (std::strcmp(door.config.failedWordsPath, "NONE") == 0) return -1;
-    int handle = FileOpen(door.config.failedWordsPath, kFileAppendCreate);
-    if (handle < 0) return -1;
-    LockFileByte(kLockFailedWords);
-    if (FileLength(handle) == 0) FileWriteText(handle, "These Words Failed The Spell Checker\n-\n");
-    UnlockFileByte(kLockFailedWords);
-    return handle;
+    if (FileAppendShared(door.config.failedWordsPath, kLockFailedWords, kCollectingHeader, ""))
+        return 1;
+    LogAppendFailure(door.config.failedWordsPath);
+    return -1;
 }
 
-void CollectWord(int handle, const char* shown) {
-    if (handle < 0) return;
+void CollectWord(int collecting, const char* shown) {
+    if (collecting < 0) return;
     char line[kMaxWord + 8];
     std::snprintf(line, sizeof line, "%s\n", shown);
-    LockFileByte(kLockFailedWords);
-    FileWriteText(handle, line);
-    UnlockFileByte(kLockFailedWords);
+    if (!FileAppendShared(door.config.failedWordsPath, kLockFailedWords, kCollectingHeader, line))
+        LogAppendFailure(door.config.failedWordsPath);
 }
 
 // The word passes the dictionary, the extra list or the slot's own list.
@@ -486,7 +488,6 @@ int SpellCheckPuzzle(char* puzzle, int maxLen, char* wordListPath) {
     }
     NewLine();
     FileClose(dict.handle);
-    if (collecting >= 0) FileClose(collecting);
     delete[] dict.buffer;
     return result;
 }

@@ -2,17 +2,43 @@
 // everything sent to the caller; both written as CR LF lines.
 #include "log/activity_log.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "state/door_state.h"
 #include "state/start_failure.h"
 
+namespace {
+
+// The log as found when it was opened: every line is appended to this path.
+char logPath[4096];
+// A failing log is reported once, and again only after it has worked.
+bool failureReported = false;
+
+void AppendToLog(const char* path, const char* text) {
+    if (FileAppendShared(path, kLockActivityLog, nullptr, text)) {
+        failureReported = false;
+        return;
+    }
+    if (failureReported) return;
+    failureReported = true;
+    char message[4096 + 100];
+    std::snprintf(message, sizeof message, "Error: the activity log %s cannot be written: %s\n",
+                  path, std::strerror(errno));
+    ConsoleReportError(message);
+}
+
+}  // namespace
+
 void LogWrite(const char* text) {
     if (door.logHandle == -1) return;
-    FileWriteText(door.logHandle, text);
+    AppendToLog(logPath, text);
 }
 
 void LogBeforeStart(const char* text) {
@@ -20,15 +46,29 @@ void LogBeforeStart(const char* text) {
         LogWrite(text);
         return;
     }
-    int handle = FileOpen(door.config.logPath, kFileAppendCreate);
-    if (handle == -1) return;
-    FileWriteText(handle, text);
-    FileClose(handle);
+    char resolved[sizeof logPath];
+    ResolvePath(door.config.logPath, resolved, sizeof resolved);
+    AppendToLog(resolved, text);
 }
 
 void OpenLogFiles(bool testMode) {
-    if (std::strcmp(door.config.logPath, "NONE") != 0)
+    if (std::strcmp(door.config.logPath, "NONE") != 0) {
+        // The handle marks the log as open (and makes it); each line is an
+        // append of its own under the log's lock byte.
         door.logHandle = FileOpen(door.config.logPath, kFileAppendCreate);
+        ResolvePath(door.config.logPath, logPath, sizeof logPath);
+        if (logPath[0] != '/' && door.logHandle != -1) {
+            char here[sizeof logPath];
+            size_t length = std::strlen(logPath);
+            if (getcwd(here, sizeof here) != nullptr &&
+                std::strlen(here) + 1 + length < sizeof logPath) {
+                size_t at = std::strlen(here);
+                std::memmove(logPath + at + 1, logPath, length + 1);
+                std::memcpy(logPath, here, at);
+                logPath[at] = '/';
+            }
+        }
+    }
     if (testMode) door.captureHandle = FileOpen("OUT.", kFileWriteTruncCreate);
 }
 
@@ -58,6 +98,18 @@ void LogCallEnd() {
     door.startTime = NowSeconds();
     char line[kLogLineSize];
     FormatLocalTime(line, sizeof line, "Gibbetron Exited: -- %I:%M %p\n", door.startTime);
+    LogWrite(line);
+}
+
+void LogAppendFailure(const char* path) {
+    const char* reason = std::strerror(errno);
+    char line[200];
+    if (door.logHandle == -1) {
+        std::snprintf(line, sizeof line, "Error: could not add to %.60s: %.80s\n", path, reason);
+        ConsoleReportError(line);
+        return;
+    }
+    std::snprintf(line, sizeof line, "\t\t\tCould not add to %.60s: %.80s\n", path, reason);
     LogWrite(line);
 }
 

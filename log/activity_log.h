@@ -15,5 +15,8 @@ void LogCallStart();
 // the message and the hint.
 void LogStartUpError(const char* message, const char* hint);
 void LogCallEnd();
+// Logs that an append to a shared file (the puzzle log, the refused words,
+// today.usr) failed, with the reason errno gives.
+void LogAppendFailure(const char* path);
 void CloseLogFiles();
 void CaptureWrite(const char* bytes, size_t length);

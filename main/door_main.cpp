@@ -2,6 +2,7 @@
 // dispatch table, the question before returning to the BBS.
 #include "main/door_main.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "main/start_up.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/mounts.h"
 #include "platform/serial_device.h"
 #include "platform/signals.h"
 #include "players/bulletins.h"
@@ -190,6 +192,26 @@ void MainMenuLoop() {
     }
 }
 
+// Nodes on several machines share the folder through its byte locks and
+// close-to-open caching: a mount that keeps either on one machine would let
+// two nodes play one slot and lose records, so the door does not start.
+void CheckWorkingFolderMount() {
+    char option[64];
+    char type[32];
+    char mountPoint[200];
+    if (!FindLockBreakingMount(".", "/proc/self/mountinfo", option, sizeof option, type,
+                               sizeof type, mountPoint, sizeof mountPoint))
+        return;
+    char message[kStartMessageSize];
+    std::snprintf(message, sizeof message, "Working folder on %.8s mounted with %.30s: locks break",
+                  type, option);
+    char hint[kStartMessageSize];
+    std::snprintf(hint, sizeof hint, "Remount %.40s without %.24s (see README)", mountPoint,
+                  option);
+    FatalError(message, hint);
+    std::exit(1);
+}
+
 }  // namespace
 
 int ConfirmReturnToBbs() {
@@ -278,6 +300,7 @@ int DoorMain(int argc, char** argv) {
     SetCursorVisible(true);
     LocalClear();
     CheckConfig();
+    CheckWorkingFolderMount();
 
     // The caller, the log and the capture file, the start of the call.
     if (localMode)

@@ -236,6 +236,74 @@ long FileWriteText(int handle, const char* text) {
     return put;
 }
 
+namespace {
+
+// The number of bytes `text` takes as CR LF lines.
+size_t CrLfLength(const char* text) {
+    size_t length = 0;
+    for (const char* c = text; *c; ++c) length += *c == '\n' ? 2 : 1;
+    return length;
+}
+
+char* PutCrLf(char* out, const char* text) {
+    for (const char* c = text; *c; ++c) {
+        if (*c == '\n') *out++ = '\r';
+        *out++ = *c;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool FileAppendShared(const char* path, int byte, const char* header, const char* text) {
+    size_t headerLength = header ? CrLfLength(header) : 0;
+    size_t textLength = CrLfLength(text);
+    char small[512];
+    size_t room = headerLength + textLength;
+    char* out = room <= sizeof small ? small : new (std::nothrow) char[room];
+    if (out == nullptr) {
+        errno = ENOMEM;
+        return false;
+    }
+    LockFileByte(byte);
+    int fd = FileOpen(path, kFileReadWriteCreate);
+    bool ok = fd >= 0;
+    if (ok) {
+        struct stat info;
+        ok = fstat(fd, &info) == 0;
+        off_t at = ok ? info.st_size : 0;
+        char* end = out;
+        if (ok && at == 0 && header != nullptr) end = PutCrLf(end, header);
+        end = PutCrLf(end, text);
+        size_t length = static_cast<size_t>(end - out);
+        size_t done = 0;
+        while (ok && done < length) {
+            ssize_t put = pwrite(fd, out + done, length - done, at + static_cast<off_t>(done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                if (put == 0) errno = ENOSPC;
+                ok = false;
+                break;
+            }
+            done += static_cast<size_t>(put);
+        }
+        // Flushed before the byte is given back: the next node, on whatever
+        // machine, opens the file to find this line in it.
+        if (ok && length > 0 && fsync(fd) != 0 && errno != EINVAL) ok = false;
+        int error = errno;
+        if (close(fd) != 0 && ok && errno != EINTR) {
+            error = errno;
+            ok = false;
+        }
+        errno = error;
+    }
+    int error = errno;
+    UnlockFileByte(byte);
+    if (out != small) delete[] out;
+    errno = error;
+    return ok;
+}
+
 long FileSeek(int handle, long offset) {
     if (handle < 0) return -1;
     return static_cast<long>(lseek(handle, offset, SEEK_SET));
@@ -368,7 +436,9 @@ void ClearStrayTemporaries(const char* folder, size_t folderLength, const char* 
         if (!IsTemporaryOf(entry->d_name, name)) continue;
         std::snprintf(path, sizeof path, "%.*s%s", static_cast<int>(folderLength), folder,
                       entry->d_name);
-        int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // Writable: NFS makes flock() a lock of the whole file, which a
+        // read-only descriptor cannot take, and the stray would never go.
+        int fd = open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         // Held: a writer is at work. Renamed meanwhile: the name is no longer this file.
         if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) unlink(path);

@@ -52,6 +52,13 @@ int FileCreateNew(const char* path);
 // link, into a new[]'d buffer; nullptr when it is no regular file, cannot be
 // read or is larger than `most` (then *length is -1).
 char* FileReadRegular(const char* path, long most, long* length);
+// Appends `text` to a file all nodes share (log, puzzle log, refused words),
+// "\n" written as CR LF, `header` first when the file is empty (may be null).
+// Under Gibb.LCK byte `byte` the file is opened, written at the length fstat
+// gives, flushed to the disk and closed: nodes on other machines, whose
+// O_APPEND would land at a size their own cache keeps, never overlap. Created
+// when missing. False (errno set) when any step fails.
+bool FileAppendShared(const char* path, int byte, const char* header, const char* text);
 
 // The path as given when it exists; otherwise each component matched without
 // regard to case; a missing last component keeps its name in the resolved folder.
@@ -64,7 +71,8 @@ enum LockByte {
     kLockRecord = 2,
     kLockPuzzleLog = 3,
     kLockFailedWords = 4,
-    kLockLeague = 5,       // one league export, merge or import at a time
+    kLockActivityLog = 5,
+    kLockLeague = 6,       // one league export, merge or import at a time
     kLockSlotFile = 10,    // + slot number
     kLockSlotInPlay = 100  // + slot number
 };

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/console.h"
@@ -59,6 +60,28 @@ bool Apply(uint8_t type, const uint8_t* payload, size_t length) {
 
 }  // namespace
 
+// The machine's name as a file name: its first label, letters, digits, '-'
+// and '_' only.
+void NodeHostName(char* name, size_t size) {
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+        std::snprintf(host, sizeof host, "localhost");
+    size_t n = 0;
+    for (const char* c = host; *c && *c != '.' && n + 1 < size && n < 64; ++c, ++n) {
+        bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+                     (*c >= '0' && *c <= '9') || *c == '-' || *c == '_';
+        name[n] = plain ? *c : '_';
+    }
+    name[n] = '\0';
+}
+
+bool NodePeerAllowed(int fd) {
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+    return peer.uid == 0 || peer.uid == geteuid();
+}
+
 int NodeConnect(const char* path) {
     sockaddr_un address{};
     if (std::strlen(path) >= sizeof address.sun_path) {
@@ -73,6 +96,13 @@ int NodeConnect(const char* path) {
         int error = errno;
         close(fd);
         errno = error;
+        return -1;
+    }
+    // What listens there must be a node of this user (or root's): another
+    // user's socket gets nothing from us, not even a query.
+    if (!NodePeerAllowed(fd)) {
+        close(fd);
+        errno = EPERM;
         return -1;
     }
     return fd;

@@ -4,6 +4,7 @@
 #include "platform/node_socket.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/node_client.h"
 #include "platform/node_protocol.h"
 #include "platform/wait.h"
 
@@ -31,6 +33,11 @@ constexpr uint32_t kAllRows = (1u << kRows) - 1;
 constexpr size_t kOutCapacity = 2 * kRows * (kFrameHeaderBytes + 1 + kCols * 2);
 constexpr size_t kInCapacity = kFrameHeaderBytes + kMaxFramePayload;
 constexpr uint16_t kShellKey = 0x3F00;
+// A tool sends its first frame at once; a connection that has not sent a
+// whole frame by then is dropped, so that idle ones never lock tools out.
+constexpr int64_t kFrameDeadlineMs = 3000;
+// How often the status file (for the tools of other machines) is rewritten.
+constexpr int64_t kStatusIntervalMs = 15000;
 
 struct Client {
     int fd;
@@ -43,11 +50,15 @@ struct Client {
     size_t outSent;
     uint32_t pendingRows;
     bool cursorPending;
+    int64_t frameDue;  // when a whole frame must have come (monotonic ms)
 };
 
 Client clients[kMaxClients];
 int listenFd = -1;
-char socketPath[sizeof(sockaddr_un::sun_path)];
+int folderFd = -1;    // the node folder, opened without following a link
+char socketName[96];  // <host>.<pid>.sock in that folder
+char statusName[96];  // <host>.<pid>.status
+int64_t lastStatus = 0;
 void (*statusSource)(char* text, size_t size) = nullptr;
 void (*refusalHandler)(unsigned uid, int pid) = nullptr;
 int64_t lastFlush = -kFlushIntervalMs;
@@ -170,6 +181,7 @@ void TakeFrames(Client* client) {
         }
         if (n == 0) break;
         at += static_cast<size_t>(n);
+        client->frameDue = 0;
         if (type == kFrameQuery) {
             AnswerQuery(client);
             return;
@@ -185,6 +197,29 @@ void TakeFrames(Client* client) {
     if (client->fd < 0) return;
     std::memmove(client->in, client->in + at, client->inUsed - at);
     client->inUsed -= at;
+    // Half a frame must be finished in time too.
+    if (client->inUsed > 0 && client->frameDue == 0)
+        client->frameDue = MonotonicMillis() + kFrameDeadlineMs;
+}
+
+// Drops the connections whose frame is overdue.
+void DropOverdue() {
+    int64_t now = MonotonicMillis();
+    for (Client& client : clients)
+        if (client.fd >= 0 && client.frameDue != 0 && now >= client.frameDue) Drop(&client);
+}
+
+// A slot for a new connection: a free one, else that of the connection
+// that has waited longest without sending its first frame.
+Client* FreeClient() {
+    if (Client* free = ClientOf(-1)) return free;
+    Client* oldest = nullptr;
+    for (Client& client : clients)
+        if (!client.watching && client.frameDue != 0 &&
+            (oldest == nullptr || client.frameDue < oldest->frameDue))
+            oldest = &client;
+    if (oldest != nullptr) Drop(oldest);
+    return oldest;
 }
 
 void OnClient(int fd, int events) {
@@ -230,7 +265,7 @@ void OnListener(int, int) {
             if (refusalHandler != nullptr) refusalHandler(uid, pid);
             continue;
         }
-        Client* client = ClientOf(-1);
+        Client* client = FreeClient();
         if (client == nullptr || !WaitAddFd(fd, false, OnClient)) {
             close(fd);
             continue;
@@ -239,18 +274,78 @@ void OnListener(int, int) {
         client->watching = client->blocked = client->cursorPending = false;
         client->inUsed = client->outUsed = client->outSent = 0;
         client->pendingRows = 0;
+        client->frameDue = MonotonicMillis() + kFrameDeadlineMs;
     }
 }
 
 int MillisUntilDue() {
+    int64_t now = MonotonicMillis();
+    int64_t due = -1;
+    auto sooner = [&](int64_t at) {
+        int64_t left = at > now ? at - now : 0;
+        if (due < 0 || left < due) due = left;
+    };
     for (const Client& client : clients) {
-        if (client.fd < 0 || !client.watching || client.blocked) continue;
-        if (client.pendingRows != 0 || client.cursorPending) {
-            int64_t left = lastFlush + kFlushIntervalMs - MonotonicMillis();
-            return left > 0 ? static_cast<int>(left) : 0;
-        }
+        if (client.fd < 0) continue;
+        if (client.frameDue != 0) sooner(client.frameDue);
+        if (!client.watching || client.blocked) continue;
+        if (client.pendingRows != 0 || client.cursorPending) sooner(lastFlush + kFlushIntervalMs);
     }
-    return -1;
+    return static_cast<int>(due);
+}
+
+// The status line as a file beside the socket, for the tools of machines
+// that cannot reach the socket: written new and renamed into place.
+void PublishStatus() {
+    if (folderFd < 0 || statusSource == nullptr) return;
+    lastStatus = MonotonicMillis();
+    char text[kMaxFramePayload + 2] = "";
+    statusSource(text, sizeof text - 1);
+    std::strcat(text, "\n");
+    char temporary[sizeof statusName + 8];
+    std::snprintf(temporary, sizeof temporary, ".%s.tmp", statusName);
+    int fd =
+        openat(folderFd, temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    size_t length = std::strlen(text);
+    bool written = write(fd, text, length) == static_cast<ssize_t>(length);
+    if (close(fd) != 0) written = false;
+    if (!written || renameat(folderFd, temporary, folderFd, statusName) != 0)
+        unlinkat(folderFd, temporary, 0);
+}
+
+// Removes `name` from the node folder only while it is still this user's
+// socket (or, for the status file, this user's regular file).
+void RemoveOwn(const char* name, bool socket) {
+    struct stat info;
+    if (folderFd < 0 || name[0] == '\0' || fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (info.st_uid != geteuid() || (socket ? !S_ISSOCK(info.st_mode) : !S_ISREG(info.st_mode)))
+        return;
+    unlinkat(folderFd, name, 0);
+}
+
+// Opens the node folder (made when missing) for the socket: a real folder,
+// not a link, owned by the door's user; else the reason in `why`.
+int OpenNodeFolder(const char* folder, char* why, size_t size) {
+    if (mkdir(folder, 0755) != 0 && errno != EEXIST) {
+        std::snprintf(why, size, "%s cannot be made: %s", folder, std::strerror(errno));
+        return -1;
+    }
+    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        std::snprintf(why, size, "%s is not a folder (a link?)", folder);
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    if (info.st_uid != geteuid()) {
+        std::snprintf(why, size, "%s belongs to uid %u, not to this user", folder,
+                      static_cast<unsigned>(info.st_uid));
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void CloseAtExit() {
@@ -264,32 +359,49 @@ const bool noClientsAtStart = [] {
 
 }  // namespace
 
-bool NodeSocketOpen(const char* folder) {
+bool NodeSocketOpen(const char* folder, char* why, size_t size) {
     if (listenFd >= 0) return true;
-    mkdir(folder, 0755);
-    int length = std::snprintf(socketPath, sizeof socketPath, "%s/%d.sock", folder,
-                               static_cast<int>(getpid()));
-    if (length < 0 || static_cast<size_t>(length) >= sizeof socketPath) return false;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    folderFd = OpenNodeFolder(folder, why, size);
+    if (folderFd < 0) return false;
+    char host[72];
+    NodeHostName(host, sizeof host);
+    std::snprintf(socketName, sizeof socketName, "%s.%d.sock", host, static_cast<int>(getpid()));
+    std::snprintf(statusName, sizeof statusName, "%s.%d.status", host, static_cast<int>(getpid()));
+    // Bound through the folder's descriptor: a link swapped in for the
+    // folder after it was checked is never followed.
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socketPath, static_cast<size_t>(length) + 1);
-    unlink(socketPath);  // a file of a node that had this pid before
+    int length = std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s",
+                               folderFd, socketName);
+    int fd = length > 0 && static_cast<size_t>(length) < sizeof address.sun_path
+                 ? socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)
+                 : -1;
+    if (fd < 0) {
+        std::snprintf(why, size, "no socket: %s", std::strerror(errno));
+        close(folderFd);
+        folderFd = -1;
+        return false;
+    }
+    RemoveOwn(socketName, true);  // of a node of this machine that had this pid before
     // Made 0600 from the start: no moment in which another user could connect.
     mode_t oldMask = umask(0177);
     int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int error = errno;
     umask(oldMask);
-    if (bound != 0 || chmod(socketPath, 0600) != 0 || listen(fd, kMaxClients) != 0 ||
-        !WaitAddFd(fd, false, OnListener)) {
-        if (bound == 0) unlink(socketPath);
+    if (bound != 0 || listen(fd, kMaxClients) != 0 || !WaitAddFd(fd, false, OnListener)) {
+        if (bound == 0) error = errno;
+        std::snprintf(why, size, "%s/%s: %s", folder, socketName, std::strerror(error));
+        if (bound == 0) RemoveOwn(socketName, true);
         close(fd);
-        socketPath[0] = '\0';
+        close(folderFd);
+        folderFd = -1;
+        socketName[0] = statusName[0] = '\0';
         return false;
     }
     listenFd = fd;
     SetWaitDueHook(MillisUntilDue);
     SetConsoleRefreshHook(NodeScreenFlush);
+    PublishStatus();
     static bool atExitSet = false;
     if (!atExitSet) std::atexit(CloseAtExit);
     atExitSet = true;
@@ -303,8 +415,11 @@ void NodeSocketClose() {
     WaitRemoveFd(listenFd);
     close(listenFd);
     listenFd = -1;
-    unlink(socketPath);
-    socketPath[0] = '\0';
+    RemoveOwn(socketName, true);
+    RemoveOwn(statusName, false);
+    socketName[0] = statusName[0] = '\0';
+    close(folderFd);
+    folderFd = -1;
 }
 
 void SetNodeStatusSource(void (*fill)(char* text, size_t size)) {
@@ -317,6 +432,8 @@ void SetNodeRefusalHandler(void (*refused)(unsigned uid, int pid)) {
 
 void NodeScreenFlush() {
     if (listenFd < 0) return;
+    DropOverdue();
+    if (MonotonicMillis() - lastStatus >= kStatusIntervalMs) PublishStatus();
     uint32_t changed = VideoTakeChangedRows();
     int row = 0;
     int column = 0;

@@ -3,11 +3,13 @@
 #pragma once
 #include <cstddef>
 
-// Listens on <folder>/<pid>.sock (the folder made when missing), mode 0600,
-// and removes it again at exit. False when that cannot be done: the node
-// runs on without one.
-bool NodeSocketOpen(const char* folder);
-// Hangs up on every tool and removes the socket.
+// Listens on <folder>/<host>.<pid>.sock (the folder made when missing),
+// mode 0600, and keeps the status line in <host>.<pid>.status beside it for
+// the tools of other machines; both are removed again at exit. False, with
+// the reason in `why`, when that cannot be done (the folder is a link or
+// another user's): the node runs on without one.
+bool NodeSocketOpen(const char* folder, char* why, size_t size);
+// Hangs up on every tool and removes the socket and the status file.
 void NodeSocketClose();
 // The status line a query is answered with; the door fills it.
 void SetNodeStatusSource(void (*fill)(char* text, size_t size));

@@ -3,6 +3,7 @@
 #include "players/bulletins.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -10,6 +11,7 @@
 
 #include "league/league_bulletins.h"
 #include "league/standings.h"
+#include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "players/player_file.h"
@@ -225,10 +227,16 @@ std::string TextMode(const std::string& text) {
     return out;
 }
 
+// A bulletin that cannot be written (its folder missing, say) is logged
+// with its path: the BBS would otherwise show a stale one without a word.
 void ReplaceBulletin(const char* configured, const std::string& text) {
     std::string path = ConfigPath(configured);
     std::string data = TextMode(text);
-    FileReplace(path.c_str(), data.data(), data.size());
+    if (FileReplace(path.c_str(), data.data(), data.size())) return;
+    const char* why = std::strerror(errno);
+    char line[256];
+    std::snprintf(line, sizeof line, "\t\t\tBulletin not written: %s (%.60s)\n", path.c_str(), why);
+    LogWrite(line);
 }
 
 // The league's top ten beside the board's own, from the standings installed.

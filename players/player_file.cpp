@@ -175,6 +175,22 @@ void FlushBlocks(BlockWriter* out) {
     out->used = 0;
 }
 
+// Whether this machine's month comes after the file's: within half a year
+// after it, and with a clock not behind the file's last write (nodes on
+// several machines: one whose clock is behind must not start the month
+// again). A file untouched for more than half a year is always behind.
+bool MonthIsLater(int handle, const PlayerFileHeader& header, int month) {
+    constexpr int64_t kSlackSeconds = 600;
+    constexpr int64_t kHalfYearSeconds = 183LL * 24 * 3600;
+    FileVersion version{};
+    int64_t written = FileVersionOf(handle, &version) ? version.modifiedNs / 1000000000 : 0;
+    int64_t now = NowSeconds();
+    int ahead = (month - header.statsMonth + 12) % 12;
+    bool later = now + kSlackSeconds >= written && (ahead <= 6 || now - written > kHalfYearSeconds);
+    if (!later) LogWrite("\t\t\tThe clock is behind the player file's month: no new month.\n");
+    return later;
+}
+
 // The monthly reset, from the open file `handle` into Gibb usr.NEW, renamed
 // over Gibb.USR (which never goes missing). False when it could not be done;
 // the old file then stands unchanged.
@@ -454,7 +470,8 @@ void OpenPlayerFile() {
         handle = FileOpen(kPlayerFile, kFileReadWrite);
         ReadHeader(handle, &header);
     }
-    if (handle >= 0 && header.statsMonth != month && MonthlyReset(handle, header, month)) {
+    if (handle >= 0 && header.statsMonth != month && MonthIsLater(handle, header, month) &&
+        MonthlyReset(handle, header, month)) {
         FileClose(handle);
         handle = FileOpen(kPlayerFile, kFileReadWrite);
         ReadHeader(handle, &header);

@@ -8,7 +8,9 @@
 #include <new>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/files.h"
+#include "platform/wait.h"
 #include "players/player_file.h"
 #include "players/statistics.h"
 #include "screens/screen_table.h"
@@ -396,6 +398,10 @@ void ShowScoreBoardPages() {
     ClearScreen();
     NewLine();
     PutText("Please Wait", kCentred, BrightBlinking(kRed));
+    // The key's echo and the message go out before the ranking pass, which
+    // takes a while on a large player file or a slow disk.
+    RunWaitHook();
+    ConsoleRefresh();
     WriteCallerRecord();
     int handle;
     int32_t count;

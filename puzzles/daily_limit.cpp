@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/line_file.h"
@@ -21,6 +22,31 @@ constexpr char kTodayFile[] = "today.usr";
 
 void TodayDate(char* date, size_t size) {
     if (FormatLocalTime(date, size, "%m/%d/%y", NowSeconds()) == 0) date[0] = '\0';
+}
+
+// "mm/dd/yy" as yymmdd, or -1 for what is no such date.
+long DayNumber(const char* date) {
+    int month = 0, day = 0, year = 0;
+    char end = 0;
+    if (std::sscanf(date, "%2d/%2d/%2d%c", &month, &day, &year, &end) != 3) return -1;
+    return year * 10000L + month * 100L + day;
+}
+
+// A new day starts only when this machine's date is later than the file's:
+// a machine whose clock is behind counts the plays of the file's day and
+// wipes nothing (nodes on several machines). A file's date that cannot be
+// read is always behind.
+bool DayIsLater(const char* today, const char* stored) {
+    long now = DayNumber(today);
+    long was = DayNumber(stored);
+    // Past the turn of a century the two-digit year starts again.
+    if (now < 0 || was < 0 || now > was || was - now > 500000) return true;
+    char line[100];
+    std::snprintf(line, sizeof line,
+                  "\t\t\tThe clock (%.8s) is behind today.usr (%.8s): no new day.\n", today,
+                  stored);
+    LogWrite(line);
+    return false;
 }
 
 void ShowTurnsUsedUp(int n) {
@@ -61,7 +87,7 @@ int DailyLimitResult(int n, int playsPerDay) {
     char* at = text;
     char* end = text ? text + length : nullptr;
     char* date = text ? NextLine(&at, end) : nullptr;
-    if (date == nullptr || std::strcmp(date, today) != 0) {
+    if (date == nullptr || (std::strcmp(date, today) != 0 && DayIsLater(today, date))) {
         // A new day: the file starts afresh with the date alone.
         delete[] text;
         char fresh[24];
@@ -103,10 +129,7 @@ void RecordPlay() {
     std::snprintf(entry, sizeof entry, "%d\n%s\n", door.currentSlot, door.callerName);
     LockFileByte(kLockToday);
     // The day's test made the file; an entry without its date line is not started here.
-    if (FileExists(kTodayFile)) {
-        int handle = FileOpen(kTodayFile, kFileAppendCreate);
-        FileWriteText(handle, entry);
-        FileClose(handle);
-    }
+    if (FileExists(kTodayFile) && !FileAppendShared(kTodayFile, kLockToday, nullptr, entry))
+        LogAppendFailure(kTodayFile);
     UnlockFileByte(kLockToday);
 }

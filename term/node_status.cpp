@@ -32,7 +32,12 @@ void OpenNodeSocket() {
     connectedAt = NowSeconds();
     SetNodeStatusSource(FillStatus);
     SetNodeRefusalHandler(LogRefusal);
-    NodeSocketOpen(kNodeFolder);
+    char why[160];
+    if (!NodeSocketOpen(kNodeFolder, why, sizeof why)) {
+        char line[200];
+        std::snprintf(line, sizeof line, "\t\t\tNo node socket: %s\n", why);
+        LogWrite(line);
+    }
 }
 
 uint8_t SetActivity(uint8_t activity) {

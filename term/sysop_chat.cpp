@@ -80,6 +80,7 @@ void ShowProblem(const char* message, bool inChat, bool lineFirst) {
 // The shell, from GetKey (`word` null) or from within the chat.
 void RunShell(char* word) {
     const bool inChat = word != nullptr;
+    LogWrite("\t\t\tSysOp Shelled Out (F5)\n");
     int savedRow = 0;
     int savedColumn = 0;
     GetCursor(&savedRow, &savedColumn);
@@ -157,7 +158,26 @@ void AdjustTime(uint16_t key) {
     SysopTimeKey(key, left, false);
 }
 
+// An ANSI caller's screen scrolls only rows 1 to 23 during the chat, as the
+// local window does above the status rows: the mirror (console, watch)
+// stays the caller's screen line for line whatever the caller's height.
+void StartChatRegion() {
+    if (AnsiMode()) SendToCaller("\x1b[1;23r");
+}
+
+// The whole screen scrolls again; setting the region homed the cursor, so it
+// goes back to where the local one is.
+void EndChatRegion() {
+    if (!AnsiMode()) return;
+    SendToCaller("\x1b[r");
+    int row = 0;
+    int column = 0;
+    GetCursor(&row, &column);
+    GotoXY(row + 1, column + 1);
+}
+
 [[noreturn]] void ReturnToBbs(int32_t chatStart) {
+    EndChatRegion();
     LogWrite("\t\t\tSysOp Returned Caller To BBS (F8)!\n");
     NewLine();
     NewLine();
@@ -220,6 +240,7 @@ void SysopChat() {
     LogWrite("\t\t\tSysOp Chatted With User (F10)\n");
     uint8_t activityBefore = SetActivity(kInChat);
     FlushInput();
+    StartChatRegion();
     if (AnsiMode()) {
         GotoXY(23, 1);
     } else {
@@ -228,6 +249,8 @@ void SysopChat() {
     NewLine();
     Bell();
     PutText(">Chat Mode Engaged...", kAtCursor, Bright(kRed));
+    // What is typed starts on a ">" line of its own.
+    ChatChar(kReturnKey, kSysopColour, word);
     ShowHelpLine(1);
 
     for (;;) {
@@ -295,6 +318,7 @@ void SysopChat() {
     door.puzzleStartTime += seconds;
     NewLine();
     NewLine();
+    EndChatRegion();
     Delay(200);
     delete[] word;
     SetActivity(activityBefore);

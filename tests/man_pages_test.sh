@@ -24,6 +24,13 @@ render() {
 render "$door_page" "$tmp/door.txt"
 render "$setup_page" "$tmp/setup.txt"
 
+# scdoc leaves markup it cannot pair as it is (an underline right after a
+# bold word, a lone star): no page may show such leftovers.
+for page in "$tmp/door.txt" "$tmp/setup.txt"; do
+    left=$(grep -nE '_[A-Za-z0-9]+_([^A-Za-z0-9_]|$)|\*[A-Za-z0-9][^*]*\*' "$page")
+    [ -z "$left" ] || fail "$(basename "$page" .txt) page shows scdoc markup: $left"
+done
+
 # Whether a rendered page holds the text as a whole word (or phrase).
 names() {
     grep -qF -- "$2" "$1" &&

@@ -2,7 +2,7 @@
 # The Debian package: built by CPack from the build folder, unpacked into a
 # temporary root (never installed), its programs run from there (a
 # configuration made, a local call played to the return to the BBS on a
-# pseudo-terminal), and lintian reporting no error.
+# pseudo-terminal), and lintian reporting no error and no hardening tag.
 # Usage: package_test.sh <build folder> <version>
 set -u
 build=$(readlink -f "$1") version=$2
@@ -91,8 +91,11 @@ grep -q 'Gibbetron Activated' gb53.log && grep -q 'Gibbetron Exited' gb53.log ||
     fail "the call's block is not in the log"
 [ -f Gibb.USR ] || fail "no player file was written"
 
-lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
+# With the informational tags too: the hardening tags are among them.
+lintian --display-info --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
 lint=$?
 cat "$tmp/lintian.log"
 [ $lint -eq 0 ] || fail "lintian reports errors"
+hardening=$(grep -E '^[EWIP]: gibbetron[^:]*: hardening-' "$tmp/lintian.log")
+[ -z "$hardening" ] || fail "lintian reports hardening tags: $hardening"
 exit 0

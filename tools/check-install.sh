@@ -1,8 +1,8 @@
 #!/bin/sh
 # A sysop's first build: clones the committed tree into a temporary folder,
 # runs the build commands of the README's "Installing" section there exactly
-# as written, installs into a temporary prefix in place of the system one and
-# tries both programs. Then the same clone's Release build with the tests must
+# as written, installs into a temporary prefix in place of the system one,
+# tries both programs and uninstalls them as the README says. Then the same clone's Release build with the tests must
 # compile without a warning.
 set -e
 cd "$(dirname "$0")/.."
@@ -10,7 +10,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 # The first sh block after "## Installing".
-sed -n '/^## Installing/,/^## [^I]/p' README.md | sed -n '/^```sh$/,/^```$/{/^```/d;p}' \
+sed -n '/^## Installing/,/^## [^I]/p' README.md |
+  awk '/^```sh$/ && !done { inside = 1; next } inside && /^```$/ { inside = 0; done = 1 } inside' \
   >"$tmp/block"
 install_line='sudo cmake --install build'
 grep -q "^$install_line" "$tmp/block" || {
@@ -51,6 +52,12 @@ status=0
   status=$?
 [ "$status" -eq 1 ] || fail "the installed gb53 without arguments exited $status, not 1"
 grep -q "Command Line Error" "$tmp/work/out" || fail "the installed gb53 did not report its command line"
+
+# The README's uninstall: every file the install manifest lists, removed.
+cp "$tmp/src/build/install_manifest.txt" "$tmp/installed.txt"
+xargs -d '\n' rm -f <"$tmp/installed.txt"
+[ ! -e "$tmp/prefix/bin/gb53" ] && [ ! -e "$tmp/prefix/bin/gb53setup" ] ||
+  fail "removing the files of install_manifest.txt left the programs installed"
 
 # The tests build clean with warnings as errors in Release too.
 cmake -S "$tmp/src" -B "$tmp/src/build" -DGB53_WERROR=ON -DBUILD_TESTING=ON >/dev/null

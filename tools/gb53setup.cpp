@@ -15,15 +15,16 @@ struct SetupCommand {
 // Every command the tool accepts; the usage, --help and the manual page's
 // check are made from this list.
 static const SetupCommand kCommands[] = {
-    {"config", "create", "<file> [field=value...]", SetupConfig},
+    {"config", "create", "<file> [from=<file>] [field=value...]", SetupConfig},
     {"config", "show", "<file>", SetupConfig},
     {"config", "set", "<file> field=value...", SetupConfig},
     {"slot", "show", "<n>", SetupSlot},
     {"slot", "set", "<n> field=value...", SetupSlot},
     {"slot", "unlock", "<n>", SetupSlot},
-    {"players", "list", "[--config <file>]", SetupPlayers},
+    {"slot", "seed", "[--replace] [<n>...]", SetupSlot},
+    {"players", "list", "[--wide] [--config <file>]", SetupPlayers},
     {"dictionary", "build", "<output> <word list>...", SetupDictionary},
-    {"nodes", nullptr, "", SetupNodes},
+    {"nodes", nullptr, "[--wide]", SetupNodes},
     {"watch", nullptr, "<pid|node>", SetupWatch},
     {"league", "join", "field=value...", SetupLeague},
     {"league", "export", "", SetupLeague},

@@ -3,7 +3,7 @@
 #pragma once
 
 int SetupConfig(int argc, char** argv);      // config create|show|set
-int SetupSlot(int argc, char** argv);        // slot show|set|unlock
+int SetupSlot(int argc, char** argv);        // slot show|set|unlock|seed
 int SetupPlayers(int argc, char** argv);     // players list
 int SetupDictionary(int argc, char** argv);  // dictionary build
 int SetupNodes(int argc, char** argv);       // nodes

@@ -1,12 +1,14 @@
 // gb53setup config: creates, shows and edits the door's 542-byte configuration
 // record field by field; a bad value leaves the file as it was.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config/config.h"
 #include "config/config_fields.h"
@@ -95,9 +97,30 @@ int ApplySetting(DoorConfig* config, const char* setting) {
     }
 }
 
+// A path set to a file in a folder that does not exist: warned, still set
+// (the folder may be made later), since the door then writes nothing there.
+void WarnOfMissingFolder(const char* setting) {
+    const char* eq = std::strchr(setting, '=');
+    size_t nameLength = static_cast<size_t>(eq - setting);
+    if (nameLength < 4 || strncasecmp(eq - 4, "Path", 4) != 0) return;
+    std::string path = eq + 1;
+    size_t slash = path.rfind('/');
+    if (path == "NONE" || slash == std::string::npos) return;
+    std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    std::fprintf(stderr,
+                 "gb53setup: warning: %.*s: the folder %s does not exist (set all the same)\n",
+                 static_cast<int>(nameLength), setting, folder.c_str());
+}
+
+// The settings in order; "from=<file>" first takes the whole record of
+// another configuration (a node's from another node's).
 int ApplySettings(DoorConfig* config, int argc, char** argv) {
-    for (int i = 0; i < argc; ++i)
+    for (int i = 0; i < argc; ++i) {
         if (ApplySetting(config, argv[i]) != 0) return 1;
+        WarnOfMissingFolder(argv[i]);
+    }
     return 0;
 }
 
@@ -168,7 +191,7 @@ int Show(const char* path) {
 int Usage() {
     std::fprintf(stderr,
                  "usage:\n"
-                 "  gb53setup config create <file> [field=value...]\n"
+                 "  gb53setup config create <file> [from=<file>] [field=value...]\n"
                  "  gb53setup config show <file>\n"
                  "  gb53setup config set <file> field=value...\n");
     return 1;
@@ -185,7 +208,12 @@ int SetupConfig(int argc, char** argv) {
         if (FileExists(path))
             return Fail("%s: already exists (change it with 'gb53setup config set')", path);
         DoorConfig config = DefaultConfig();
-        if (ApplySettings(&config, argc - 2, argv + 2) != 0) return 1;
+        int first = 2;
+        if (argc > 2 && std::strncmp(argv[2], "from=", 5) == 0) {
+            if (ReadRecord(argv[2] + 5, &config) != 0) return 1;
+            first = 3;
+        }
+        if (ApplySettings(&config, argc - first, argv + first) != 0) return 1;
         return WriteRecord(path, config);
     }
     if (std::strcmp(command, "set") == 0) {

@@ -1,5 +1,6 @@
-// gb53setup slot and players: show and set a slot's rules, clear its lock, and
-// list the player file, all in the current directory as the door uses them.
+// gb53setup slot and players: show and set a slot's rules, clear its lock,
+// seed empty slots with built-in puzzles, and list the player file, all in the current directory as
+// the door uses them.
 #include <strings.h>
 
 #include <cerrno>
@@ -8,15 +9,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "players/player_file.h"
 #include "puzzles/puzzle_slot.h"
 #include "puzzles/slot_fields.h"
 #include "state/door_state.h"
+#include "tools/seed_puzzles.h"
 #include "tools/setup_commands.h"
 
 namespace {
@@ -122,6 +127,15 @@ int PeekSlotFile(int n, std::string* lines) {
     return crs;
 }
 
+// Whether the first `count` lines of a short file are the defaults, so the
+// door's reset of it loses nothing.
+bool HoldsDefaults(const std::string* lines, int count) {
+    if (count <= 0) return false;
+    for (int i = 0; i < count && i < kSlotLines; i++)
+        if (lines[i] != kSlotFields[i].byDefault) return false;
+    return true;
+}
+
 int ShowSlot(int n) {
     std::string lines[kSlotLines];
     int crs = PeekSlotFile(n, lines);
@@ -129,12 +143,17 @@ int ShowSlot(int n) {
     if (crs < 0) {
         std::printf("# no file yet: the door creates it with these defaults when it reads it\n");
         for (int i = 0; i < kSlotLines; i++) lines[i] = kSlotFields[i].byDefault;
-    } else if (crs == 7)
+    } else if (crs == 7) {
         std::printf(
             "# an older file of 7 lines: the door adds lines 8 to 12 with their defaults\n");
-    else if (crs != kSlotLines)
+    } else if (crs != kSlotLines && !HoldsDefaults(lines, crs)) {
         std::printf("# damaged (%d lines): the door resets it to the defaults when it reads it\n",
                     crs);
+    } else if (crs != kSlotLines) {
+        // The catalog makes a missing slot with lines 1 to 11: the play that
+        // reads it completes it with the same defaults.
+        for (int i = crs; i < kSlotLines; i++) lines[i] = kSlotFields[i].byDefault;
+    }
     bool held = FileByteHeldElsewhere(kLockSlotInPlay + n);
     for (int i = 0; i < kSlotLines; i++) {
         std::printf("# %s\n", kSlotFields[i].meaning);
@@ -145,6 +164,17 @@ int ShowSlot(int n) {
     else if (lines[kLockLine] == "LOCK")
         std::printf("# the lock is stale (no node plays the slot): the next play clears it\n");
     return 0;
+}
+
+// Writes slot n from `slot` as a play's rewrite does, counting no failure.
+void WriteSlot(int n, PuzzleSlot* slot) {
+    uint8_t currentSlot = door.currentSlot;
+    uint8_t missCount = door.missCount;
+    door.currentSlot = static_cast<uint8_t>(n);
+    door.missCount = 0;
+    WritePuzzleSlot(std::strcmp(slot->lock, "LOCK") == 0 ? 1 : 0, slot);
+    door.currentSlot = currentSlot;
+    door.missCount = missCount;
 }
 
 int SetSlot(int n, int argc, char** argv) {
@@ -173,15 +203,7 @@ int SetSlot(int n, int argc, char** argv) {
             else if (given[kPuzzleLine] && values[kPuzzleLine] != "<none>" && length > high)
                 result = Fail("puzzle: %ld letters, above the slot's puzzleMaxLetters (%ld)",
                               length, high);
-            if (result == 0) {
-                uint8_t currentSlot = door.currentSlot;
-                uint8_t missCount = door.missCount;
-                door.currentSlot = static_cast<uint8_t>(n);
-                door.missCount = 0;
-                WritePuzzleSlot(std::strcmp(slot.lock, "LOCK") == 0 ? 1 : 0, &slot);
-                door.currentSlot = currentSlot;
-                door.missCount = missCount;
-            }
+            if (result == 0) WriteSlot(n, &slot);
             FreePuzzleSlot(&slot);
         }
     }
@@ -202,16 +224,137 @@ int UnlockSlot(int n) {
         if (!ReadPuzzleSlot(n, &slot)) {
             result = Fail("slot %d: not enough memory to read it", n);
         } else {
-            uint8_t currentSlot = door.currentSlot;
-            door.currentSlot = static_cast<uint8_t>(n);
-            door.missCount = 0;
-            WritePuzzleSlot(0, &slot);
-            door.currentSlot = currentSlot;
+            slot.lock[0] = '\0';
+            WriteSlot(n, &slot);
             FreePuzzleSlot(&slot);
             std::printf("slot %d unlocked\n", n);
         }
     }
     UnlockSlotFile(n);
+    return result;
+}
+
+int LettersOf(const char* puzzle) {
+    int letters = 0;
+    for (const char* c = puzzle; *c; c++)
+        if (*c >= 'A' && *c <= 'Z') letters++;
+    return letters;
+}
+
+// The puzzles and topics in slots 1 to 25 now, to keep seeded slots apart.
+void PuzzlesInUse(std::vector<std::string>* puzzles, std::vector<std::string>* topics) {
+    for (int n = 1; n <= kMaxSlot; n++) {
+        std::string lines[kSlotLines];
+        int crs = PeekSlotFile(n, lines);
+        if (crs <= kPuzzleLine || lines[kPuzzleLine] == "<none>") continue;
+        puzzles->push_back(lines[kPuzzleLine]);
+        if (crs > kTopicLine) topics->push_back(lines[kTopicLine]);
+    }
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& text) {
+    for (const std::string& entry : list)
+        if (entry == text) return true;
+    return false;
+}
+
+// A built-in puzzle for `slot` within its letter limits, found in no slot
+// and different from the slot's own puzzles; a topic no slot has yet when
+// one is left. -1 when none fits.
+int PickSeedPuzzle(const PuzzleSlot& slot, const std::vector<std::string>& puzzles,
+                   const std::vector<std::string>& topics, std::mt19937* random) {
+    int minLetters, maxLetters;
+    SlotLetterLimits(&slot, &minLetters, &maxLetters);
+    std::vector<int> fits;
+    std::vector<int> freshTopic;
+    for (int i = 0; i < kSeedPuzzleCount; i++) {
+        const SeedPuzzle& seed = kSeedPuzzles[i];
+        if (LettersOf(seed.puzzle) < minLetters ||
+            static_cast<int>(std::strlen(seed.puzzle)) > maxLetters)
+            continue;
+        if (Contains(puzzles, seed.puzzle) || std::strcmp(seed.puzzle, slot.puzzle) == 0 ||
+            std::strcmp(seed.puzzle, slot.lastPuzzle) == 0)
+            continue;
+        fits.push_back(i);
+        if (!Contains(topics, seed.topic)) freshTopic.push_back(i);
+    }
+    const std::vector<int>& from = freshTopic.empty() ? fits : freshTopic;
+    if (from.empty()) return -1;
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(*random)];
+}
+
+// Seeds slot n. 0 done or left alone as it should be, 1 refused.
+int SeedSlot(int n, bool named, bool replace, std::mt19937* random) {
+    LockSlotFile(n);
+    int result = 0;
+    if (FileByteHeldElsewhere(kLockSlotInPlay + n)) {
+        result = Fail("slot %d is being played on another node; it is left as it is", n);
+    } else {
+        PuzzleSlot slot;
+        if (!ReadPuzzleSlot(n, &slot)) {
+            result = Fail("slot %d: its file cannot be read", n);
+        } else if (std::strcmp(slot.puzzle, "<none>") != 0 && !replace) {
+            if (named)
+                result = Fail("slot %d holds a puzzle; give --replace to replace it", n);
+            else
+                std::printf("slot %d keeps its puzzle\n", n);
+        } else {
+            std::vector<std::string> puzzles;
+            std::vector<std::string> topics;
+            PuzzlesInUse(&puzzles, &topics);
+            int pick = PickSeedPuzzle(slot, puzzles, topics, random);
+            if (pick < 0) {
+                int minLetters, maxLetters;
+                SlotLetterLimits(&slot, &minLetters, &maxLetters);
+                result = Fail("slot %d: no built-in puzzle of %d to %d characters is left", n,
+                              minLetters, maxLetters);
+            } else {
+                const SeedPuzzle& seed = kSeedPuzzles[pick];
+                char enteredAt[32];
+                FormatLocalTime(enteredAt, sizeof enteredAt, "%m/%d/%y at %H:%M:%S", NowSeconds());
+                char lastPuzzle[SlotLineRoom(kPuzzleLine)];
+                std::snprintf(lastPuzzle, sizeof lastPuzzle, "%s", slot.puzzle);
+                SetSlotLine(&slot, kLastPuzzleLine, lastPuzzle);
+                SetSlotLine(&slot, kEnteredAtLine, enteredAt);
+                SetSlotLine(&slot, kPuzzleLine, seed.puzzle);
+                SetSlotLine(&slot, kChampionLine, kSeedChampions[(n - 1) % kSeedChampionCount]);
+                SetSlotLine(&slot, kTimesFailedLine, "0");
+                SetSlotLine(&slot, kTopicLine, seed.topic);
+                WriteSlot(n, &slot);
+                // The answer stays hidden: the sysop may want to play it.
+                std::printf("slot %d: a puzzle of %d letters on %s\n", n, LettersOf(seed.puzzle),
+                            seed.topic);
+            }
+        }
+        FreePuzzleSlot(&slot);
+    }
+    UnlockSlotFile(n);
+    return result;
+}
+
+// slot seed [--replace] [n...]: the named slots, or every empty one.
+int SeedSlots(int argc, char** argv) {
+    bool replace = false;
+    std::vector<int> slots;
+    for (int i = 0; i < argc; i++) {
+        if (std::strcmp(argv[i], "--replace") == 0) {
+            replace = true;
+            continue;
+        }
+        int n;
+        if (!ParseSlotNumber(argv[i], &n)) return 1;
+        slots.push_back(n);
+    }
+    if (replace && slots.empty())
+        return Fail("--replace needs the numbers of the slots to replace");
+    bool named = !slots.empty();
+    if (!named)
+        for (int n = 1; n <= kMaxSlot; n++) slots.push_back(n);
+    std::random_device device;
+    std::mt19937 random(device());
+    int result = 0;
+    for (int n : slots)
+        if (SeedSlot(n, named, replace, &random) != 0) result = 1;
     return result;
 }
 
@@ -222,7 +365,9 @@ int SlotUsage() {
                  "  gb53setup slot set <n> field=value...   (topic, timeAllowed, playsPerDay,\n"
                  "      puzzleMinLetters, puzzleMaxLetters, wordListPath, puzzle, champion,\n"
                  "      timesFailed, lastPuzzle, enteredAt)\n"
-                 "  gb53setup slot unlock <n>\n");
+                 "  gb53setup slot unlock <n>\n"
+                 "  gb53setup slot seed [--replace] [<n>...]   (every empty slot, or the slots\n"
+                 "      named; --replace replaces their puzzles)\n");
     return 1;
 }
 
@@ -265,7 +410,8 @@ std::string LastOnText(const int16_t* lastOn) {
     return text;
 }
 
-int ListPlayers() {
+// Every player: two lines each within 80 columns, or one wide line.
+int ListPlayers(bool wide) {
     int handle = FileOpen(kPlayerFile, kFileRead);
     if (handle < 0) return Fail("Gibb.USR: no player file in this directory");
     PlayerFileHeader header{};
@@ -289,18 +435,35 @@ int ListPlayers() {
         FileClose(handle);
         return Fail("not enough memory to read Gibb.USR");
     }
-    std::printf("# Gibb.USR, version 5.%c: statistics of month %u; last month's high %ld by",
-                header.signature[13], header.statsMonth, static_cast<long>(header.lastMonthHigh));
-    for (long i = 0; i < holders; i++)
-        std::printf("%s %s", i ? "," : "",
-                    FieldText(names + i * kHolderNameSize, kHolderNameSize).c_str());
+    std::printf("# Gibb.USR, version 5.%c: statistics of month %u%s", header.signature[13],
+                header.statsMonth, wide ? "; " : "\n# ");
+    // The holders, wrapped within 80 columns unless `wide`.
+    int column = std::printf("last month's high %ld by", static_cast<long>(header.lastMonthHigh)) +
+                 (wide ? 0 : 2);
+    for (long i = 0; i < holders; i++) {
+        std::string holder = FieldText(names + i * kHolderNameSize, kHolderNameSize);
+        // ", name" and, when another follows, its comma.
+        int needs = 2 + static_cast<int>(holder.size()) + (i + 1 < holders ? 1 : 0);
+        if (i > 0 && !wide && column + needs > 79) {
+            std::printf(",\n#");
+            column = 1;
+        } else if (i > 0) {
+            column += std::printf(",");
+        }
+        column += std::printf(" %s", holder.c_str());
+    }
     delete[] names;
     std::printf("%s\n", holders ? "" : " no one");
     std::printf("# points: solve %u, fail %u, champion %u\n", door.config.solvePoints,
                 door.config.failPoints, door.config.champPoints);
-    std::printf("%-25s %6s %6s %6s %6s %7s | %7s %5s %5s %8s %8s %-16s %s\n", "NAME", "ACTIVE",
-                "SOLVED", "FAILED", "CHAMP", "SCORE", "HIGH", "ROW", "RUN", "RIGHT", "WRONG",
-                "LAST ON", "MOST FAILED PUZZLE (FAILS)");
+    if (wide)
+        std::printf("%-25s %6s %6s %6s %6s %7s | %7s %5s %5s %8s %8s %-16s %s\n", "NAME", "ACTIVE",
+                    "SOLVED", "FAILED", "CHAMP", "SCORE", "HIGH", "ROW", "RUN", "RIGHT", "WRONG",
+                    "LAST ON", "MOST FAILED PUZZLE (FAILS)");
+    else
+        std::printf("%-25s %-3s %6s %6s %6s %7s %7s %5s %5s\n  %-16s %8s %8s  %s\n", "NAME", "ACT",
+                    "SOLVED", "FAILED", "CHAMP", "SCORE", "HIGH", "ROW", "RUN", "LAST ON", "RIGHT",
+                    "WRONG", "MOST FAILED PUZZLE (FAILS)");
     PlayerRecordReader reader;
     if (!StartRecordReader(&reader, handle, start, length)) {
         FileClose(handle);
@@ -311,14 +474,33 @@ int ListPlayers() {
     long players = 0;
     while (NextPlayerRecord(&reader, &record, &offset)) {
         players++;
-        std::printf(
-            "%-25s %6s %6u %6u %6u %7ld | %7ld %5u %5u %8ld %8ld %-16s %s (%u)\n",
-            FieldText(record.name, sizeof record.name).c_str(), record.active != 0 ? "yes" : "no",
-            record.solved, record.failed, record.champScores,
-            static_cast<long>(PlayerScore(record)), static_cast<long>(record.highScore),
-            record.mostInARow, record.currentRun, static_cast<long>(record.lettersRight),
-            static_cast<long>(record.lettersWrong), LastOnText(record.lastOn).c_str(),
-            FieldText(record.bestPuzzle, sizeof record.bestPuzzle).c_str(), record.bestPuzzleFails);
+        std::string name = FieldText(record.name, sizeof record.name);
+        std::string puzzle = FieldText(record.bestPuzzle, sizeof record.bestPuzzle);
+        if (wide) {
+            std::printf("%-25s %6s %6u %6u %6u %7ld | %7ld %5u %5u %8ld %8ld %-16s %s (%u)\n",
+                        name.c_str(), record.active != 0 ? "yes" : "no", record.solved,
+                        record.failed, record.champScores, static_cast<long>(PlayerScore(record)),
+                        static_cast<long>(record.highScore), record.mostInARow, record.currentRun,
+                        static_cast<long>(record.lettersRight),
+                        static_cast<long>(record.lettersWrong), LastOnText(record.lastOn).c_str(),
+                        puzzle.c_str(), record.bestPuzzleFails);
+            continue;
+        }
+        // Two lines of at most 79 columns; a long puzzle takes a third.
+        std::printf("%-25s %-3s %6u %6u %6u %7ld %7ld %5u %5u\n", name.c_str(),
+                    record.active != 0 ? "yes" : "no", record.solved, record.failed,
+                    record.champScores, static_cast<long>(PlayerScore(record)),
+                    static_cast<long>(record.highScore), record.mostInARow, record.currentRun);
+        char second[80];
+        int used = std::snprintf(
+            second, sizeof second, "  %-16s %8ld %8ld", LastOnText(record.lastOn).c_str(),
+            static_cast<long>(record.lettersRight), static_cast<long>(record.lettersWrong));
+        char best[96];
+        std::snprintf(best, sizeof best, "%s (%u)", puzzle.c_str(), record.bestPuzzleFails);
+        if (used + 2 + std::strlen(best) <= 79)
+            std::printf("%s  %s\n", second, best);
+        else
+            std::printf("%s\n    %s\n", second, best);
     }
     EndRecordReader(&reader);
     FileClose(handle);
@@ -327,13 +509,14 @@ int ListPlayers() {
 }
 
 int PlayersUsage() {
-    std::fprintf(stderr, "usage:\n  gb53setup players list [--config <file>]\n");
+    std::fprintf(stderr, "usage:\n  gb53setup players list [--wide] [--config <file>]\n");
     return 1;
 }
 
 }  // namespace
 
 int SetupSlot(int argc, char** argv) {
+    if (argc >= 1 && std::strcmp(argv[0], "seed") == 0) return SeedSlots(argc - 1, argv + 1);
     if (argc < 2) return SlotUsage();
     int n;
     if (!ParseSlotNumber(argv[1], &n)) return 1;
@@ -347,10 +530,15 @@ int SetupSlot(int argc, char** argv) {
 int SetupPlayers(int argc, char** argv) {
     if (argc < 1 || std::strcmp(argv[0], "list") != 0) return PlayersUsage();
     const char* config = nullptr;
-    if (argc == 3 && std::strcmp(argv[1], "--config") == 0)
-        config = argv[2];
-    else if (argc != 1)
-        return PlayersUsage();
+    bool wide = false;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--wide") == 0 && !wide)
+            wide = true;
+        else if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc && config == nullptr)
+            config = argv[++i];
+        else
+            return PlayersUsage();
+    }
     if (LoadPoints(config) != 0) return 1;
-    return ListPlayers();
+    return ListPlayers(wide);
 }

@@ -601,8 +601,9 @@ TEST_F(Endings, ChatCostsTheCallerNoTimeAndOnlyEscOnTheConsoleEndsIt) {
     ASSERT_TRUE(door_->WaitForText(kCaller, ">Chat Mode Engaged...")) << CallerScreen();
     door_->SendKeys(kCaller, "\x1b");  // the caller cannot leave the chat
     door_->SendKeys(kCaller, "hello sysop");
-    ASSERT_TRUE(door_->WaitForText(kConsole, ">Chat Mode Engaged...hello sysop"))
-        << ConsoleScreen();
+    // Typing starts on a ">" line below the engaged line, not on it.
+    ASSERT_TRUE(door_->WaitForText(kConsole, ">hello sysop")) << ConsoleScreen();
+    EXPECT_EQ(ConsoleScreen().find(">Chat Mode Engaged...h"), std::string::npos);
     // The caller types past column 75: the word he was typing moves down.
     std::string words;
     for (int i = 0; i < 14; i++) words += "aaaa ";
@@ -689,6 +690,10 @@ TEST_F(Endings, ShellGivesTheScreenAndTheTimeBackAndDropsKeysTypedMeanwhile) {
     Press("7", "Return To BBS [Y],N?");
     door_->SendKeys(kCaller, "Y");
     EXPECT_EQ(door_->WaitExit(), 8);
+    // Logged with the sysop's other keys (F8, F10).
+    EXPECT_NE(door_->ReadFile("gb53.log").find("\t\t\tSysOp Shelled Out (F5)\r\n"),
+              std::string::npos)
+        << door_->ReadFile("gb53.log");
 }
 
 // A shell that cannot be started shows nothing of its own; the call goes on.
@@ -704,6 +709,48 @@ TEST_F(Endings, ShellThatCannotStartShowsNothing) {
     door_->WaitQuiet(kCaller, 500);
     EXPECT_EQ(door_->RawOutput(kCaller).find("Not enough memory"), std::string::npos);
     EXPECT_EQ(ConsoleScreen().find("Not enough memory"), std::string::npos) << ConsoleScreen();
+    Press("7", "Return To BBS [Y],N?");
+    door_->SendKeys(kCaller, "Y");
+    EXPECT_EQ(door_->WaitExit(), 8);
+}
+
+// However many lines the chat takes, the console shows the caller's screen
+// (rows 1 to 23) line for line: the caller's screen scrolls only as far down
+// as the local window does.
+TEST_F(Endings, ChatKeepsTheConsoleTheCallersScreen) {
+    Configure();
+    StartRemote(true, 60);
+    door_->WaitQuiet(kConsole);
+    auto expectMirror = [&](const char* when) {
+        SCOPED_TRACE(when);
+        door_->WaitQuiet(kCaller, 300);
+        door_->WaitQuiet(kConsole, 300);
+        for (int row = 0; row < 23; row++)
+            ASSERT_EQ(door_->RowText(kConsole, row), door_->RowText(kCaller, row))
+                << "row " << row << "\n"
+                << ConsoleScreen() << CallerScreen();
+    };
+    door_->SendKey(kConsole, Key::F10);
+    ASSERT_TRUE(door_->WaitForText(kCaller, ">Chat Mode Engaged...")) << CallerScreen();
+    expectMirror("engaged");
+    door_->SendKeys(kConsole, "first words");
+    ASSERT_TRUE(door_->WaitForText(kCaller, ">first words")) << CallerScreen();
+    expectMirror("first words");
+    // More lines than the screen has: both scroll alike.
+    for (int i = 0; i < 26; i++) {
+        std::string line = "line " + std::to_string(i);
+        door_->SendKeys(i % 2 ? kCaller : kConsole, "\r" + line);
+        ASSERT_TRUE(door_->WaitForText(kCaller, ">" + line)) << CallerScreen();
+    }
+    expectMirror("scrolled");
+    door_->SendKey(kConsole, Key::Esc);
+    ASSERT_TRUE(door_->WaitForText(kCaller, "Chat Mode Was Active")) << CallerScreen();
+    // The caller's whole screen scrolls again afterwards.
+    AtMenu();
+    expectMirror("menu again");
+    std::string out = door_->RawOutput(kCaller);
+    ASSERT_NE(out.rfind("\x1b[1;23r"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[r", out.rfind("\x1b[1;23r")), std::string::npos);
     Press("7", "Return To BBS [Y],N?");
     door_->SendKeys(kCaller, "Y");
     EXPECT_EQ(door_->WaitExit(), 8);

@@ -1,6 +1,7 @@
 // The screens a caller reads between plays, through the local console of a
 // /LOCAL call: statistics, score board, catalog, instructions, display modes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -239,6 +240,22 @@ TEST_F(Records, ScoreBoardOfExactlyTenHasNoPagingPrompt) {
     EXPECT_EQ(At(19, 32, 15), "-Press Any Key-");
     EXPECT_EQ(Count(door_.Out(), "(Q) to quit"), 0u);
     door_.SendKeys(kConsole, " ");
+    AtMenu();
+    Leave();
+}
+
+// "Please Wait" is on the screen while the ranking waits for the player
+// file (held here by another node), not only after it.
+TEST_F(Records, ScoreBoardSaysPleaseWaitBeforeTheRankingPass) {
+    StartAtMenu(ElevenPlayers());
+    int held = e2e::HoldLockByte(door_.PathOf("Gibb.LCK"), 0);
+    ASSERT_GE(held, 0);
+    door_.SendKeys(kConsole, "3");
+    EXPECT_TRUE(door_.WaitForText(kConsole, "Please Wait", 3000)) << door_.ScreenText(kConsole);
+    EXPECT_FALSE(door_.WaitForText(kConsole, "-Press Any Key-", 300));
+    close(held);
+    Press(" ", "-Press Any Key-");
+    door_.SendKeys(kConsole, "q");
     AtMenu();
     Leave();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -213,6 +214,49 @@ TEST_F(Stores, GameVisitsMeetTheDailyLimitAndClearAStaleLock) {
     Leave();
 }
 
+// A node whose clock is a day or a month behind (another machine's, say)
+// starts neither the day nor the month again: every counter and entry stays.
+TEST_F(Stores, AClockBehindStartsNoDayAndNoMonth) {
+    door_.WriteFile("champ1", Slot("FIRST ONE", "ANN"));
+    StartAtMenu();  // the player file, this month, with SYSOP in it
+    Leave();
+    const std::string entries = "1\r\nANN\r\n1\r\nBOB\r\n";
+    for (const char* behind : {"-1d", "-31d"}) {
+        SCOPED_TRACE(behind);
+        door_.WriteFile("today.usr", Today() + "\r\n" + entries);
+        std::string players = door_.ReadFile("Gibb.USR");
+        e2e::StartOptions options;
+        options.faketime = behind;
+        options.env["NO_FAKE_STAT"] = "1";  // the files' times stay the real ones
+        door_.Start({"gb53.cfg", "/LOCAL", "/TEST"}, options);
+        ASSERT_TRUE(door_.PassStartScreens(kConsole)) << door_.ScreenText(kConsole);
+        Press("6", "ENTER=Puzzle #1");
+        door_.SendKeys(kConsole, "\r");
+        ASSERT_TRUE(door_.WaitForText(kConsole, "Time Allowed: 90 Seconds"))
+            << door_.ScreenText(kConsole);
+        door_.WaitQuiet(kConsole);
+        door_.SendKeys(kConsole, "Q");
+        ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Time Allowed: 90 Seconds"));
+        door_.WaitQuiet(kConsole);
+        door_.SendKeys(kConsole, "Q");
+        AtMenu();
+        Leave();
+        EXPECT_EQ(door_.ReadFile("today.usr"), Today() + "\r\n" + entries) << "the day's entries";
+        std::string after = door_.ReadFile("Gibb.USR");
+        ASSERT_EQ(after.size(), players.size());
+        EXPECT_EQ(after.substr(0, 60), players.substr(0, 60)) << "the month and its holders";
+        std::string log = door_.ReadFile("gb53.log");
+        EXPECT_NE(log.find(") is behind today.usr (" + Today() + "): no new day."),
+                  std::string::npos)
+            << log;
+        if (std::string(behind) == "-31d") {
+            EXPECT_NE(log.find("The clock is behind the player file's month: no new month."),
+                      std::string::npos)
+                << log;
+        }
+    }
+}
+
 TEST_F(Stores, UsedUpScreenAsText) {
     door_.WriteFile("today.usr", Today() + "\r\n1\r\nSYSOP\r\n");
     door_.WriteFile("champ1", Slot("FIRST ONE", "ANN", "0", "", "1"));
@@ -295,16 +339,56 @@ TEST_F(Stores, SetupSetsASlotsRulesAndRefusesBadValues) {
         EXPECT_NE(show.output.find(line), std::string::npos) << line;
 }
 
+// slot show calls a file damaged only when the door's repair loses
+// something: the catalog's new 11-line file is not.
+TEST_F(Stores, SetupCallsASlotDamagedOnlyWhenItIs) {
+    const std::string catalogMade =
+        "<none>\r\n00/00/00 at 00:00:00\r\n<none>\r\nNo "
+        "Body\r\n0\r\nGeneral\r\n\r\n0\r\n1\r\n8\r\n25\r\n";
+    std::string elevenWithPuzzle = catalogMade;
+    elevenWithPuzzle.replace(elevenWithPuzzle.find("<none>", 1), 6, "A PUZZLE");
+    const std::string twelve = Slot("A PUZZLE", "ANN");
+    const std::string seven = twelve.substr(0, twelve.find("90\r\n"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* says;  // nullptr: no remark on the file
+    } cases[] = {
+        {"made by the catalog", catalogMade, nullptr},
+        {"whole", twelve, nullptr},
+        {"eleven lines with a puzzle", elevenWithPuzzle, "# damaged (11 lines)"},
+        {"three lines", "A\r\nB\r\nC\r\n", "# damaged (3 lines)"},
+        {"an older file", seven, "# an older file of 7 lines"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        door_.WriteFile("champ6", c.bytes);
+        e2e::RunResult show = Setup({"slot", "show", "6"});
+        EXPECT_EQ(show.status, 0);
+        if (c.says)
+            EXPECT_NE(show.output.find(c.says), std::string::npos) << show.output;
+        else
+            EXPECT_EQ(show.output.find("# damaged"), std::string::npos) << show.output;
+        EXPECT_EQ(show.output.find("# an older") != std::string::npos, c.bytes == seven);
+        // A sound file shows what the door holds once it reads it.
+        if (!c.says) {
+            EXPECT_NE(show.output.find("wordListPath=NONE\n"), std::string::npos) << show.output;
+        }
+        EXPECT_EQ(door_.ReadFile("champ6"), c.bytes) << "show changed the file";
+    }
+}
+
 TEST_F(Stores, SetupClearsAStaleLockAndListsPlayers) {
     door_.WriteFile("champ5", Slot("A PUZZLE", "ANN", "4", "LOCK"));
     {
         // While a node holds the slot (byte 105 of Gibb.LCK) nothing is changed.
         int lockFile = e2e::HoldLockByte(door_.PathOf("Gibb.LCK"), 105);
         ASSERT_GE(lockFile, 0);
-        for (const char* command : {"unlock", "set"}) {
+        for (const char* command : {"unlock", "set", "seed"}) {
             SCOPED_TRACE(command);
             std::vector<std::string> args = {"slot", command, "5"};
             if (std::string(command) == "set") args.push_back("topic=Changed");
+            if (std::string(command) == "seed") args.push_back("--replace");
             e2e::RunResult refused = Setup(args);
             EXPECT_EQ(refused.status, 1);
             EXPECT_NE(refused.output.find("being played on another node"), std::string::npos)
@@ -334,6 +418,57 @@ TEST_F(Stores, SetupClearsAStaleLockAndListsPlayers) {
     EXPECT_NE(list.output.find("# 1 players"), std::string::npos) << list.output;
     e2e::RunResult missing = Setup({"players", "list", "--config", "nothing.cfg"});
     EXPECT_EQ(missing.status, 1);
+}
+
+size_t WidestLine(const std::string& text) {
+    size_t widest = 0, start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        widest = std::max(widest, end - start);
+        start = end + 1;
+    }
+    return widest;
+}
+
+// players list fits 80 columns, every field kept (a long puzzle on a line
+// of its own); --wide gives one line a player.
+TEST_F(Stores, PlayersListFitsEightyColumnsOrOneWideLine) {
+    const std::string name = "BARTHOLOMEW Q MONTGOMERYS";  // 25
+    const std::string puzzle = "A PUZZLE OF FORTY THREE CHARACTERS AT LAST!";
+    ASSERT_EQ(puzzle.size(), 43u);
+    PlayerRecord big = fixtures::NewPlayer(name.c_str());
+    big.solved = 65535;
+    big.failed = 65535;
+    big.highScore = 9999999;
+    big.lettersRight = 99999999;
+    big.lettersWrong = 99999999;
+    std::memcpy(big.bestPuzzle, puzzle.c_str(), puzzle.size() + 1);
+    big.bestPuzzleFails = 65535;
+    PlayerRecord small = fixtures::NewPlayer("ANN");
+    std::memcpy(small.bestPuzzle, "SHORT ONE", 10);
+    small.bestPuzzleFails = 2;
+    // Last month's high held by five, each name as long as a name goes.
+    std::string head = e2e::PlayerFileHead(120, 34 + 5 * 26);
+    head.resize(34 + 5 * 26, '\0');
+    for (int i = 0; i < 5; i++) head.replace(34 + i * 26, 25, std::string(25, 'P' + i));
+    door_.WriteFile("Gibb.USR", head + fixtures::Bytes(big) + fixtures::Bytes(small));
+
+    e2e::RunResult list = Setup({"players", "list"});
+    ASSERT_EQ(list.status, 0) << list.output;
+    EXPECT_LE(WidestLine(list.output), 79u) << list.output;
+    EXPECT_NE(list.output.find("\n" + name + " "), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("\n    " + puzzle + " (65535)\n"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("  SHORT ONE (2)\n"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("# 2 players"), std::string::npos) << list.output;
+    for (char c = 'P'; c < 'P' + 5; c++)
+        EXPECT_NE(list.output.find(std::string(25, c)), std::string::npos) << list.output;
+
+    e2e::RunResult wide = Setup({"players", "list", "--wide"});
+    ASSERT_EQ(wide.status, 0) << wide.output;
+    size_t at = wide.output.find("\n" + name + " ");
+    ASSERT_NE(at, std::string::npos) << wide.output;
+    std::string line = wide.output.substr(at + 1, wide.output.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find(puzzle + " (65535)"), std::string::npos) << line;
+    EXPECT_EQ(Setup({"players", "list", "--wide", "--wide"}).status, 1);
 }
 
 // A drop-file name carrying terminal sequences reaches the log, Gibb.USR and

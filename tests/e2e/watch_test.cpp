@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/fixtures.h"
+#include "tests/two_clients_mount.h"
 
 namespace {
 
@@ -42,8 +46,20 @@ void StartHeadlessNode(e2e::Door* door, int minutes, e2e::StartOptions options) 
     ASSERT_TRUE(door->PassStartScreens(kCaller)) << door->ScreenText(kCaller);
 }
 
+// nodes/<host>.<pid>.sock, found by its pid.
 std::string SocketOf(const e2e::Door& door) {
-    return "nodes/" + std::to_string(door.Pid()) + ".sock";
+    std::string tail = "." + std::to_string(door.Pid()) + ".sock";
+    for (int i = 0; i < 200; i++) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(door.PathOf("nodes"), error)) {
+            std::string name = entry.path().filename().string();
+            if (name.size() > tail.size() &&
+                name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+                return "nodes/" + name;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "nodes/?" + tail;
 }
 
 class Watch : public ::testing::Test {
@@ -137,12 +153,18 @@ TEST_F(Watch, HeadlessNodeIsListedWatchedChattedWithAndSentBack) {
     ASSERT_TRUE(first->WaitForText("Enter Choice:")) << first->ScreenText();
     ASSERT_TRUE(first->WaitForTextAt(23, 2, "BOB SMITH")) << first->ScreenText();
     ASSERT_TRUE(first->WaitForText("F1 - SysOp Functions")) << first->ScreenText();
+    // The watch's own key to leave is on the credit line.
+    EXPECT_NE(first->RowText(24).find("Ctrl-] - Detach"), std::string::npos) << first->RowText(24);
     // Attaching sent the caller nothing.
     EXPECT_EQ(door_.RawOutput(kCaller), callerBefore);
 
-    // F1 shows the sysop's key summary on the node's screen.
+    // F1 shows the sysop's key summary on the node's screen: on the watch,
+    // the watch's keys, Ctrl-] in the place of F5.
     first->SendKeys(Keys(Key::F1));
     ASSERT_TRUE(first->WaitForText("F10-Chat Mode")) << first->ScreenText();
+    EXPECT_NE(first->RowText(24).find("Ctrl-]-Detach     F8-Force To BBS"), std::string::npos)
+        << first->RowText(24);
+    EXPECT_EQ(first->ScreenText().find("F5"), std::string::npos) << first->ScreenText();
 
     // A second watcher sees the same screen.
     auto second = Watcher();
@@ -171,8 +193,13 @@ TEST_F(Watch, HeadlessNodeIsListedWatchedChattedWithAndSentBack) {
     door_.SendKeys(kCaller, "hi sysop");
     ASSERT_TRUE(first->WaitForText("hi sysop")) << first->ScreenText();
     ASSERT_TRUE(second->WaitForText("hi sysop")) << second->ScreenText();
-    // F5 is refused from a watch: no shell, the chat goes on.
+    // F5 is refused from a watch: no shell, the chat goes on, and the
+    // watch's bottom row says why.
     first->SendKeys(Keys(Key::F5));
+    ASSERT_TRUE(first->WaitForTextAt(24, 2, "F5 refused: the shell needs the node's own terminal"))
+        << first->RowText(24);
+    EXPECT_NE(first->RowText(24).find("Ctrl-] detaches"), std::string::npos);
+    EXPECT_EQ(second->RowText(24).find("F5 refused"), std::string::npos);
     second->SendKeys(Keys(Key::Esc));
     ASSERT_TRUE(door_.WaitForText(kCaller, "Chat Mode Was Active")) << door_.ScreenText(kCaller);
     EXPECT_EQ(door_.ScreenText(kCaller).find("SysOp Using System"), std::string::npos);
@@ -236,8 +263,14 @@ TEST_F(Watch, WatcherAndConsoleShowOneScreenAndTakeKeysFromEither) {
     ASSERT_TRUE(watcher->WaitForText("F10-Chat Mode")) << watcher->ScreenText();
     watcher->WaitQuiet(300);
     door_.WaitQuiet(kConsole, 300);
-    ExpectSameScreen([&](int r, int c) { return door_.CellAt(kConsole, r, c); },
-                     [&](int r, int c) { return watcher->CellAt(r, c); });
+    // The same screen, but for the watch's own key in the help line.
+    auto asConsole = [&](int r, int c) {
+        e2e::Cell cell = watcher->CellAt(r, c);
+        if (r == 24 && c >= 3 && c < 18) cell.ch = static_cast<uint8_t>("F5-Shell To Dos"[c - 3]);
+        return cell;
+    };
+    EXPECT_EQ(watcher->RowText(24).substr(3, 15), "Ctrl-]-Detach  ");
+    ExpectSameScreen([&](int r, int c) { return door_.CellAt(kConsole, r, c); }, asConsole);
     int row = 0, column = 0, watchedRow = 0, watchedColumn = 0;
     door_.CursorAt(kConsole, &row, &column);
     watcher->CursorAt(&watchedRow, &watchedColumn);
@@ -283,7 +316,7 @@ TEST_F(Watch, AnotherUserIsRefusedAndSeesNothing) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
     StartHeadless();
     std::string folder = door_.PathOf("nodes");
-    std::string name = std::to_string(door_.Pid()) + ".sock";
+    std::string name = SocketOf(door_).substr(6);
     EXPECT_EQ(ConnectAsNobody(folder, name), 0) << "the socket's mode lets nobody in";
     // Even with the mode opened up, the node checks who connected.
     ASSERT_EQ(chmod((folder + "/" + name).c_str(), 0666), 0);
@@ -293,6 +326,90 @@ TEST_F(Watch, AnotherUserIsRefusedAndSeesNothing) {
     // The door's own user still gets in.
     auto watcher = Watcher();
     EXPECT_TRUE(watcher->WaitForText("Enter Choice:")) << watcher->ScreenText();
+}
+
+// gb53setup run as nobody in `dir`: its status and what it printed; status
+// 126 when it could not become nobody or reach the program.
+e2e::RunResult SetupAsNobody(const std::string& dir, std::vector<std::string> args) {
+    e2e::RunResult result;
+    args.insert(args.begin(), GB53SETUP_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return result;
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        execv(argv[0], argv.data());
+        _exit(126);
+    }
+    close(out[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+size_t WidestLine(const std::string& text) {
+    size_t widest = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) widest = std::max(widest, line.size());
+    return widest;
+}
+
+// The list fits an 80-column terminal, a long name cut; --wide keeps every
+// field whole. Another user is told the nodes run and that it may not watch.
+TEST_F(Watch, NodesFitEightyColumnsAndAnotherUserIsTold) {
+    door_.CreateConfig({"bbsType=1", "dropFilePath=DORINFO1.DEF", "logPath=gb53.log"});
+    std::string drop = e2e::Dorinfo(true, 60);
+    drop.replace(drop.find("BOB\r\nSMITH"), 10, "BARTHOLOMEW\r\nMONTGOMERY-SMITH");
+    door_.WriteFile("DORINFO1.DEF", drop);
+    e2e::StartOptions options;
+    options.callerLine = true;
+    options.callerOnStdin = true;
+    options.console = false;
+    door_.Start({"gb53.cfg", "/TEST"}, options);
+    ASSERT_TRUE(door_.PassStartScreens(kCaller)) << door_.ScreenText(kCaller);
+
+    e2e::RunResult list = door_.Setup({"nodes"});
+    EXPECT_EQ(list.status, 0) << list.output;
+    EXPECT_LE(WidestLine(list.output), 79u) << list.output;
+    EXPECT_NE(list.output.find("BARTHOLOMEW MONTGOMER~"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find(std::to_string(door_.Pid())), std::string::npos) << list.output;
+    e2e::RunResult wide = door_.Setup({"nodes", "--wide"});
+    EXPECT_EQ(wide.status, 0) << wide.output;
+    EXPECT_NE(wide.output.find("BARTHOLOMEW MONTGOMERY-SM "), std::string::npos) << wide.output;
+    EXPECT_GT(WidestLine(wide.output), 80u) << wide.output;
+    EXPECT_EQ(door_.Setup({"nodes", "--narrow"}).status, 1);
+
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    ASSERT_EQ(chmod(door_.Dir().c_str(), 0755), 0);
+    e2e::RunResult other = SetupAsNobody(door_.Dir(), {"nodes"});
+    if (other.status == 126) GTEST_SKIP() << "nobody cannot run " << GB53SETUP_PATH;
+    EXPECT_EQ(other.status, 1) << other.output;
+    EXPECT_NE(other.output.find("1 node runs that this user may not watch"), std::string::npos)
+        << other.output;
+    EXPECT_EQ(other.output.find("No nodes running"), std::string::npos) << other.output;
+    EXPECT_EQ(other.output.find("Permission denied"), std::string::npos) << other.output;
+    e2e::RunResult watch = SetupAsNobody(door_.Dir(), {"watch", std::to_string(door_.Pid())});
+    EXPECT_EQ(watch.status, 1);
+    EXPECT_NE(watch.output.find("runs as another user: this user may not watch it"),
+              std::string::npos)
+        << watch.output;
+    // By a node number: none found among the nodes it may see, and said why.
+    e2e::RunResult byNumber = SetupAsNobody(door_.Dir(), {"watch", "7"});
+    EXPECT_EQ(byNumber.status, 1);
+    EXPECT_NE(byNumber.output.find("no running node 7 that this user may watch (1 run as another"),
+              std::string::npos)
+        << byNumber.output;
 }
 
 TEST_F(Watch, SocketIsGoneAfterEveryEndingAndAStaleOneIsCleaned) {
@@ -454,6 +571,245 @@ TEST_F(Watch, StoppedWatcherNeverSlowsTheNodeNorGrowsItAndCatchesUp) {
     fresh->WaitQuiet(100);
     ExpectSameScreen([&](int r, int c) { return watcher->CellAt(r, c); },
                      [&](int r, int c) { return fresh->CellAt(r, c); });
+}
+
+// A program run with its output caught: in `dir`, as the machine `host` (a
+// UTS namespace of its own) when `host` is not empty.
+e2e::RunResult RunOn(const std::string& host, const std::string& dir,
+                     std::vector<std::string> args) {
+    if (!host.empty())
+        args.insert(args.begin(), {"/usr/bin/unshare", "--uts", "/bin/sh", "-c",
+                                   "hostname \"$0\" && exec \"$@\"", host});
+    e2e::RunResult result;
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        close(out[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// A socket bound at `path` and left with nobody listening (a node that was
+// killed), made by the user `uid`.
+void MakeStaleSocket(const std::string& path, uid_t uid) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    close(fd);
+    ASSERT_EQ(lchown(path.c_str(), uid, uid), 0);
+}
+
+TEST_F(Watch, ANodeFolderThatIsALinkOrAnotherUsersGetsNoSocket) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
+    fixtures::TempDir elsewhere(false);
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& nodes, const std::string& target);
+    };
+    const Case cases[] = {
+        {"a link",
+         [](const std::string& nodes, const std::string& target) {
+             ASSERT_EQ(symlink(target.c_str(), nodes.c_str()), 0);
+         }},
+        {"another user's folder",
+         [](const std::string& nodes, const std::string&) {
+             ASSERT_EQ(mkdir(nodes.c_str(), 0777), 0);
+             ASSERT_EQ(chown(nodes.c_str(), 65534, 65534), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::Door door;
+        c.make(door.PathOf("nodes"), elsewhere.Path());
+        StartHeadlessNode(&door, 60, e2e::StartOptions());
+        std::string log = door.ReadFile("gb53.log");
+        EXPECT_NE(log.find("\t\t\tNo node socket: nodes "), std::string::npos) << log;
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path())) << "nothing in the link's target";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(door.PathOf("nodes"), error))
+            ADD_FAILURE() << "made " << entry.path();
+        door.SendKeys(kCaller, "7");
+        ASSERT_TRUE(door.WaitForText(kCaller, "Return To BBS [Y],N?"));
+        door.SendKeys(kCaller, "Y");
+        EXPECT_EQ(door.WaitExit(), 8) << "the call goes on without a socket";
+    }
+}
+
+TEST_F(Watch, NodesLeavesPlantedFilesAndOtherUsersSocketsAlone) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    StartHeadless();
+    std::string own = SocketName();  // nodes/<host>.<pid>.sock
+    std::string host = own.substr(6, own.find('.') - 6);
+    std::string planted = "nodes/" + host + ".99991.sock";
+    std::string othersStale = "nodes/" + host + ".99992.sock";
+    std::string othersLive = "nodes/" + host + ".99993.sock";
+    door_.WriteFile(planted, "not a socket");
+    MakeStaleSocket(door_.PathOf(othersStale), 65534);
+    // A live socket of another user: its listener runs as nobody.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(chmod(door_.PathOf("nodes").c_str(), 0777), 0);
+    std::string nodes = door_.PathOf("nodes");
+    std::string liveName = othersLive.substr(6);
+    pid_t listener = fork();
+    if (listener == 0) {
+        if (chdir(nodes.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", liveName.c_str());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd, 4) != 0)
+            _exit(4);
+        char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(5);
+        // Any status query answered, as a node would.
+        const char payload[] = "-\tEVE\tCom1:38400\tmenu\t9\t9";
+        char answer[4 + sizeof payload] = {static_cast<char>(sizeof payload - 1), 0, 1, 'S'};
+        std::memcpy(answer + 4, payload, sizeof payload - 1);
+        for (;;) {
+            int client = accept(fd, nullptr, nullptr);
+            if (write(client, answer, 4 + sizeof payload - 1) < 0) _exit(6);
+            close(client);
+        }
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the listener did not come up";
+    close(ready[0]);
+    chmod(nodes.c_str(), 0755);
+
+    e2e::RunResult list = door_.Setup({"nodes"});
+    kill(listener, SIGKILL);
+    waitpid(listener, nullptr, 0);
+    EXPECT_EQ(list.output.find("EVE"), std::string::npos) << "another user's node listed\n"
+                                                          << list.output;
+    EXPECT_NE(list.output.find("BOB SMITH"), std::string::npos) << list.output;
+    for (const std::string& name : {planted, othersStale, othersLive})
+        EXPECT_TRUE(door_.Exists(name)) << name << " removed\n" << list.output;
+    EXPECT_EQ(door_.ReadFile(planted), "not a socket");
+
+    // This user's own stale socket is still cleaned.
+    std::string mine = "nodes/" + host + ".99994.sock";
+    MakeStaleSocket(door_.PathOf(mine), geteuid());
+    list = door_.Setup({"nodes"});
+    EXPECT_FALSE(door_.Exists(mine)) << list.output;
+}
+
+TEST_F(Watch, IdleConnectionsNeverLockAToolOut) {
+    StartHeadless();
+    std::string socket = door_.PathOf(SocketName());
+    std::vector<int> idle;
+    for (int i = 0; i < 12; i++) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        if (i % 2 == 1) {
+            ASSERT_EQ(send(fd, "\0\0\1", 3, MSG_NOSIGNAL), 3);  // half a frame
+        }
+        idle.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto start = std::chrono::steady_clock::now();
+    e2e::RunResult list = door_.Setup({"nodes"});
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(list.output.find("BOB SMITH"), std::string::npos) << list.output;
+    EXPECT_LT(took, std::chrono::seconds(10));
+    auto watcher = Watcher();
+    EXPECT_TRUE(watcher->WaitForText("Enter Choice:", 10000)) << watcher->ScreenText();
+    // The idle ones are hung up on within seconds.
+    for (int fd : idle) {
+        struct pollfd wait = {fd, POLLIN, 0};
+        EXPECT_EQ(poll(&wait, 1, 8000), 1);
+        char byte;
+        EXPECT_LE(recv(fd, &byte, 1, MSG_DONTWAIT), 0);
+        close(fd);
+    }
+}
+
+TEST(TwoMachines, EachCleansOnlyItsOwnNodesAndSeesTheOthersFromTheirStatus) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another machine";
+    std::string unavailable = fixtures::TwoClientsMount::Unavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    e2e::Door door;
+    fixtures::TempDir mountPoint(false);
+    fixtures::TwoClientsMount mount;
+    ASSERT_TRUE(mount.Mount(door.Dir(), mountPoint.Path()));
+
+    // BOB SMITH on machine A, in A's view of the folder.
+    door.CreateConfig({"bbsType=1", "dropFilePath=DORINFO1.DEF", "logPath=gb53.log"});
+    door.WriteFile("DORINFO1.DEF", e2e::Dorinfo(true, 60));
+    e2e::StartOptions options;
+    options.callerLine = true;
+    options.callerOnStdin = true;
+    options.console = false;
+    options.program = "/usr/bin/unshare";
+    door.Start({"--uts", "/bin/sh", "-c", "hostname machine-a && cd \"$0\" && exec \"$@\"",
+                mount.View('a'), GB53_PATH, "gb53.cfg", "/TEST"},
+               options);
+    ASSERT_TRUE(door.PassStartScreens(kCaller)) << door.ScreenText(kCaller);
+    std::string socket = "nodes/machine-a." + std::to_string(door.Pid()) + ".sock";
+    std::string status = "nodes/machine-a." + std::to_string(door.Pid()) + ".status";
+    ASSERT_TRUE(door.Exists(socket)) << door.ReadFile("gb53.log");
+    ASSERT_TRUE(door.Exists(status));
+    MakeStaleSocket(door.PathOf("nodes/machine-a.99995.sock"), geteuid());
+    door.WriteFile("nodes/machine-a.99996.sock", "a file");
+
+    // Machine B cannot reach A's sockets: it lists A's node from its status
+    // file and removes nothing of A's.
+    e2e::RunResult onB = RunOn("machine-b", mount.View('b'), {GB53SETUP_PATH, "nodes"});
+    EXPECT_EQ(onB.status, 0) << onB.output;
+    EXPECT_NE(onB.output.find("machine-a:" + std::to_string(door.Pid())), std::string::npos)
+        << onB.output;
+    EXPECT_NE(onB.output.find("BOB SMITH"), std::string::npos) << onB.output;
+    for (const std::string& name : {socket, status, std::string("nodes/machine-a.99995.sock"),
+                                    std::string("nodes/machine-a.99996.sock")})
+        EXPECT_TRUE(door.Exists(name)) << name << " removed by the other machine\n" << onB.output;
+    e2e::RunResult watchOnB =
+        RunOn("machine-b", mount.View('b'), {GB53SETUP_PATH, "watch", std::to_string(door.Pid())});
+    EXPECT_NE(watchOnB.status, 0);
+    EXPECT_NE(watchOnB.output.find("runs on machine-a: watch it there"), std::string::npos)
+        << watchOnB.output;
+
+    // On A the node answers and A's own stale socket is cleaned.
+    e2e::RunResult onA = RunOn("machine-a", mount.View('a'), {GB53SETUP_PATH, "nodes"});
+    EXPECT_NE(onA.output.find("BOB SMITH"), std::string::npos) << onA.output;
+    EXPECT_EQ(onA.output.find("machine-a:"), std::string::npos) << "listed from its socket\n"
+                                                                << onA.output;
+    EXPECT_FALSE(door.Exists("nodes/machine-a.99995.sock")) << onA.output;
+    EXPECT_TRUE(door.Exists("nodes/machine-a.99996.sock")) << "not a socket";
+    EXPECT_TRUE(door.Exists(socket));
+
+    door.SendKeys(kCaller, "7");
+    ASSERT_TRUE(door.WaitForText(kCaller, "Return To BBS [Y],N?"));
+    door.SendKeys(kCaller, "Y");
+    EXPECT_EQ(door.WaitExit(), 8);
+    EXPECT_FALSE(door.Exists(socket));
+    EXPECT_FALSE(door.Exists(status));
+    mount.Unmount();
 }
 
 }  // namespace

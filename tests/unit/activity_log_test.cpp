@@ -3,11 +3,16 @@
 #include "log/activity_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 
+#include "game/new_puzzle.h"
+#include "puzzles/daily_limit.h"
 #include "state/door_state.h"
 #include "tests/unit/store_fixture.h"
 
@@ -83,6 +88,44 @@ TEST_F(ActivityLogTest, CaptureIsEmptiedAtOpenAndWrittenInTextMode) {
     std::string expected;
     for (int i = 0; i < 1500; ++i) expected += "\x1b[0m\r\n";
     EXPECT_EQ(ReadBytes("OUT."), expected + "\x07");
+}
+
+// An append that cannot be made is never dropped without a word: the log
+// says which file and why.
+TEST_F(ActivityLogTest, FailedAppendsToSharedFilesAreLogged) {
+    ASSERT_EQ(mkdir("puzzles.log", 0755), 0);  // no file can be added to there
+    ASSERT_EQ(mkdir("today.usr", 0755), 0);
+    std::strcpy(door.config.puzzleLogPath, "puzzles.log");
+    std::strcpy(door.callerName, "ANN");
+    door.currentSlot = 3;
+    OpenLogFiles(false);
+    AppendToPuzzleLog("OLD PUZZLE", "BOB", 2);
+    RecordPlay();
+    CloseLogFiles();
+    std::string log = ReadBytes("calls.log");
+    for (const char* name : {"puzzles.log", "today.usr"})
+        EXPECT_NE(log.find(std::string("\t\t\tCould not add to ") + name + ": Is a directory\r\n"),
+                  std::string::npos)
+            << log;
+}
+
+// The log itself failing goes to standard error (a headless node's BBS
+// keeps it), once until it works again.
+TEST_F(ActivityLogTest, AFailingLogIsReportedOnStandardErrorOnce) {
+    OpenLogFiles(false);
+    LogWrite("first\n");
+    std::remove("calls.log");
+    ASSERT_EQ(mkdir("calls.log", 0755), 0);
+    testing::internal::CaptureStderr();
+    LogWrite("lost\n");
+    LogWrite("lost too\n");
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "Error: the activity log " + std::filesystem::current_path().string() +
+                        "/calls.log cannot be written: Is a directory\n");
+    rmdir("calls.log");
+    LogWrite("back\n");
+    CloseLogFiles();
+    EXPECT_EQ(ReadBytes("calls.log"), "back\r\n");
 }
 
 }  // namespace

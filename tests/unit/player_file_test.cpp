@@ -2,9 +2,14 @@
 // versions, the monthly reset, finding the caller, merged writes and credits.
 #include "players/player_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "log/activity_log.h"
 #include "platform/files.h"
 #include "state/counters.h"
 #include "store_fixture.h"
@@ -24,8 +29,9 @@ int ThisMonth() {
     return local.tm_mon + 1;
 }
 
+// The month before this one: the file of a month that has ended.
 int OtherMonth() {
-    return ThisMonth() % 12 + 1;
+    return (ThisMonth() + 10) % 12 + 1;
 }
 
 std::string Header(const char* signature, int month, int32_t high, int32_t recordsOffset) {
@@ -118,8 +124,7 @@ TEST_F(PlayerFileTest, MissingEmptyOrForeignFileBecomesTheNewFileWithTheCaller) 
         std::string log = Log();
         EXPECT_NE(log.find("\t\t\tCreating GIBB.USR file.\r\n"), std::string::npos);
         EXPECT_NE(log.find("\t\t\tAdding New Player: 'SYSOP'\r\n"), std::string::npos);
-        close(door.logHandle);
-        door.logHandle = -1;
+        CloseLogFiles();
     }
 }
 
@@ -470,8 +475,7 @@ TEST_F(PlayerFileTest, RecordsOffsetIsTrustedOnlyWhereWholeRecordsFollow) {
         door.callerRecord.solved = 1;
         SaveCallerRecord();
         EXPECT_EQ(ReadBytes("Gibb.USR"), before);
-        close(door.logHandle);
-        door.logHandle = -1;
+        CloseLogFiles();
     }
 }
 
@@ -570,6 +574,50 @@ TEST_F(PlayerFileTest, CountersStopAtTheirLargestValue) {
     EXPECT_EQ(+after.lettersRight, INT32_MAX);
     EXPECT_EQ(+after.lettersWrong, INT32_MAX);
     EXPECT_EQ(+after.solved, 65535);
+}
+
+// A machine whose clock is behind the file starts no month again: no
+// counter changes. The month after the file's, or any month once the file has
+// stood for more than half a year, does start a new one.
+TEST_F(PlayerFileTest, AClockBehindTheFilesMonthStartsNoMonth) {
+    const int64_t day = 86400;
+    struct Case {
+        const char* name;
+        int monthsBack;     // the file's month, counted back from this one
+        int64_t writtenAt;  // the file's last write, from now
+        bool reset;
+    };
+    const Case cases[] = {
+        {"the file of last month", 1, 0, true},
+        {"the file of next month", -1, 0, false},
+        {"last month's file written ahead of this clock", 1, 3 * day, false},
+        {"eight months back, written now", 8, 0, false},
+        {"eight months back, untouched since", 8, -250 * day, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int month = (ThisMonth() - 1 - c.monthsBack + 24) % 12 + 1;
+        PlayerRecord ann = Record("ANN", 1, 4, 2, 1, 9);
+        WriteBytes("Gibb.USR", Header(kSignature, month, 0, 60) + Holder("No One!") + Bytes(ann));
+        struct timespec times[2] = {{time(nullptr) + c.writtenAt, 0},
+                                    {time(nullptr) + c.writtenAt, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, "Gibb.USR", times, 0), 0);
+        OpenLog();
+        SetCaller("Bob");
+        OpenPlayerFile();
+        std::string file = ReadBytes("Gibb.USR");
+        EXPECT_EQ(+HeaderOf(file).statsMonth, c.reset ? ThisMonth() : month);
+        PlayerRecord annAfter = RecordAt(file, 60);
+        ASSERT_STREQ(annAfter.name, "ANN");
+        EXPECT_EQ(+annAfter.solved, c.reset ? 0 : 4);
+        EXPECT_EQ(+annAfter.failed, c.reset ? 0 : 2);
+        bool logged = Log().find(
+                          "\t\t\tThe clock is behind the player file's month: no new "
+                          "month.\r\n") != std::string::npos;
+        EXPECT_EQ(logged, !c.reset) << Log();
+        CloseLogFiles();
+        std::remove("test.log");
+    }
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <thread>
 
 #include "platform/files.h"
 #include "players/player_file.h"
@@ -16,6 +19,7 @@
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
 #include "store_fixture.h"
+#include "tests/two_clients_mount.h"
 
 using store_test::Exists;
 using store_test::ReadBytes;
@@ -446,6 +450,40 @@ TEST_F(DailyLimitTest, RecordPlayAppendsOnePairToTheDaysFile) {
     EXPECT_EQ(DailyLimitResult(12, 2), 1);
 }
 
+// A machine whose clock is behind the file's day starts no new day: the
+// day's entries stay and count, and the log says why.
+TEST_F(DailyLimitTest, AClockBehindTheFilesDayWipesNothing) {
+    std::strcpy(door.callerName, "ANN");
+    time_t now = time(nullptr);
+    auto date = [](time_t at) {
+        char text[16];
+        struct tm local;
+        localtime_r(&at, &local);
+        strftime(text, sizeof text, "%m/%d/%y", &local);
+        return std::string(text);
+    };
+    const std::string entries = "5\r\nANN\r\n5\r\nBOB\r\n";
+    for (time_t ahead : {time_t{86400}, time_t{31 * 86400}, time_t{366 * 86400}}) {
+        SCOPED_TRACE(date(now + ahead));
+        std::string file = date(now + ahead) + "\r\n" + entries;
+        WriteBytes("today.usr", file);
+        OpenLog();
+        EXPECT_EQ(DailyLimitResult(5, 1), 1) << "the file's day counts";
+        EXPECT_EQ(ReadBytes("today.usr"), file);
+        EXPECT_NE(Log().find("\t\t\tThe clock (" + date(now) + ") is behind today.usr (" +
+                             date(now + ahead) + "): no new day.\r\n"),
+                  std::string::npos)
+            << Log();
+        CloseLogFiles();
+    }
+    // A later clock, the next century included, does start the day.
+    for (const char* stored : {"12/31/25", "12/31/99"}) {
+        WriteBytes("today.usr", std::string(stored) + "\r\n" + entries);
+        EXPECT_EQ(DailyLimitResult(5, 1), 0) << stored;
+        EXPECT_EQ(ReadBytes("today.usr"), Today() + "\r\n") << stored;
+    }
+}
+
 using FailRecordTest = store_test::StoreTest;
 
 TEST_F(FailRecordTest, MissingOrDamagedRecordReadsAsTheDefault) {
@@ -583,7 +621,8 @@ TEST_F(FilesTest, ReplaceLeavesOnlyTheNewFile) {
 
 // A writer killed during a replacement leaves its new file behind; the next
 // replacement of the same file removes it, unless a writer still holds it.
-TEST_F(FilesTest, ReplaceClearsTheNewFilesOfKilledWritersOnly) {
+// In a folder of this machine, then in a network client's view of one.
+void ExpectStraysOfKilledWritersOnlyCleared(bool network) {
     WriteBytes("champ1", "old");
     const struct {
         const char* name;
@@ -622,14 +661,37 @@ TEST_F(FilesTest, ReplaceClearsTheNewFilesOfKilledWritersOnly) {
     }
     EXPECT_EQ(ReadBytes("champ1"), "new");
 
-    // Once its writer is killed, the held one goes too.
+    // Once its writer is killed, the held one goes too (a network client
+    // gives a dead process's lock back a moment later).
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
+    for (int i = 0; network && i < 200; i++) {
+        int fd = open(".champ1.77.12.tmp", O_RDWR);
+        bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0) close(fd);
+        if (free) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_TRUE(FileReplace("CHAMP1", "newer", 5));
     EXPECT_FALSE(Exists(".champ1.77.12.tmp"));
     EXPECT_TRUE(Exists(".champ10.4242.0.tmp"));
     EXPECT_EQ(ReadBytes("champ1"), "newer");
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+TEST_F(FilesTest, ReplaceClearsTheNewFilesOfKilledWritersOnly) {
+    ExpectStraysOfKilledWritersOnlyCleared(false);
+    std::string unavailable = fixtures::TwoClientsMount::Unavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    std::string top = std::filesystem::current_path().string();
+    std::filesystem::create_directory("folder");
+    std::filesystem::create_directory("mount");
+    fixtures::TwoClientsMount mount;
+    ASSERT_TRUE(mount.Mount(top + "/folder", top + "/mount"));
+    std::filesystem::current_path(mount.View('a'));
+    ExpectStraysOfKilledWritersOnlyCleared(true);
+    std::filesystem::current_path(top);
+    mount.Unmount();
 }
 
 TEST_F(FilesTest, ByteLocksAreSeenByOtherProcessesOnly) {
@@ -690,7 +752,8 @@ TEST_F(FilesTest, FilesThisNodeMayNotWriteAreNeverStartedAfresh) {
     time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
-    header.statsMonth = static_cast<uint8_t>((local.tm_mon + 1) % 12 + 1);  // a reset is due
+    header.statsMonth =
+        static_cast<uint8_t>((local.tm_mon + 11) % 12 + 1);  // last month: a reset is due
     header.recordsOffset = 34;
     PlayerRecord ann{};
     std::strcpy(ann.name, "ANN");

@@ -7,11 +7,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "log/activity_log.h"
 #include "state/door_state.h"
 #include "tests/fixtures.h"
 
@@ -39,12 +41,12 @@ class StoreTest : public ::testing::Test {
         door.config.puzzleCount = 25;
     }
     void TearDown() override {
-        if (door.logHandle >= 0) close(door.logHandle);
-        door.logHandle = -1;
+        CloseLogFiles();
     }
     // Opens an activity log in the test's directory.
     void OpenLog() {
-        door.logHandle = ::open("test.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
+        std::snprintf(door.config.logPath, sizeof door.config.logPath, "test.log");
+        OpenLogFiles(false);
     }
     std::string Log() const {
         return ReadBytes("test.log");

@@ -1,6 +1,8 @@
 // Many nodes at once on one working directory: forked processes claim and
-// release slots, credit champions, record and fail plays and write their
+// release slots, credit champions, record and fail plays, log and write their
 // callers' records while some are killed; afterwards nothing is lost or torn.
+// The same run again with the nodes on two machines' network views of one
+// folder, each with its own cache.
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -16,12 +18,15 @@
 #include <random>
 #include <thread>
 
+#include "game/new_puzzle.h"
+#include "log/activity_log.h"
 #include "platform/files.h"
 #include "players/player_file.h"
 #include "puzzles/daily_limit.h"
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
 #include "store_fixture.h"
+#include "tests/two_clients_mount.h"
 
 using store_test::ReadBytes;
 using store_test::WriteBytes;
@@ -31,9 +36,9 @@ namespace {
 constexpr int kNodes = 8;
 constexpr int kSlots = 4;
 // The run ends once nodes were killed this many times and made this many
-// plays between them.
+// plays, an eighth of them at least between two kills.
 constexpr int kKills = 8;
-constexpr int kPlays = 600;
+constexpr int kPlays = 320;
 
 // Counts kept by the nodes in shared memory. "Started" is counted before a
 // file operation and "done" after it, so a node killed in between leaves the
@@ -54,6 +59,8 @@ struct Shared {
     Tally failed[kNodes + 1];
     Tally slotFailures[kSlots + 1];
     Tally recordedPlays;
+    Tally logLines[kNodes + 1];  // each node's own lines in the activity log
+    Tally puzzleLogLines;
 };
 
 Shared* shared = nullptr;
@@ -76,13 +83,19 @@ bool Stopped(int pid) {
     return paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z';
 }
 
+// Where each node runs: its machine's view of the working directory.
+std::string nodeFolders[kNodes + 1];
+
 void NodeStarts(int node) {
+    if (!nodeFolders[node].empty() && chdir(nodeFolders[node].c_str()) != 0) _exit(3);
     ResetDoorState();
     door.config.puzzleCount = kSlots;
     door.config.solvePoints = 10;
     door.config.failPoints = 5;
     door.config.champPoints = 3;
-    door.logHandle = FileOpen("gb53.log", kFileAppendCreate);
+    std::snprintf(door.config.logPath, sizeof door.config.logPath, "gb53.log");
+    std::snprintf(door.config.puzzleLogPath, sizeof door.config.puzzleLogPath, "puzzles.log");
+    OpenLogFiles(false);
     std::snprintf(door.callerName, sizeof door.callerName, "node%d", node);
     OpenPlayerFile();
 }
@@ -115,6 +128,11 @@ void NodeStarts(int node) {
         shared->recordedPlays.started++;
         RecordPlay();
         shared->recordedPlays.done++;
+        char line[64];
+        std::snprintf(line, sizeof line, "\t\t\tvisit of node %d to slot %d\n", node, n);
+        shared->logLines[node].started++;
+        LogWrite(line);
+        shared->logLines[node].done++;
         if (random() % 4 == 0)
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
         int champion = std::atoi(slot.champion + 4);
@@ -136,6 +154,9 @@ void NodeStarts(int node) {
             door.callerRecord.lettersRight += 3;
             WriteCallerRecord();
             shared->solved[node].done++;
+            shared->puzzleLogLines.started++;
+            AppendToPuzzleLog(slot.puzzle, slot.champion, 0);
+            shared->puzzleLogLines.done++;
             door.missCount = 8;
         }
         shared->holder[n] = 0;
@@ -174,17 +195,29 @@ class StoreStressTest : public store_test::StoreTest {
     }
 };
 
-TEST_F(StoreStressTest, NodesSharingOneDirectoryLoseNothing) {
+// The run and its checks; the nodes work in `folders` in turn (the current
+// directory when empty), the checks read the current directory.
+void RunNodesAndCheck(const std::vector<std::string>& folders) {
+    for (int node = 1; node <= kNodes; node++)
+        nodeFolders[node] = folders.empty() ? "" : folders[node % folders.size()];
     for (int n = 1; n <= kSlots; n++) WriteBytes("champ" + std::to_string(n), Slot(n));
     pid_t nodes[kNodes + 1] = {};
     for (int node = 1; node <= kNodes; node++) nodes[node] = StartNode(node);
 
     // Kill a node now and then, at random moments, and start it again (the
     // same caller calls back).
+    // Each kill waits for the nodes to have played on since the last one.
     std::mt19937 random(12345);
     int kills = 0;
-    while (kills < kKills || shared->plays.load() < kPlays) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10 + random() % 40));
+    int playsAtKill = 0;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((kills < kKills || shared->plays.load() < kPlays) &&
+           std::chrono::steady_clock::now() < giveUp) {
+        while (shared->plays.load() < playsAtKill + kPlays / kKills &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 20));
+        playsAtKill = shared->plays.load();
         int node = 1 + static_cast<int>(random() % kNodes);
         kill(nodes[node], SIGKILL);
         waitpid(nodes[node], nullptr, 0);
@@ -250,6 +283,29 @@ TEST_F(StoreStressTest, NodesSharingOneDirectoryLoseNothing) {
         for (int n = 1; n <= kSlots; n++) EXPECT_NE(DailyLimitResult(n, 101), 1);
     }
 
+    // The activity log and the puzzle log: whole lines only, none lost.
+    std::string log = ReadBytes("gb53.log");
+    for (int node = 1; node <= kNodes; node++) {
+        std::string own = "\t\t\tvisit of node " + std::to_string(node) + " to slot ";
+        int count = 0;
+        for (size_t at = log.find(own); at != std::string::npos; at = log.find(own, at + 1)) {
+            count++;
+            EXPECT_EQ(log.substr(at + own.size() + 1, 2), "\r\n") << "a torn line at " << at;
+        }
+        ExpectWithin(count, shared->logLines[node], "log lines of node " + std::to_string(node));
+    }
+    std::string puzzles = ReadBytes("puzzles.log");
+    ASSERT_EQ(puzzles.rfind(" Puzzles Entered ", 0), 0u) << "the heading first";
+    EXPECT_EQ(puzzles.find(" Puzzles Entered ", 1), std::string::npos) << "one heading";
+    size_t entries = 0;
+    for (size_t at = puzzles.find("\"STRESS PUZZLE "); at != std::string::npos;
+         at = puzzles.find("\"STRESS PUZZLE ", at + 1)) {
+        entries++;
+        size_t end = puzzles.find("\r\n", at);
+        EXPECT_EQ(end - at, 77u) << "a torn or mixed entry at " << at;
+    }
+    ExpectWithin(static_cast<int>(entries), shared->puzzleLogLines, "puzzle log entries");
+
     // The record names one of the puzzles, with a count of at least one.
     FailRecord record;
     ASSERT_EQ(ReadFailRecord(&record), 1);
@@ -257,7 +313,8 @@ TEST_F(StoreStressTest, NodesSharingOneDirectoryLoseNothing) {
     EXPECT_GE(std::atoi(record.failCount), 1);
     FreeFailRecord(&record);
 
-    // A node killed while it holds a slot leaves "LOCK"; the next claim clears it.
+    // A node killed while it holds a slot leaves "LOCK"; the next claim
+    // clears it (on the other machine's view when there are two).
     pid_t holder = fork();
     if (holder == 0) {
         NodeStarts(1);
@@ -272,12 +329,16 @@ TEST_F(StoreStressTest, NodesSharingOneDirectoryLoseNothing) {
         locked = ReadBytes("champ2");
     }
     ASSERT_NE(locked.find("\r\nLOCK\r\n"), std::string::npos);
+    nodeFolders[3] = folders.empty() ? "" : folders[0];
     NodeStarts(3);
     PuzzleSlot slot;
     EXPECT_EQ(ClaimPuzzleSlot(2, &slot), kSlotLocked);  // still held
     FreePuzzleSlot(&slot);
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
+    // A network client gives a dead process's locks back a moment later.
+    for (int i = 0; i < 200 && !folders.empty() && FileByteHeldElsewhere(kLockSlotInPlay + 2); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ClaimPuzzleSlot(2, &slot), kSlotPlayable);
     EXPECT_STREQ(slot.lock, "");
     FreePuzzleSlot(&slot);
@@ -309,6 +370,24 @@ TEST_F(StoreStressTest, NodesSharingOneDirectoryLoseNothing) {
     FreeFailRecord(&record);
     std::printf("%d new files of killed rewrites stood before the last rewrites\n", left);
     EXPECT_EQ(strays(), 0);
+}
+
+TEST_F(StoreStressTest, NodesSharingOneDirectoryLoseNothing) {
+    RunNodesAndCheck({});
+}
+
+TEST_F(StoreStressTest, NodesOnTwoMachinesSharingOneFolderLoseNothing) {
+    std::string unavailable = fixtures::TwoClientsMount::Unavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    std::string top = std::filesystem::current_path().string();
+    std::filesystem::create_directory("folder");
+    std::filesystem::create_directory("mount");
+    fixtures::TwoClientsMount mount;
+    ASSERT_TRUE(mount.Mount(top + "/folder", top + "/mount"));
+    std::filesystem::current_path("folder");
+    RunNodesAndCheck({mount.View('a'), mount.View('b')});
+    std::filesystem::current_path(top);
+    mount.Unmount();
 }
 
 }  // namespace
