@@ -2,6 +2,9 @@
 // dispatch table, the question before returning to the BBS.
 #include "main/door_main.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +17,7 @@
 #include "main/command_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/serial_device.h"
 #include "platform/signals.h"
 #include "players/bulletins.h"
@@ -145,6 +149,23 @@ int ReturnToBbs() {
     return ConfirmReturnToBbs() == 'Y' ? 1 : 0;
 }
 
+// Nodes share the working folder's files under byte locks of Gibb.LCK: a
+// folder where they do not work (a network mount without its lock manager)
+// stops the door before it writes anything there.
+void CheckLocking() {
+    int error = CheckFileLocks();
+    if (error == 0) return;
+    char folder[256];
+    if (getcwd(folder, sizeof folder) == nullptr) std::strcpy(folder, ".");
+    char message[96];
+    char hint[96];
+    std::snprintf(message, sizeof message, "File Locking Fails In %.70s", folder);
+    std::snprintf(hint, sizeof hint, "%.40s: Use A Folder With Byte Locks", std::strerror(error));
+    if (ConsolePresent()) LogStartUpError(message, hint);
+    FatalError(message, hint);
+    std::exit(1);
+}
+
 int Nothing() {
     return 0;
 }
@@ -262,6 +283,7 @@ int DoorMain(int argc, char** argv) {
     SetCursorVisible(true);
     LocalClear();
     CheckConfig();
+    CheckLocking();
 
     // The caller, the log and the capture file, the start of the call.
     if (localMode)
