@@ -27,6 +27,7 @@
 #include "puzzles/fail_record.h"
 #include "screens/instructions.h"
 #include "screens/main_menu.h"
+#include "screens/save_failure.h"
 #include "screens/title.h"
 #include "state/door_state.h"
 #include "term/colours.h"
@@ -161,8 +162,8 @@ void CheckLocking() {
     char hint[96];
     std::snprintf(message, sizeof message, "File Locking Fails In %.70s", folder);
     std::snprintf(hint, sizeof hint, "%.40s: Use A Folder With Byte Locks", std::strerror(error));
-    if (ConsolePresent()) LogStartUpError(message, hint);
     FatalError(message, hint);
+    if (ConsolePresent()) LogStartUpError(message, hint);  // headless, FatalError logged it
     std::exit(1);
 }
 
@@ -302,6 +303,8 @@ int DoorMain(int argc, char** argv) {
     DrawStatusLine();
     UpdateTimeLeft();
     OpenPlayerFile();
+    // A record that cannot be saved is told before the title clears the line away.
+    if (SaveFailuresReported() > 0) Delay(2000);
     ClearScreen();
 
     // The caller's display mode, the title and his statistics.

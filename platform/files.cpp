@@ -138,8 +138,8 @@ int LockCommand(int command, short type, int byte) {
 }
 
 // After a hang-up or terminate signal the waits for locks still settle the
-// call's business for half a second, then give up at once.
-constexpr int64_t kHangupGraceMs = 500;
+// call's business for a fifth of a second, then give up at once.
+constexpr int64_t kHangupGraceMs = 200;
 int64_t hangupDeadline = 0;
 
 bool WaitGivenUp() {

@@ -9,7 +9,16 @@
 #include "state/door_state.h"
 #include "term/colours.h"
 
+namespace {
+int reported = 0;
+}  // namespace
+
+int SaveFailuresReported() {
+    return reported;
+}
+
 void ReportSaveFailure(const char* what, const char* file, int error) {
+    reported++;
     const char* reason = error != 0 ? std::strerror(error) : "write failed";
     std::snprintf(door.scratchText, sizeof door.scratchText, "\t\t\tCould not write %s: %s\n", file,
                   reason);

@@ -4,3 +4,5 @@
 
 // `what` names what the caller loses ("Your new puzzle"); `error` is errno.
 void ReportSaveFailure(const char* what, const char* file, int error);
+// How many failures have been reported in this call.
+int SaveFailuresReported();
