@@ -258,12 +258,15 @@ int WriteResetFile(int handle, int32_t start, long length, int out, int month,
         record.solved = 0;
         record.failed = 0;
         record.champScores = 0;
-        WriteBlock(&records, &record, sizeof record);
+        // The caller plays this month: activated in the new file itself, so
+        // that the reset and his activation last or are lost together.
         if (!caller->found && SameName(caller->name, record)) {
+            record.active = 1;
             caller->found = true;
             caller->record = record;
             caller->offset = offset;
         }
+        WriteBlock(&records, &record, sizeof record);
         offset += kRecordSize;
     }
     bool read = ok && reader.next == reader.end;  // every record, none lost to a failed read
@@ -565,6 +568,7 @@ void OpenPlayerFile() {
         SetText(record.name, sizeof record.name, door.callerName);
         offset = 0;
     } else if (found == 1) {
+        if (reset) LogWrite("\t\t\tActivating User's Account.\n");
         if (record.active == 0) {
             LogWrite("\t\t\tActivating User's Account.\n");
             ActivateRecord(&record);
