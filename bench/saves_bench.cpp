@@ -46,7 +46,8 @@ std::string LastMonthsPlayers(int count) {
 // A copy of `path` beside it, synced (dd conv=fsync): what any rewrite of
 // the whole file costs at the least.
 double SyncedCopySeconds(const std::string& path) {
-    std::string command = "dd if='" + path + "' of='" + path + ".copy' bs=1M conv=fsync 2>/dev/null";
+    std::string command =
+        "dd if='" + path + "' of='" + path + ".copy' bs=1M conv=fsync 2>/dev/null";
     Clock::time_point start = Clock::now();
     if (std::system(command.c_str()) != 0) return -1;
     double seconds = Seconds(start);
@@ -106,7 +107,8 @@ bool Keys(e2e::Door& door, const std::string& keys, const std::string& until) {
 double LostPlay(bool synced) {
     e2e::Door door;
     door.CreateConfig({"logPath=gb53.log", "puzzleCount=1"});
-    door.WriteFile("Gibb.USR", e2e::PlayerFileHead() + fixtures::Bytes(fixtures::NewPlayer("ALPHA")) +
+    door.WriteFile("Gibb.USR", e2e::PlayerFileHead() +
+                                   fixtures::Bytes(fixtures::NewPlayer("ALPHA")) +
                                    fixtures::Bytes(fixtures::NewPlayer("SYSOP")));
     fixtures::SlotLines slot;
     slot.puzzle = "QUIZ";

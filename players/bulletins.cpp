@@ -3,11 +3,13 @@
 #include "players/bulletins.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "players/player_file.h"
@@ -226,7 +228,11 @@ std::string TextMode(const std::string& text) {
 void ReplaceBulletin(const char* configured, const std::string& text) {
     std::string path = ConfigPath(configured);
     std::string data = TextMode(text);
-    FileReplace(path.c_str(), data.data(), data.size());
+    // Written as the call ends, with no screen left to say it on: logged.
+    if (!FileReplace(path.c_str(), data.data(), data.size())) {
+        std::string line = "\t\t\tCould not write " + path + ": " + std::strerror(errno) + "\n";
+        LogWrite(line.c_str());
+    }
 }
 
 }  // namespace

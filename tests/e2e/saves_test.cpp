@@ -238,6 +238,36 @@ TEST_F(Saves, LocksThatFailStopTheDoorBeforeItWrites) {
         << Log() << Screen();
 }
 
+// Locks that fail in the middle of a call: nothing they guard is written,
+// the log says why, and the call ends.
+TEST_F(Saves, ALockThatFailsLaterEndsTheCallWritingNothing) {
+    Configure();
+    door_.WriteFile("Gibb.USR", PlayerFile({"ALPHA", "SYSOP"}));
+    fixtures::SlotLines slot;
+    slot.puzzle = "HELLO WORLD";
+    door_.WriteFile("champ1", slot.Bytes());
+    std::string trigger = logDir_.PathOf("no-locks");
+    e2e::StartOptions options;
+    options.env["LD_PRELOAD"] = ENOLCK_SHIM_PATH;
+    options.env["ENOLCK_WHEN"] = trigger;
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
+    door_.Start({"gb53.cfg", "/LOCAL", "/S", "/TEST"}, options);
+    ASSERT_TRUE(door_.PassStartScreens(kConsole)) << Screen();
+    Press("6", "ENTER=Puzzle #1");
+    std::map<std::string, std::string> before = Snapshot(door_.Dir());
+    std::ofstream(trigger).put('x');
+    door_.SendKeys(kConsole, "\r");
+    EXPECT_EQ(door_.WaitExit(), 0);
+    EXPECT_NE(door_.Out().find("The game's files cannot be locked."), std::string::npos);
+    std::map<std::string, std::string> after = Snapshot(door_.Dir());
+    before.erase("OUT.");  // the caller's stream, kept by /TEST
+    after.erase("OUT.");
+    EXPECT_EQ(after, before);
+    EXPECT_NE(Log().find("Locking Gibb.LCK failed (No locks available): call ended."),
+              std::string::npos)
+        << Log();
+}
+
 // A FIFO for the drop file or the configuration ends the call at once with
 // the usual start-up error (an open would wait for a writer for ever).
 TEST_F(Saves, AFifoForADropFileOrConfigurationEndsTheStartAtOnce) {
