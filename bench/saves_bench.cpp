@@ -5,6 +5,7 @@
 //  - a lost play with its saves synced to the disk, against the same play
 //    with fsync made a no-op (GB53_NOSYNC_SHIM preloaded).
 //   saves_bench [players]    (default 1000000)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,14 @@ double SyncedCopySeconds(const std::string& path) {
     double seconds = Seconds(start);
     unlink((path + ".copy").c_str());
     return seconds;
+}
+
+// The file handed to the door on the disk, so that its writing back does
+// not fall into a figure.
+void Settle(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    fsync(fd);
+    close(fd);
 }
 
 // The best of three reads of `path` by cat, the file in the page cache.
@@ -153,12 +162,14 @@ int main(int argc, char** argv) {
         door.CreateConfig({"logPath=gb53.log"});
         std::string lastMonth = LastMonthsPlayers(players);
         door.WriteFile("Gibb.USR", lastMonth);
+        Settle(door.PathOf("Gibb.USR"));
         double cat = CatSeconds(door.PathOf("Gibb.USR"));
         double copy = SyncedCopySeconds(door.PathOf("Gibb.USR"));
         long peakKb = 0;
         double reset = StartToTitle(door, &peakKb);
         double plain = StartToTitle(door, nullptr);
         door.WriteFile("Gibb.USR", lastMonth);
+        Settle(door.PathOf("Gibb.USR"));
         CatSeconds(door.PathOf("Gibb.USR"));
         double unsyncedReset = StartToTitle(door, nullptr, false);
         if (cat <= 0 || reset < 0 || plain < 0 || unsyncedReset < 0) {
