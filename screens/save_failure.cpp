@@ -1,6 +1,7 @@
 // The one line that says a save failed, and its log line.
 #include "screens/save_failure.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,7 @@ int SaveFailuresReported() {
 
 void ReportSaveFailure(const char* what, const char* file, int error) {
     reported++;
+    int saved = errno;  // the caller may still want it
     const char* reason = error != 0 ? std::strerror(error) : "write failed";
     std::snprintf(door.scratchText, sizeof door.scratchText, "\t\t\tCould not write %s: %s\n", file,
                   reason);
@@ -26,4 +28,5 @@ void ReportSaveFailure(const char* what, const char* file, int error) {
     char line[96];
     std::snprintf(line, sizeof line, "%.30s: NOT saved (%.36s)", what, reason);
     SayCentredOn(22, 40, line, Bright(kRed));
+    errno = saved;
 }

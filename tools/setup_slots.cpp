@@ -147,15 +147,25 @@ int ShowSlot(int n) {
     return 0;
 }
 
+// Byte locks that fail (see the door's start-up check): nothing is written.
+int LockFailed(int n) {
+    return Fail("slot %d: Gibb.LCK cannot be locked (%s); nothing written", n,
+                std::strerror(FileLockError()));
+}
+
 int SetSlot(int n, int argc, char** argv) {
     std::string values[kSlotLines];
     bool given[kSlotLines] = {};
     for (int i = 0; i < argc; i++)
         if (CheckSetting(argv[i], values, given) != 0) return 1;
 
-    LockSlotFile(n);
+    if (!LockSlotFile(n)) return LockFailed(n);
     int result = 0;
     if (FileByteHeldElsewhere(kLockSlotInPlay + n)) {
+        if (FileLockError() != 0) {
+            UnlockSlotFile(n);
+            return LockFailed(n);
+        }
         result = Fail("slot %d is being played on another node; try again when it is free", n);
     } else {
         PuzzleSlot slot;
@@ -178,7 +188,8 @@ int SetSlot(int n, int argc, char** argv) {
                 uint8_t missCount = door.missCount;
                 door.currentSlot = static_cast<uint8_t>(n);
                 door.missCount = 0;
-                WritePuzzleSlot(std::strcmp(slot.lock, "LOCK") == 0 ? 1 : 0, &slot);
+                if (!WritePuzzleSlot(std::strcmp(slot.lock, "LOCK") == 0 ? 1 : 0, &slot))
+                    result = Fail("slot %d: cannot be written (%s)", n, std::strerror(errno));
                 door.currentSlot = currentSlot;
                 door.missCount = missCount;
             }
@@ -190,10 +201,14 @@ int SetSlot(int n, int argc, char** argv) {
 }
 
 int UnlockSlot(int n) {
-    LockSlotFile(n);
+    if (!LockSlotFile(n)) return LockFailed(n);
     int result = 0;
     std::string lines[kSlotLines];
     if (FileByteHeldElsewhere(kLockSlotInPlay + n)) {
+        if (FileLockError() != 0) {
+            UnlockSlotFile(n);
+            return LockFailed(n);
+        }
         result = Fail("slot %d is being played on another node; its lock is not stale", n);
     } else if (PeekSlotFile(n, lines) != kSlotLines || lines[kLockLine] != "LOCK") {
         std::printf("slot %d is not locked\n", n);
@@ -205,10 +220,14 @@ int UnlockSlot(int n) {
             uint8_t currentSlot = door.currentSlot;
             door.currentSlot = static_cast<uint8_t>(n);
             door.missCount = 0;
-            WritePuzzleSlot(0, &slot);
+            bool written = WritePuzzleSlot(0, &slot);
+            int error = errno;
             door.currentSlot = currentSlot;
             FreePuzzleSlot(&slot);
-            std::printf("slot %d unlocked\n", n);
+            if (written)
+                std::printf("slot %d unlocked\n", n);
+            else
+                result = Fail("slot %d: cannot be written (%s)", n, std::strerror(error));
         }
     }
     UnlockSlotFile(n);
