@@ -320,7 +320,8 @@ TEST_F(Saves, ATerminateSignalEndsALockWait) {
 
 // strace of calls that save: every rename over a file of the work dir must
 // follow an fsync of the renamed file and be followed by an fsync of the
-// folder before the next rename.
+// folder before the next rename, and the door must not hold the file it
+// renames over open.
 class SyncTrace {
   public:
     explicit SyncTrace(const std::string& path) {
@@ -342,7 +343,10 @@ class SyncTrace {
             } else if (std::regex_match(line, m, kSync)) {
                 events_.push_back({'s', open[std::stoi(m[1])], ""});
             } else if (std::regex_match(line, m, kRename)) {
-                events_.push_back({'r', m[1], m[2]});
+                bool targetOpen = false;
+                for (const auto& [fd, name] : open)
+                    if (name == m[2]) targetOpen = true;
+                events_.push_back({'r', m[1], m[2], targetOpen});
             }
         }
     }
@@ -359,7 +363,8 @@ class SyncTrace {
             for (size_t j = i + 1; j < events_.size() && events_[j].kind != 'r'; j++)
                 if (events_[j].path == ".") after = true;
             std::string wrong = before ? "" : "no fsync of " + e.path + " before; ";
-            if (!after) wrong += "no fsync of its folder after";
+            if (!after) wrong += "no fsync of its folder after; ";
+            if (e.targetOpen) wrong += "renamed over while open";
             out.push_back({e.target, wrong});
         }
         return out;
@@ -370,6 +375,7 @@ class SyncTrace {
         char kind;
         std::string path;
         std::string target;
+        bool targetOpen = false;  // some network file systems refuse that rename
     };
     std::vector<Event> events_;
 };
