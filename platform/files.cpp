@@ -115,8 +115,8 @@ int LockDescriptor() {
 // The first lock error this process met (0: none).
 int lockError = 0;
 
-// One lock call on `byte`: 0 done, EAGAIN held by another, else the error
-// (kept in lockError). Never retried past a signal that ends the call.
+// One lock call on `byte` that does not wait: 0 done, EAGAIN held by
+// another, else the error (the first one kept in lockError).
 int LockCommand(int command, short type, int byte) {
     int fd = LockDescriptor();
     if (fd < 0) {
@@ -248,7 +248,7 @@ int FileOpen(const char* path, FileMode mode) {
         fd = open(resolved, flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return fd;
-    struct stat info;
+    struct stat info {};
     bool writeOnly = mode == kFileAppendCreate || mode == kFileWriteTruncCreate;
     if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || (writeOnly && S_ISCHR(info.st_mode)))) {
         close(fd);
@@ -519,7 +519,7 @@ bool FileReplace(const char* path, const void* data, size_t length) {
     bool written = WriteFully(fd, data, length) == static_cast<long>(length);
     if (written) written = FileSync(fd);
     if (!written || rename(temporary, target) != 0) {
-        int error = written || errno != 0 ? errno : EIO;
+        int error = errno != 0 ? errno : EIO;
         unlink(temporary);
         close(fd);
         errno = error;
