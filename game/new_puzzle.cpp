@@ -185,7 +185,8 @@ void SavePuzzle() {
         DrawRows(saved + 1, 1);
     }
     WaitForReturn();
-    BlankFields(fields);
+    // The failure's line (row 22) goes with the rest.
+    BlankFields(fields, stored ? 2 : 3);
 }
 
 void AnsiMenu() {
