@@ -113,15 +113,17 @@ void RecordPlay() {
         int handle = FileOpen(kTodayFile, kFileAppendCreate);
         long length = FileLength(handle);
         long want = static_cast<long>(std::strlen(entry) + 2);  // each LF goes as CR LF
+        // A line cut short by a full disk would run into the next entry; a
+        // whole one is on the disk before byte 1 is given back.
         long put = FileWriteText(handle, entry);
-        int error = errno;
-        // A line cut short by a full disk would run into the next entry.
-        if (put != want) {
+        int error = 0;
+        if (put != want)
+            error = put < 0 ? errno : ENOSPC;
+        else if (!FileSync(handle))
+            error = errno;
+        if (error != 0) {
             if (put > 0) FileTruncate(handle, length);
-            ReportSaveFailure("Today's plays", kTodayFile,
-                              handle < 0 ? error
-                              : put < 0  ? error
-                                         : ENOSPC);
+            ReportSaveFailure("Today's plays", kTodayFile, error);
         }
         FileClose(handle);
     }
