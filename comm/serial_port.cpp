@@ -9,10 +9,12 @@
 #include "comm/com_port.h"
 #include "leave/leave_door.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/serial_device.h"
 #include "platform/signals.h"
 #include "platform/wait.h"
 #include "state/door_state.h"
+#include "term/input.h"
 
 ComPort comPorts[4] = {
     {0,    0,    0, 0,   0x3FB, 0x3FD, 0x3FC, 0x3FE, 0x3F8, 0x3FA, 0x3F9,
@@ -43,6 +45,9 @@ bool flushing = false;  // the send below may wait (XOFF), and waits flush
 bool lineSlow = true;
 // At a skip check on a line that keeps up, output goes in pieces this big.
 constexpr size_t kSkipPiece = 1024;
+// A FOSSIL send was given up at the call's time or idle limit: the line
+// takes nothing, so the rest of the call (its farewell) does not wait for it.
+bool gaveUpAtLimit = false;
 
 bool UseFossil() {
     return door.config.useFossil == 1;
@@ -127,7 +132,8 @@ void ClosePort() {
     int index = PortIndex();
     if (UseFossil()) {
         int64_t start = MonotonicMillis();
-        while (!(FossilCall(kFossilStatus, static_cast<uint16_t>(index), 0) & 0x4000) &&
+        while (!gaveUpAtLimit &&
+               !(FossilCall(kFossilStatus, static_cast<uint16_t>(index), 0) & 0x4000) &&
                MonotonicMillis() - start < kCloseWaitMs) {
             SerialWaitNews(10);
         }
@@ -156,19 +162,32 @@ void SendString(const char* text) {
 void FlushOutput() {
     if (pendingLength == 0 || flushing || door.comPort == 0 || portState != kOpen) return;
     // Taken out first: the call may end inside (a lost carrier, a FOSSIL
-    // time-out), and the ending's own output must not repeat this.
-    static char sending[sizeof pending];
-    size_t length = pendingLength;
-    std::memcpy(sending, pending, length);
+    // time-out), and the ending's own output must not repeat this. A UTF-8
+    // terminal gets each byte as its character.
+    static char sending[3 * sizeof pending];
+    size_t length = 0;
+    if (SerialUsesUtf8()) {
+        for (size_t i = 0; i < pendingLength; ++i)
+            length += Cp437ToUtf8(static_cast<uint8_t>(pending[i]), sending + length);
+    } else {
+        length = pendingLength;
+        std::memcpy(sending, pending, length);
+    }
     pendingLength = 0;
     flushing = true;
     long writesBefore = SerialWriteCalls();
     if (UseFossil()) {
         int timeouts = 0;
+        if (gaveUpAtLimit && CallLimitsReached()) length = 0;
         for (size_t i = 0; i < length;) {
             uint16_t status = FossilCall(kFossilTransmit, static_cast<uint16_t>(PortIndex()),
                                          static_cast<uint8_t>(sending[i]));
             if (status & 0x8000) {
+                // The time or idle limit passed meanwhile: the text is given up.
+                if (CallLimitsReached()) {
+                    gaveUpAtLimit = true;
+                    break;
+                }
                 if (++timeouts == kFossilTimeouts) {
                     flushing = false;
                     LeaveDoor(kLeaveSendTimeout);

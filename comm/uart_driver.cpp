@@ -13,6 +13,7 @@
 #include "platform/signals.h"
 #include "platform/wait.h"
 #include "state/door_state.h"
+#include "term/input.h"
 #include "term/status_line.h"
 
 namespace {
@@ -20,16 +21,20 @@ namespace {
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kXoff = 0x13;
 constexpr int64_t kClearToSendWaitMs = 300 * 1000;
+// A line that has taken nothing for this long, with the call's time or idle
+// limit passed, gets no more of the text.
+constexpr int64_t kStuckAtLimitMs = 1000;
 
 // The port the reader thread serves (one port is open at a time).
 std::atomic<int> receivingPort{0};
 
 // The caller holds our output: wait for his next byte, keeping the carrier
-// and the time left checked. False when the time is up (drop the output).
+// and the call's limits checked. False when the time is up or the caller
+// idle too long (drop the output).
 bool WaitWhileHeld(ComPort& port) {
     while (port.flowControl && port.xoffReceived) {
         CarrierCheck();
-        if (UpdateTimeLeft() <= 0) return false;
+        if (CallLimitsReached()) return false;
         ConsoleRefreshIfDue();
         SerialWaitNews(MillisToNextSecond());  // the caller's next byte, or the clock
     }
@@ -154,6 +159,7 @@ void UartSendText(int index, const char* text, size_t length) {
         if (HangupSignalled()) return;  // CarrierCheck ends the call
         int64_t now = MonotonicMillis();
         bool overdue = stuckSince >= 0 && now - stuckSince >= kClearToSendWaitMs;
+        if (stuckSince >= 0 && now - stuckSince >= kStuckAtLimitMs && CallLimitsReached()) return;
         if (!SerialClearToSend() && !overdue) {
             if (stuckSince < 0) stuckSince = now;
             SerialWaitNews(50);

@@ -62,10 +62,8 @@ const char* ReadDoor32(char* buffer, long length) {
     } else {
         return error;
     }
-    // A socket the BBS negotiated telnet on (unless /TELNET asked for more).
-    if (commType == 2 && door.lineHandle >= 0 && SerialDescriptorIsSocket(door.lineHandle) &&
-        door.telnetLine == 0)
-        door.telnetLine = 1;
+    // A comm type 2 socket carries bytes as they are: the BBS behind it has
+    // decoded telnet and escapes 255 itself. Only /TELNET says otherwise.
     if (PortCheckFails()) return error;
 
     SetCallerName(lines.line[7][0] != '\0' ? lines.line[7] : lines.line[6], 25);

@@ -43,7 +43,7 @@ const char* ReadDoorSys(char* buffer, long length);
 const char* ReadSfdoors(char* buffer, long length);
 const char* ReadChainTxt(char* buffer, long length);
 const char* ReadCallinfo(char* buffer, long length);
-// Also sets lineHandle and telnetLine: the line the BBS hands over.
+// Also sets lineHandle: the line the BBS hands over.
 const char* ReadDoor32(char* buffer, long length);
 
 constexpr long kPcboardSize = 128;

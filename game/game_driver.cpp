@@ -61,7 +61,7 @@ int AskForSlot() {
             Put(door.scratchText + digits, Plain(kRed));
         } else if (key == 8 && digits > 0) {
             door.scratchText[digits - 1] = '\0';
-            Put("\b", kCurrentLook);
+            EraseBack();
         } else if (key == 13) {
             return digits == 0 ? door.nextDefaultSlot : std::atoi(door.scratchText);
         }

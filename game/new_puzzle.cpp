@@ -333,7 +333,7 @@ int EditPuzzle() {
             length--;
             if (IsLetter(removed)) entry.letters--;
             if (!ansi) {
-                PutText("\b", 0, kLightGray, kBlack, 0, 0, 0);
+                EraseBack();
                 continue;
             }
             if (entry.letters < entry.minLen && !entry.hintShown) {

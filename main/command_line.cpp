@@ -14,6 +14,10 @@ const DoorSwitch kDoorSwitches[] = {
      "no ANSI music to the caller (VT-style terminals, clients without music)"},
     {"/TELNET", kSwitchTelnet, false,
      "the line carries raw telnet (a telnet server or socat, no BBS): decode it"},
+    {"/UTF8", kSwitchUtf8, false,
+     "the caller's terminal speaks UTF-8 (no BBS translates): send and read UTF-8"},
+    {"/DETECT", kSwitchDetect, false,
+     "ask the caller's terminal whether it shows UTF-8 or CP437 (always with /TELNET)"},
 };
 const int kDoorSwitchCount = sizeof kDoorSwitches / sizeof kDoorSwitches[0];
 

@@ -9,6 +9,8 @@ enum SwitchFlag : unsigned {
     kSwitchLocal = 1u << 3,    // the sysop plays at the console, no drop file
     kSwitchNoMusic = 1u << 4,  // no ANSI music sequences to the caller
     kSwitchTelnet = 1u << 5,   // the line speaks raw telnet: decode it, ask for character mode
+    kSwitchUtf8 = 1u << 6,     // the caller's terminal speaks UTF-8, both ways
+    kSwitchDetect = 1u << 7,   // ask the caller's terminal which character set it shows
 };
 
 struct DoorSwitch {

@@ -37,6 +37,7 @@
 #include "term/node_status.h"
 #include "term/output.h"
 #include "term/status_line.h"
+#include "term/terminal_detect.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ void SetUpLineAndConsole() {
         int in = door.lineHandle;
         SerialUseDescriptors(in, in == 0 ? 1 : in);
     }
-    if (door.comPort != 0 && door.telnetLine != 0) SerialUseTelnet(door.telnetLine == 2);
+    if (door.comPort != 0 && door.telnetLine != 0) SerialUseTelnet(true);
+    if (door.comPort != 0 && door.utf8Line != 0) SerialUseUtf8(true);
     ConsoleStart(door.comPort);
     if (GetVideoMode() == 7) {
         door.monochrome = 1;
@@ -273,7 +275,13 @@ int DoorMain(int argc, char** argv) {
     if (switches & kSwitchNoSound) door.soundOn = 0;
     if (switches & kSwitchMono) door.monochrome = 1;
     if (switches & kSwitchNoMusic) door.musicOn = 0;
-    if (switches & kSwitchTelnet) door.telnetLine = 2;
+    if (switches & kSwitchTelnet) door.telnetLine = 1;
+    // A UTF-8 terminal is a VT-style one, which reads the music as "delete line".
+    if (switches & kSwitchUtf8) {
+        door.utf8Line = 1;
+        door.musicOn = 0;
+    }
+    door.detectTerminal = !door.utf8Line && (switches & (kSwitchDetect | kSwitchTelnet)) ? 1 : 0;
 
     // The configuration, around the reset of the local screen.
     LoadConfig(argv[1]);
@@ -300,6 +308,7 @@ int DoorMain(int argc, char** argv) {
     // From here on every ending goes through LeaveDoor.
     CarrierCheck();
     OpenPort();
+    if (door.detectTerminal) DetectTerminal();
     DrawStatusLine();
     UpdateTimeLeft();
     OpenPlayerFile();

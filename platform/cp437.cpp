@@ -1,4 +1,4 @@
-// The CP437 glyph table, and its reverse for typed characters.
+// The CP437 glyph table, its reverse for typed characters, and UTF-8.
 #include "platform/cp437.h"
 
 namespace {
@@ -46,4 +46,67 @@ int Cp437FromUnicode(char32_t glyph) {
 char Cp437TextByte(char byte) {
     auto c = static_cast<unsigned char>(byte);
     return c < 32 || c == 127 ? ' ' : byte;
+}
+
+size_t Cp437ToUtf8(uint8_t byte, char* out) {
+    static const uint8_t kControls[] = {0, 7, 8, 9, 10, 12, 13, 27};
+    for (uint8_t control : kControls) {
+        if (byte == control) {
+            out[0] = static_cast<char>(byte);
+            return 1;
+        }
+    }
+    char32_t c = kGlyphs[byte];
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+}
+
+namespace {
+
+// A whole character as a key: its CP437 byte, or -1.
+int Utf8Key(char32_t c) {
+    if (c < 0x80) return static_cast<int>(c);
+    // DEL is the backspace key: the house glyph of 127 typed is no key.
+    if (c == 0x2302) return -1;
+    return Cp437FromUnicode(c);
+}
+
+}  // namespace
+
+int Utf8ReadByte(Utf8Reader* reader, uint8_t byte) {
+    if (reader->left > 0) {
+        if ((byte & 0xC0) == 0x80) {
+            reader->code = (reader->code << 6) | (byte & 0x3F);
+            if (--reader->left > 0) return -1;
+            static const char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+            char32_t c = reader->code;
+            bool overlong = c < kLeast[reader->length];
+            bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+            if (overlong || surrogate || c > 0x10FFFF) return -1;
+            return Utf8Key(c);
+        }
+        // Broken off: that sequence is dropped, this byte starts afresh.
+        reader->left = 0;
+    }
+    if (byte < 0x80) return byte;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        *reader = {static_cast<char32_t>(byte & 0x1F), 1, 2};
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        *reader = {static_cast<char32_t>(byte & 0x0F), 2, 3};
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        *reader = {static_cast<char32_t>(byte & 0x07), 3, 4};
+    }
+    // A stray continuation byte, C0, C1 or F5 up: nothing.
+    return -1;
 }

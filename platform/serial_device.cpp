@@ -17,9 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/signals.h"
 #include "platform/telnet.h"
 #include "platform/wait.h"
@@ -57,6 +59,13 @@ bool telnet = false;
 bool telnetNegotiates = false;
 bool telnetOpened = false;
 TelnetLine telnetState;
+// The reader thread decodes while the main line may ask for the terminal type.
+std::mutex telnetMutex;
+
+// The caller's terminal speaks UTF-8: what he types is read as UTF-8 by
+// whoever reads (the door's output is encoded by the line's sender).
+std::atomic<bool> utf8{false};
+Utf8Reader utf8Reader;
 
 // The reader thread and its three event descriptors: wake (WaitForInput),
 // news (the XOFF hold) and stop.
@@ -206,7 +215,8 @@ void WriteControl(const uint8_t* bytes, size_t length) {
 // answered. Gives how many remain in `bytes`.
 size_t TelnetTake(uint8_t* bytes, size_t length) {
     if (!telnet) return length;
-    uint8_t reply[512 + 3];
+    std::lock_guard<std::mutex> lock(telnetMutex);
+    uint8_t reply[2 * 512 + 4];
     size_t kept = 0;
     for (size_t at = 0; at < length; at += 512) {
         size_t piece = std::min<size_t>(512, length - at);
@@ -216,6 +226,22 @@ size_t TelnetTake(uint8_t* bytes, size_t length) {
         if (replyLength > 0) WriteControl(reply, replyLength);
     }
     return kept;
+}
+
+// UTF-8 typed by the caller as CP437 bytes, in place: gives how many remain.
+size_t Utf8Take(uint8_t* bytes, size_t length) {
+    if (!utf8) return length;
+    size_t kept = 0;
+    for (size_t i = 0; i < length; ++i) {
+        int c = Utf8ReadByte(&utf8Reader, bytes[i]);
+        if (c >= 0) bytes[kept++] = static_cast<uint8_t>(c);
+    }
+    return kept;
+}
+
+// Received bytes as the door may see them.
+size_t LineTake(uint8_t* bytes, size_t length) {
+    return Utf8Take(bytes, TelnetTake(bytes, length));
 }
 
 void ReaderLoop(int fd, void (*receive)(uint8_t)) {
@@ -231,7 +257,7 @@ void ReaderLoop(int fd, void (*receive)(uint8_t)) {
             ssize_t n = read(fd, chunk, sizeof(chunk));
             if (n > 0) {
                 StripToSevenBits(chunk, n, sevenEvenByHand);
-                n = static_cast<ssize_t>(TelnetTake(chunk, static_cast<size_t>(n)));
+                n = static_cast<ssize_t>(LineTake(chunk, static_cast<size_t>(n)));
                 for (ssize_t i = 0; i < n; ++i) receive(chunk[i]);
                 Signal(wakeFd);
                 Signal(newsFd);
@@ -308,6 +334,36 @@ void SerialUseDescriptors(int in, int out) {
 void SerialUseTelnet(bool negotiate) {
     telnet = true;
     telnetNegotiates = negotiate;
+}
+
+bool SerialSpeaksTelnet() {
+    return telnet;
+}
+
+void SerialAskTerminalType() {
+    if (!telnet || line.fd < 0) return;
+    std::lock_guard<std::mutex> lock(telnetMutex);
+    uint8_t ask[8];
+    WriteControl(ask, TelnetAskTerminalType(&telnetState, ask));
+}
+
+int SerialTerminalType(char* name, size_t size) {
+    if (!telnet || size == 0) return -1;
+    std::lock_guard<std::mutex> lock(telnetMutex);
+    if (telnetState.typeState == kTypeAnswered) {
+        std::snprintf(name, size, "%s", telnetState.terminalType);
+        return 1;
+    }
+    return telnetState.typeState == kTypeAsked ? 0 : -1;
+}
+
+void SerialUseUtf8(bool on) {
+    utf8Reader = Utf8Reader{};
+    utf8 = on;
+}
+
+bool SerialUsesUtf8() {
+    return utf8;
 }
 
 bool SerialDescriptorOpen(int fd) {
@@ -505,7 +561,7 @@ long SerialReadNow(void* buffer, size_t size) {
         ssize_t n = read(line.fd, bytes, size);
         if (n > 0) {
             StripToSevenBits(bytes, n, sevenEvenByHand);
-            size_t kept = TelnetTake(bytes, static_cast<size_t>(n));
+            size_t kept = LineTake(bytes, static_cast<size_t>(n));
             if (kept > 0) return static_cast<long>(kept);
             continue;  // only protocol: look for data behind it
         }
@@ -517,11 +573,19 @@ long SerialReadNow(void* buffer, size_t size) {
 
 bool SerialDrain(int timeoutMs) {
     if (line.fd < 0 || !line.hasTermios) return true;
-    int64_t deadline = MonotonicMillis() + timeoutMs;
+    // A caller who takes nothing for this long will not take the rest.
+    constexpr int64_t kNoHeadwayMs = 5000;
+    int64_t now = MonotonicMillis();
+    int64_t deadline = now + timeoutMs;
+    int64_t movedAt = now;
+    int last = -1;
     for (;;) {
         int queued = 0;
         if (ioctl(line.outFd, TIOCOUTQ, &queued) != 0 || queued == 0) return true;
-        if (lineLost || MonotonicMillis() >= deadline) return false;
+        now = MonotonicMillis();
+        if (last < 0 || queued < last) movedAt = now;
+        last = queued;
+        if (lineLost || now >= deadline || now - movedAt >= kNoHeadwayMs) return false;
         poll(nullptr, 0, 10);
     }
 }

@@ -17,6 +17,16 @@ bool SerialDescriptorIsSocket(int fd);
 // The line speaks telnet (decoded as it arrives, 255 doubled as it goes);
 // `negotiate`: the first settings also ask for character mode.
 void SerialUseTelnet(bool negotiate);
+bool SerialSpeaksTelnet();
+// On a telnet line: asks the client for its terminal type (once).
+void SerialAskTerminalType();
+// The answer: 1 with its name in `name`, 0 still waiting, -1 refused, never
+// asked, or no telnet.
+int SerialTerminalType(char* name, size_t size);
+// The caller's terminal speaks UTF-8: what he types is decoded to CP437 bytes
+// on the way in (the sender encodes what goes out, see SerialUsesUtf8).
+void SerialUseUtf8(bool on);
+bool SerialUsesUtf8();
 
 // Ports for SerialLineIs besides 0 (no line) and 1..4.
 constexpr int kLineNotKnown = -1;    // any of COM1..COM4
@@ -50,7 +60,8 @@ void SerialWriteNow(uint8_t byte);
 long SerialWriteCalls();
 // Reads what is waiting without blocking: bytes read, 0 none, -1 line gone.
 long SerialReadNow(void* buffer, size_t size);
-// Waits up to `timeoutMs` for the kernel's output queue to empty.
+// Waits up to `timeoutMs` for the kernel's output queue to empty; false when
+// it does not, or has not shrunk for five seconds.
 bool SerialDrain(int timeoutMs);
 void SerialDiscardInput();
 void SerialDiscardOutput();

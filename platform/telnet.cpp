@@ -17,6 +17,9 @@ constexpr uint8_t kSe = 240;
 constexpr uint8_t kBinary = 0;
 constexpr uint8_t kEcho = 1;
 constexpr uint8_t kSuppressGoAhead = 3;
+constexpr uint8_t kTerminalType = 24;
+constexpr uint8_t kTypeIs = 0;
+constexpr uint8_t kTypeSend = 1;
 
 enum State : uint8_t { kData, kAfterIac, kOption, kSub, kSubIac };
 enum OptionState : uint8_t { kNo, kYes, kAsked, kRefused };
@@ -37,9 +40,29 @@ void Put(uint8_t* reply, size_t* length, uint8_t verb, uint8_t option) {
     reply[(*length)++] = option;
 }
 
+void PutTypeSend(uint8_t* out, size_t* length) {
+    static const uint8_t kSend[] = {kIac, kSb, kTerminalType, kTypeSend, kIac, kSe};
+    for (uint8_t b : kSend) out[(*length)++] = b;
+}
+
+// The caller's WILL or WONT for the terminal type the door asked for.
+void TypeAnswered(TelnetLine* line, bool agreed, uint8_t* reply, size_t* length) {
+    if (line->typeState != kTypeAsked) return;
+    if (agreed) {
+        PutTypeSend(reply, length);
+    } else {
+        line->typeState = kTypeRefused;
+    }
+}
+
 // One request or answer from the caller. An option we cannot take is refused
 // once; whatever the caller says about it afterwards goes unanswered.
 void Answer(TelnetLine* line, uint8_t verb, uint8_t option, uint8_t* reply, size_t* length) {
+    if (option == kTerminalType && !(verb == kDo || verb == kDont) && line->him[option] == kAsked) {
+        line->him[option] = verb == kWill ? kYes : kNo;
+        TypeAnswered(line, verb == kWill, reply, length);
+        return;
+    }
     bool aboutUs = verb == kDo || verb == kDont;
     bool wanted = verb == kDo || verb == kWill;
     uint8_t& state = aboutUs ? line->us[option] : line->him[option];
@@ -66,6 +89,29 @@ void Answer(TelnetLine* line, uint8_t verb, uint8_t option, uint8_t* reply, size
     }
 }
 
+// One byte of a subnegotiation's body: the option, IS or not, then the text.
+void SubByte(TelnetLine* line, uint8_t c) {
+    if (line->subAt == 0) {
+        line->subOption = c;
+        if (c == kTerminalType) line->typeLength = 0;
+    } else if (line->subAt == 1) {
+        line->subIs = c == kTypeIs;
+    } else if (line->subOption == kTerminalType && line->subIs && line->typeState == kTypeAsked &&
+               line->typeLength < 40) {
+        line->terminalType[line->typeLength++] = static_cast<char>(c);
+    }
+    if (line->subAt < 2) ++line->subAt;
+}
+
+// IAC SE: a terminal type asked for is complete.
+void SubEnd(TelnetLine* line) {
+    if (line->subOption != kTerminalType || !line->subIs || line->subAt < 2 ||
+        line->typeState != kTypeAsked)
+        return;
+    line->terminalType[line->typeLength] = '\0';
+    line->typeState = kTypeAnswered;
+}
+
 }  // namespace
 
 void TelnetStart(TelnetLine* line, bool negotiate) {
@@ -84,6 +130,19 @@ size_t TelnetOpening(TelnetLine* line, uint8_t* out) {
         if (!HeMay(option) || line->him[option] != kNo) continue;
         line->him[option] = kAsked;
         Put(out, &length, kDo, option);
+    }
+    return length;
+}
+
+size_t TelnetAskTerminalType(TelnetLine* line, uint8_t* out) {
+    size_t length = 0;
+    if (line->typeState != kTypeNotAsked) return 0;
+    line->typeState = kTypeAsked;
+    if (line->him[kTerminalType] == kYes) {
+        PutTypeSend(out, &length);
+    } else {
+        line->him[kTerminalType] = kAsked;
+        Put(out, &length, kDo, kTerminalType);
     }
     return length;
 }
@@ -109,10 +168,12 @@ size_t TelnetDecode(TelnetLine* line, uint8_t* bytes, size_t length, uint8_t* re
                 break;
             case kSubIac:
                 if (c == kSe) {
+                    SubEnd(line);
                     line->state = kData;
                     break;
                 }
                 if (c == kIac) {  // a 255 inside the subnegotiation
+                    SubByte(line, c);
                     line->state = kSub;
                     break;
                 }
@@ -128,6 +189,7 @@ size_t TelnetDecode(TelnetLine* line, uint8_t* bytes, size_t length, uint8_t* re
                     line->state = kOption;
                 } else {
                     line->state = c == kSb ? kSub : kData;  // NOP, AYT, GA and the like
+                    line->subAt = 0;
                 }
                 break;
             case kOption:
@@ -135,7 +197,11 @@ size_t TelnetDecode(TelnetLine* line, uint8_t* bytes, size_t length, uint8_t* re
                 line->state = kData;
                 break;
             case kSub:
-                if (c == kIac) line->state = kSubIac;
+                if (c == kIac) {
+                    line->state = kSubIac;
+                } else {
+                    SubByte(line, c);
+                }
                 break;
         }
     }

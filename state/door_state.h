@@ -22,9 +22,13 @@ struct DoorState {
     // The line when the drop file hands it: -1 none (COMn names it), 0
     // standard input and output, else that inherited descriptor.
     int32_t lineHandle;
-    // The line speaks telnet: 0 no, 1 a socket the BBS negotiated, 2 /TELNET
-    // (the door asks for character mode itself).
+    // The line speaks raw telnet (/TELNET): the door decodes it and asks for
+    // character mode itself.
     uint8_t telnetLine;
+    // Ask the caller's terminal for its character set at the start (/DETECT,
+    // or /TELNET); /UTF8 sets it outright.
+    uint8_t detectTerminal;
+    uint8_t utf8Line;
 
     // Start-up.
     int32_t startTime;

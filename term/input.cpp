@@ -37,6 +37,7 @@ const TimeKey kTimeKeys[] = {
 };
 
 constexpr int kDelete = 127;
+constexpr int32_t kIdleLimitSeconds = 300;
 
 // The idle clock of the GetKey in progress: the time of its start or of the
 // last accepted key.
@@ -106,7 +107,7 @@ void CheckIdle(int* idleLevel) {
     } else if (idle < 240 && *idleLevel != 0) {
         *idleLevel = 0;
     }
-    if (idle > 300) {
+    if (idle > kIdleLimitSeconds) {
         static const ClosingLine kLines[] = {{"No input for 5 minutes...Sleep Timeout!", 4, 1},
                                              {"Please play again when you WAKE UP!", 5, 0},
                                              {" Returning to BBS, Please wait.", 5, 0}};
@@ -202,6 +203,12 @@ int GetKey(int wait) {
 void FlushInput() {
     if (door.comPort != 0) PurgeInput();
     DropWaitingKeys();
+}
+
+bool CallLimitsReached() {
+    if (UpdateTimeLeft() <= 0) return true;
+    // Before the first key wait there is no idle clock yet.
+    return lastKey != 0 && NowSeconds() - lastKey > kIdleLimitSeconds;
 }
 
 void RestartIdleClock() {

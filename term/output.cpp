@@ -198,6 +198,14 @@ void BlankField(int row, int column, int width) {
     PutText(MakeSpaces(width, door.scratchText), 0, kKeep, 0, kKeep, kKeep, 0);
 }
 
+void EraseBack() {
+    if (Skipping()) return;
+    if (door.comPort != 0) SendString("\b \b");
+    LocalPutChar(8);
+    Capture("\b \b");
+    ConsoleRefreshIfDue();
+}
+
 void Bell() {
     if (door.comPort == 0) {
         // The sysop hears the terminal's bell where the speaker is silent.

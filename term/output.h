@@ -12,6 +12,9 @@ void CursorLeft(int n);
 void CursorRight(int n);
 void ClearScreen();
 void BlankField(int row, int column, int width);
+// The caller's backspace echoed: BS, blank, BS to him (a bare BS only moves
+// the cursor), the cell erased on the local screen.
+void EraseBack();
 void Bell();
 void Tone(unsigned frequency, unsigned milliseconds);
 void Delay(int32_t milliseconds);

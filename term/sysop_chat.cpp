@@ -47,7 +47,7 @@ void PutOne(uint8_t c, uint8_t fg, uint8_t bg, uint8_t bold, uint8_t blink) {
 }
 
 void PutBackspace() {
-    PutOne(8, kKeep, kKeep, kKeep, kKeep);
+    EraseBack();
 }
 
 // A problem shown to both sides: on the caller's last line (ANSI), or below

@@ -264,6 +264,9 @@ TEST_P(TelnetLine, BehindATcpSocket) {
     ASSERT_TRUE(door_.WaitForText(kCaller, "Press RETURN:")) << Screen();
     const std::string opening = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x00\xFF\xFD\x00"s;
     EXPECT_EQ(door_.RawOutput(kCaller).substr(0, opening.size()), opening);
+    // Then it asks for the terminal type; this client answers only later.
+    const std::string doType = "\xFF\xFD\x18"s;
+    EXPECT_EQ(door_.RawOutput(kCaller).substr(opening.size(), doType.size()), doType);
     // The client agrees, offers its window size and terminal type (twice).
     door_.SendKeys(kCaller, "\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x03\xFF\xFD\x00\xFF\xFB\x00"s);
     door_.SendKeys(kCaller, "\xFF\xFB\x1F\xFF\xFB\x18\xFF\xFB\x1F\xFF\xFB\x18"s);
@@ -273,9 +276,14 @@ TEST_P(TelnetLine, BehindATcpSocket) {
     door_.SendKeys(kCaller, "\r\n");
     ASSERT_TRUE(door_.WaitForText(kCaller, "Enter Choice:")) << Screen();
     door_.WaitQuiet(kCaller);
-    // Refused once each, however often offered; the agreements not answered.
-    EXPECT_EQ(Commands(door_.RawOutput(kCaller).substr(opening.size())),
-              "\xFF\xFE\x1F\xFF\xFE\x18"s);
+    // The window size refused once however often offered, the terminal type
+    // asked for once; the agreements not answered.
+    std::string later = door_.RawOutput(kCaller).substr(opening.size() + doType.size());
+    const std::string send = "\xFF\xFA\x18\x01\xFF\xF0"s;
+    size_t sent = later.find(send);
+    ASSERT_NE(sent, std::string::npos) << "SB TERMINAL-TYPE SEND SE";
+    later.erase(sent, send.size());
+    EXPECT_EQ(Commands(later), "\xFF\xFE\x1F"s);
 
     // At the menu: protocol changes nothing; CR NUL and CR LF redraw it once each.
     const std::string naws = "\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s;
@@ -314,6 +322,48 @@ TEST_P(TelnetLine, BehindATcpSocket) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, TelnetLine, ::testing::Values("useFossil=0", "useFossil=1"));
+
+// Synchronet's socket door: the BBS has decoded telnet already and escapes
+// 255 itself, so without /TELNET the socket's bytes are keys as they are: the
+// "7" after a caller's 255 still opens the leave question, and 255 250 does
+// not make the door deaf. /TELNET decodes the same socket.
+struct SocketCase {
+    bool telnet;
+    std::string before;  // sent ahead of the "7"
+    bool heard;          // the "7" opens the question
+};
+
+void PrintTo(const SocketCase& c, std::ostream* os) {
+    *os << (c.telnet ? "/TELNET" : "raw");
+    for (unsigned char b : c.before) *os << " " << static_cast<int>(b);
+}
+
+class Door32Socket : public BbsToday, public ::testing::WithParamInterface<SocketCase> {};
+
+TEST_P(Door32Socket, IsDecodedOnlyWithTelnet) {
+    const SocketCase& c = GetParam();
+    const Recipe& socket = kRecipes[1];
+    std::vector<std::string> args = {"gb53.cfg", "/TEST"};
+    if (c.telnet) args.push_back("/TELNET");
+    Start(socket, args);
+    ReachMenu(socket.shownName, socket.minutes);
+    door_.SendKeys(kCaller, c.before + "7");
+    EXPECT_EQ(door_.WaitForText(kCaller, "Return To BBS [Y],N?", c.heard ? 5000 : 500), c.heard)
+        << Screen();
+    // The decoded line hears a "7" once the subnegotiation is closed.
+    if (!c.heard)
+        Press(
+            "\xFF\xF0"
+            "7"s,
+            "Return To BBS [Y],N?");
+    door_.SendKeys(kCaller, "Y");
+    EXPECT_EQ(door_.WaitExit(), 8) << door_.Stdout();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, Door32Socket,
+                         ::testing::Values(SocketCase{false, "\xFF"s, true},
+                                           SocketCase{false, "\xFF\xFA"s, true},
+                                           SocketCase{true, "\xFF\xFA"s, false}));
 
 // A local call with the COM1 link a BBS node keeps in the working directory:
 // standard input and output are the sysop's console all the same.

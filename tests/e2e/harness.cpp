@@ -468,6 +468,7 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
         EndRun();  // a new call in the same work dir
     }
     term_ = options.term;
+    ptys_[kCaller].utf8 = options.utf8Caller;
     std::string consoleSlave;
     std::string callerSlave;
     if (options.console) {
@@ -506,6 +507,9 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
         ptys_[kCaller].screen = vterm_obtain_screen(ptys_[kCaller].vt);
         vterm_screen_reset(ptys_[kCaller].screen, 1);
     }
+
+    if (!options.callerAnswers && ptys_[kCaller].vt)
+        vterm_output_set_callback(ptys_[kCaller].vt, nullptr, nullptr);
 
     // Environment and arguments, built before the fork.
     std::map<std::string, std::string> env;
@@ -589,6 +593,10 @@ void Door::FeedLocked(Pty& pty, const char* bytes, size_t length) {
     if (&pty == &ptys_[kCaller]) {
         std::string data(bytes, length);
         if (pty.telnet) data = TelnetData(data, &pty.telnetState);
+        if (pty.utf8) {
+            vterm_input_write(pty.vt, data.data(), data.size());
+            return;
+        }
         // The line carries code page 437 bytes, not UTF-8.
         std::string homed =
             Cp437ToUtf8(HomeAfterClear(data.data(), data.size(), &pty.clearMatched));
@@ -610,7 +618,7 @@ void Door::Pump() {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_) return;
             for (int i = 0; i < 2; ++i)
-                if (!dead[i] && ptys_[i].master >= 0) {
+                if (!dead[i] && ptys_[i].master >= 0 && !ptys_[i].held) {
                     fds[count] = {ptys_[i].master, POLLIN, 0};
                     which[count++] = i;
                 }
@@ -743,6 +751,15 @@ int Door::BellCount(Which which) {
 std::string Door::RawOutput(Which which) {
     std::lock_guard<std::mutex> lock(mutex_);
     return ptys_[which].raw;
+}
+
+void Door::HoldOutput(Which which, bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ptys_[which].held = hold;
+    }
+    char c = 1;  // a pump in poll looks at its list again
+    (void)!write(wakePipe_[1], &c, 1);
 }
 
 void Door::SendKeys(Which which, const std::string& bytes) {

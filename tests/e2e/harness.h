@@ -18,7 +18,8 @@
 // door.Start({...}, options) links `COM1` in the work dir to a pty slave;
 // the master is kCaller (SendKeys(kCaller, ...) types as the caller, the
 // kCaller screen is what his terminal shows: CP437 bytes, ANSI.SYS style,
-// so ESC[2J homes the cursor and a form feed clears). HangUp() closes the master.
+// so ESC[2J homes the cursor and a form feed clears; options.utf8Caller makes
+// it a UTF-8 xterm). HangUp() closes the master.
 //
 // A socket as the caller's line: options.callerSocket = CallerSocket::kPair
 // (a socket pair) or kTcp (a connection on 127.0.0.1 accepted by the harness);
@@ -97,6 +98,13 @@ struct StartOptions {
     CallerSocket callerSocket = CallerSocket::kNone;
     int callerFd = 0;
     bool telnetClient = false;
+    // The caller's terminal is a VT-style UTF-8 one (an xterm): the bytes go
+    // to it as they come, ESC[2J leaves the cursor, a form feed is a line
+    // feed. Its cells read back as code page 437 all the same.
+    bool utf8Caller = false;
+    // The caller's terminal answers what it is asked (a cursor position
+    // report); false: it answers nothing.
+    bool callerAnswers = true;
     std::string term = "xterm-256color";
     int rows = 25;
     int cols = 80;
@@ -208,6 +216,9 @@ class Door {
     // The terminal's sequence for a key (from terminfo for the console's TERM).
     std::string KeySequence(Key key) const;
 
+    // The terminal stops reading what the door sends (true) or reads again:
+    // held, the door's writes fill the line and then block.
+    void HoldOutput(Which which, bool hold);
     // Closes the caller's side of the line (the carrier drops).
     void HangUp();
     void Signal(int signal);
@@ -223,6 +234,8 @@ class Door {
         VTermScreen* screen = nullptr;
         int bells = 0;
         bool telnet = false;  // commands are read off before the screen
+        bool utf8 = false;    // a UTF-8 terminal: no code page 437 on the way
+        bool held = false;    // HoldOutput: the pump reads nothing from it
         int telnetState = 0;
         std::string raw;
         int64_t lastOutputMs = 0;

@@ -470,8 +470,8 @@ bool ExitedWithZeroOrOne(int status) {
     return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
 }
 
-// Which line DOOR32.SYS hands over, and whether it speaks telnet: only a
-// socket handed by comm type 2 does.
+// Which line DOOR32.SYS hands over; none speaks telnet by itself, not even a
+// comm type 2 socket (the BBS behind it decoded telnet already).
 TEST_F(DropFileTest, Door32HandsTheLine) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
@@ -485,7 +485,7 @@ TEST_F(DropFileTest, Door32HandsTheLine) {
         int telnetLine;
         int comPort;
     } cases[] = {
-        {"a socket by comm type 2", "2", pair[0], pair[0], 1, 1},
+        {"a socket by comm type 2", "2", pair[0], pair[0], 0, 1},
         {"a socket by comm type 1 (serial) is used raw", "1", pair[0], pair[0], 0, 1},
         {"another descriptor", "2", file, file, 0, 1},
         {"standard input and output", "2", -1, 0, 0, 1},

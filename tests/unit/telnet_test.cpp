@@ -1,5 +1,6 @@
 // The telnet protocol on the line: decoding (whole and split across reads),
-// the answers to option requests, the opening, and 255 doubled on output.
+// the answers to option requests, the opening, the terminal type, and 255
+// doubled on output.
 #include "platform/telnet.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ Decoded Decode(TelnetLine* line, std::initializer_list<std::string> chunks) {
     Decoded out;
     for (const std::string& chunk : chunks) {
         std::string bytes = chunk;
-        std::string reply(bytes.size() + 3, '\0');
+        std::string reply(2 * bytes.size() + 4, '\0');
         size_t replyLength = 0;
         size_t kept = TelnetDecode(line, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(),
                                    reinterpret_cast<uint8_t*>(reply.data()), &replyLength);
@@ -150,6 +151,56 @@ TEST(Telnet, EscapeDoublesEvery255) {
     EXPECT_EQ(out.substr(0, n),
               "a\xFF\xFF\xFF\xFF"
               "b\xFF\xFF");
+}
+
+// The terminal type the door asks for: DO, the client's WILL answered with
+// SEND, its IS answer kept (cut at 40 bytes) however the reads split it.
+TEST(Telnet, TerminalTypeAskedAndAnswered) {
+    const std::string will = "\xFF\xFB\x18"s;
+    const std::string send = "\xFF\xFA\x18\x01\xFF\xF0"s;
+    const std::string answer = "\xFF\xFA\x18\x00XTERM-256COLOR\xFF\xF0"s;
+    const std::string stream = will + "k" + answer + "e";
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TelnetLine line;
+        TelnetStart(&line, true);
+        uint8_t ask[8];
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(ask), TelnetAskTerminalType(&line, ask)),
+                  "\xFF\xFD\x18"s);
+        EXPECT_EQ(TelnetAskTerminalType(&line, ask), 0u) << "asked once";
+        Decoded d = Decode(&line, {stream.substr(0, cut), stream.substr(cut)});
+        EXPECT_EQ(d.data, "ke");
+        EXPECT_EQ(d.reply, send);
+        EXPECT_EQ(line.typeState, kTypeAnswered);
+        EXPECT_STREQ(line.terminalType, "XTERM-256COLOR");
+    }
+    // A name too long is cut; a second answer or WILL changes nothing.
+    TelnetLine line;
+    TelnetStart(&line, true);
+    uint8_t ask[8];
+    TelnetAskTerminalType(&line, ask);
+    std::string longName(60, 'V');
+    Decoded d = Decode(&line, {will + "\xFF\xFA\x18\x00"s + longName + "\xFF\xF0"s + will +
+                               "\xFF\xFA\x18\x00LINUX\xFF\xF0"s});
+    EXPECT_EQ(d.reply, send);
+    EXPECT_EQ(std::string(line.terminalType), longName.substr(0, 40));
+}
+
+TEST(Telnet, TerminalTypeRefusedOrNeverAsked) {
+    TelnetLine line;
+    TelnetStart(&line, true);
+    uint8_t ask[8];
+    TelnetAskTerminalType(&line, ask);
+    Decoded d = Decode(&line, {"\xFF\xFC\x18"s});
+    EXPECT_EQ(d.reply, "");
+    EXPECT_EQ(line.typeState, kTypeRefused);
+    // Unasked, an IS subnegotiation is skipped and keeps nothing.
+    TelnetLine quiet;
+    TelnetStart(&quiet, false);
+    Decoded q = Decode(&quiet, {"\xFF\xFA\x18\x00XTERM\xFF\xF0ok"s});
+    EXPECT_EQ(q.data, "ok");
+    EXPECT_EQ(quiet.typeState, kTypeNotAsked);
+    EXPECT_STREQ(quiet.terminalType, "");
 }
 
 }  // namespace
