@@ -12,6 +12,7 @@
 #include "config/config.h"
 #include "dropfile/drop_file.h"
 #include "game/game_driver.h"
+#include "league/league_config.h"
 #include "leave/leave_door.h"
 #include "log/activity_log.h"
 #include "main/command_line.h"
@@ -21,6 +22,7 @@
 #include "platform/serial_device.h"
 #include "platform/signals.h"
 #include "players/bulletins.h"
+#include "players/league_board.h"
 #include "players/player_file.h"
 #include "players/score_board.h"
 #include "players/statistics.h"
@@ -127,6 +129,11 @@ int ScoreBoard() {
     return 0;
 }
 
+int LeagueStandings() {
+    ShowLeagueStandings();
+    return 0;
+}
+
 int FailedPuzzle() {
     ShowFailRecord();
     return 0;
@@ -177,13 +184,13 @@ const MenuChoice kMenuChoices[] = {
     {'1', Instructions, kKeepWhenAnsi}, {'2', PersonalStats, kRedraw},
     {'3', ScoreBoard, kRedraw},         {'4', FailedPuzzle, kKeepWhenAnsi},
     {'5', DisplayMode, kRedraw},        {'6', PlayGame, kKeepWhenAnsi},
-    {'7', ReturnToBbs, kKeep},          {kReturnKey, Nothing, kRedraw},
-    {kChatEnded, Nothing, kRedraw},
+    {'7', ReturnToBbs, kKeep},          {'8', LeagueStandings, kRedraw},
+    {kReturnKey, Nothing, kRedraw},     {kChatEnded, Nothing, kRedraw},
 };
 
 const MenuChoice* FindChoice(int key) {
     for (const MenuChoice& choice : kMenuChoices)
-        if (choice.key == key) return &choice;
+        if (choice.key == key && (key != '8' || door.leagueOn)) return &choice;
     return nullptr;
 }
 
@@ -197,7 +204,7 @@ void MainMenuLoop() {
         const MenuChoice* choice;
         while ((choice = FindChoice(GetKey(kWaitForKey))) == nullptr) {
         }
-        if (choice->key >= '1' && choice->key <= '7') EchoKey(choice->key);
+        if (choice->key >= '1' && choice->key <= '8') EchoKey(choice->key);
         // Which form was on screen when the choice was made decides.
         bool ansi = AnsiMode();
         if (choice->action() == 1) return;
@@ -304,6 +311,7 @@ int DoorMain(int argc, char** argv) {
     door.lastLocalRow = 22;
     LogCallStart();
     OpenNodeSocket();
+    door.leagueOn = LeagueConfigured() ? 1 : 0;
 
     // From here on every ending goes through LeaveDoor.
     CarrierCheck();

@@ -408,6 +408,37 @@ bool FileRename(const char* from, const char* to) {
     return true;
 }
 
+int FileCreateNew(const char* path) {
+    int fd;
+    do fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+char* FileReadRegular(const char* path, long most, long* length) {
+    *length = 0;
+    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    char* data = nullptr;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (info.st_size > most) {
+            *length = -1;
+        } else if ((data = new (std::nothrow) char[static_cast<size_t>(info.st_size) + 1])) {
+            // One byte more than the size: a file that grew is not taken cut short.
+            long got = ReadFully(fd, data, static_cast<size_t>(info.st_size) + 1);
+            if (got != info.st_size) {
+                delete[] data;
+                data = nullptr;
+            } else {
+                *length = got;
+            }
+        }
+    }
+    close(fd);
+    return data;
+}
+
 bool FileExists(const char* path) {
     char resolved[kPathMax];
     ResolvePath(path, resolved, sizeof resolved);

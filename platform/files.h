@@ -62,6 +62,14 @@ char* FileReadAll(const char* path, long* length);
 // were killed are removed first. False (errno set) when not replaced.
 bool FileReplace(const char* path, const void* data, size_t length);
 
+// Creates `path` (taken as given) only when it does not exist yet, for
+// writing: the BSO busy files. -1 with errno (EEXIST: another has it).
+int FileCreateNew(const char* path);
+// A regular file's whole bytes, taken as given and never through a symbolic
+// link, into a new[]'d buffer; nullptr when it is no regular file, cannot be
+// read or is larger than `most` (then *length is -1).
+char* FileReadRegular(const char* path, long most, long* length);
+
 // The path as given when it exists; otherwise each component matched without
 // regard to case; a missing last component keeps its name in the resolved folder.
 void ResolvePath(const char* path, char* resolved, size_t size);
@@ -73,6 +81,7 @@ enum LockByte {
     kLockRecord = 2,
     kLockPuzzleLog = 3,
     kLockFailedWords = 4,
+    kLockLeague = 5,        // one league export, merge or import at a time
     kLockStartUpCheck = 9,  // taken briefly by CheckFileLocks
     kLockSlotFile = 10,     // + slot number
     kLockSlotInPlay = 100   // + slot number

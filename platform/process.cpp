@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -109,4 +110,21 @@ int RunProgram(const char* command, const char* banner) {
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     return result;
+}
+
+bool ProcessRunning(long pid) {
+    if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) != 0) return pid > 0 && errno == EPERM;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    FILE* stat = std::fopen(path, "r");
+    if (stat == nullptr) return true;
+    // "pid (name) state ...": the name may hold blanks and parentheses.
+    char line[512];
+    bool zombie = false;
+    if (std::fgets(line, sizeof line, stat) != nullptr) {
+        const char* close = std::strrchr(line, ')');
+        zombie = close != nullptr && (close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X'));
+    }
+    std::fclose(stat);
+    return !zombie;
 }

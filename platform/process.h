@@ -12,3 +12,7 @@ constexpr int kNoMemoryError = 12;
 // no memory to start it, another of those error codes when it could not be
 // started, and 1 without a local console.
 int RunProgram(const char* command, const char* banner);
+
+// Whether a process of that id is running (a zombie, dead but not yet
+// reaped, is not).
+bool ProcessRunning(long pid);

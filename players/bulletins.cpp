@@ -9,6 +9,8 @@
 #include <new>
 #include <string>
 
+#include "league/league_bulletins.h"
+#include "league/standings.h"
 #include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -235,9 +237,20 @@ void ReplaceBulletin(const char* configured, const std::string& text) {
     }
 }
 
+// The league's top ten beside the board's own, from the standings installed.
+void WriteLeagueTopTen() {
+    if (!door.leagueOn) return;
+    LeagueConfig config;
+    LeaguePacket standings;
+    std::string error;
+    if (LoadLeagueConfig(&config, &error) && LoadStandings(&standings, &error))
+        WriteLeagueBulletins(config, standings);
+}
+
 }  // namespace
 
 void WriteBulletins() {
+    WriteLeagueTopTen();
     Bulletins out{
         PathWanted(door.config.bulletinPath), PathWanted(door.config.ansiBulletinPath), {}, {}};
     if (!out.plainWanted && !out.ansiWanted) return;

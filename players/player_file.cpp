@@ -9,6 +9,7 @@
 #include <ctime>
 #include <new>
 
+#include "league/month_snapshot.h"
 #include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -296,6 +297,7 @@ int WriteResetFile(int handle, int32_t start, long length, int out, int month,
 // unchanged, and the failure is told and logged.
 bool MonthlyReset(int* handle, const PlayerFileHeader& header, int month, ResetCaller* caller) {
     LogWrite("\t\t\tReinitializing for new month.\n");
+    KeepEndedMonth(*handle, header);  // the league's copy of the month that ended
     long length = FileLength(*handle);
     int32_t start = RecordsStart(header, length);
     if (start < 0) return false;

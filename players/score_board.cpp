@@ -98,22 +98,11 @@ void CopyName(char* out, const char* name) {
     out[length] = '\0';
 }
 
-void DrawBanner() {
-    if (door.halfWidth == 40) {
-        PutText("Gibbetron Man * v5.3!", 1, kRed, kBlack, 1, 0, 1);
-        PutText("The Multi-Node Hangman Door", 1, kRed, kBlack, 0, 0, 1);
-    } else {
-        PutText("Gibbetron Man", 1, kLightGray, kBlack, 0, 0, 1);
-        PutText("* v5.3! *", 1, kLightGray, kBlack, 0, 0, 1);
-        PutText("The Multi-Node Hangman Door", 1, kLightGray, kBlack, 0, 0, 1);
-    }
-}
-
 // Last month's high score and its holders; gives the key that ends the page.
 int ShowHighPage(int handle) {
     ClearScreen();
     NewLine();
-    DrawBanner();
+    DrawScoreBoardBanner();
     NewLine();
     NewLine();
     char line[100];
@@ -139,32 +128,10 @@ int ShowHighPage(int handle) {
 }
 
 void DrawListHead() {
-    ClearScreen();
-    NewLine();
-    DrawBanner();
-    NewLine();
-    PutText("H I G H   S C O R E S", 1, kRed, kBlack, 1, 1, 1);
-    if (door.halfWidth == 40) {
-        char rule[1 + 78 * 1 + 1];
-        bool ansi = AnsiMode();
-        rule[0] = ' ';
-        std::memset(rule + 1, ansi ? '\xCD' : '-', 78);
-        rule[79] = '\0';
-        uint8_t fg = ansi ? kBlue : kLightGray;
-        uint8_t bold = ansi ? 1 : 0;
-        PutText(rule, 0, fg, kBlack, bold, 0, 1);
-        PutText(" ", 0, kKeep, kKeep, kKeep, kKeep, 0);
-        PutText(" RANK   NAME                 LAST ON   SOLVED FAILED CHAMP  RATIO  POINTS     ", 0,
-                kLightGray, kBlue, 1, 0, 1);
-        PutText(rule, 0, fg, kBlack, bold, 0, 1);
-    } else {
-        char rule[39];
-        std::memset(rule, '-', 38);
-        rule[38] = '\0';
-        PutText(rule, 1, kLightGray, kBlack, 0, 0, 1);
-        PutText("RANK NAME          DATE  #SOLVED  PTS ", 1, kLightGray, kBlack, 0, 0, 1);
-        PutText(rule, 1, kLightGray, kBlack, 0, 0, 1);
-    }
+    DrawScoreBoardHead(
+        "H I G H   S C O R E S",
+        " RANK   NAME                 LAST ON   SOLVED FAILED CHAMP  RATIO  POINTS     ",
+        "RANK NAME          DATE  #SOLVED  PTS ");
 }
 
 // A row's figures as text.
@@ -288,6 +255,47 @@ bool ShowRankingPages(int handle, RankEntry* ranking, int32_t count, int32_t* sh
 }
 
 }  // namespace
+
+void DrawScoreBoardBanner() {
+    if (door.halfWidth == 40) {
+        PutText("Gibbetron Man * v5.3!", 1, kRed, kBlack, 1, 0, 1);
+        PutText("The Multi-Node Hangman Door", 1, kRed, kBlack, 0, 0, 1);
+    } else {
+        PutText("Gibbetron Man", 1, kLightGray, kBlack, 0, 0, 1);
+        PutText("* v5.3! *", 1, kLightGray, kBlack, 0, 0, 1);
+        PutText("The Multi-Node Hangman Door", 1, kLightGray, kBlack, 0, 0, 1);
+    }
+}
+
+void DrawScoreBoardHead(const char* title, const char* wideHead, const char* narrowHead,
+                        const char* subtitle) {
+    ClearScreen();
+    NewLine();
+    DrawScoreBoardBanner();
+    NewLine();
+    PutText(title, 1, kRed, kBlack, 1, 1, 1);
+    if (subtitle != nullptr) PutText(subtitle, 1, kCyan, kBlack, 1, 0, 1);
+    if (door.halfWidth == 40) {
+        char rule[1 + 78 * 1 + 1];
+        bool ansi = AnsiMode();
+        rule[0] = ' ';
+        std::memset(rule + 1, ansi ? '\xCD' : '-', 78);
+        rule[79] = '\0';
+        uint8_t fg = ansi ? kBlue : kLightGray;
+        uint8_t bold = ansi ? 1 : 0;
+        PutText(rule, 0, fg, kBlack, bold, 0, 1);
+        PutText(" ", 0, kKeep, kKeep, kKeep, kKeep, 0);
+        PutText(wideHead, 0, kLightGray, kBlue, 1, 0, 1);
+        PutText(rule, 0, fg, kBlack, bold, 0, 1);
+    } else {
+        char rule[39];
+        std::memset(rule, '-', 38);
+        rule[38] = '\0';
+        PutText(rule, 1, kLightGray, kBlack, 0, 0, 1);
+        PutText(narrowHead, 1, kLightGray, kBlack, 0, 0, 1);
+        PutText(rule, 1, kLightGray, kBlack, 0, 0, 1);
+    }
+}
 
 int OpenRankingFile() {
     return FileOpen("Gibb.USR", kFileRead);

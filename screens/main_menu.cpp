@@ -13,6 +13,8 @@
 
 namespace {
 
+enum : int { kAlways, kNoLeague, kWithLeague };
+
 // One positioned piece of the ANSI picture: `text` written `repeat` times from
 // (row, column), on `rows` consecutive rows. Column 0 goes on at the cursor.
 struct MenuPiece {
@@ -22,6 +24,7 @@ struct MenuPiece {
     int repeat;
     Look look;
     int rows;
+    int league = kAlways;  // drawn with a league, without one, or always
 };
 
 const MenuPiece kAnsiPicture[] = {
@@ -39,7 +42,10 @@ const MenuPiece kAnsiPicture[] = {
      1},
     {20, 60, "\xC1", 20, {kMagenta, kBlack, 1, 0}, 1},
     // The menu board: lower edge, items from the bottom up, roof, sign.
-    {20, 5, "\xDF", 19, {kBlue, kBlack, 0, 0}, 1},
+    {20, 5, "\xDF", 19, {kBlue, kBlack, 0, 0}, 1, kNoLeague},
+    // With a league the board is a row longer.
+    {21, 5, "\xDF", 19, {kBlue, kBlack, 0, 0}, 1, kWithLeague},
+    {20, 5, " 8) League Scores  ", 1, {kLightGray, kBlue, 1, 0}, 1, kWithLeague},
     {19, 5, " 7) Return To BBS  ", 1, {kLightGray, kBlue, 1, 0}, 1},
     {18, 5, " 6) Play Gibbetron ", 1, {kLightGray, kBlue, 1, 0}, 1},
     {17, 5, " 5) Graphics Mode  ", 1, {kLightGray, kBlue, 1, 0}, 1},
@@ -51,7 +57,8 @@ const MenuPiece kAnsiPicture[] = {
     {12, 0, "\xDC", 13, {kBlue, kBrown, 0, 0}, 1},
     {12, 0, "\xDC\xDC\xDC", 1, {kBlue, kBlack, 0, 0}, 1},
     {11, 8, kFullPlatform, 1, {kBrown, kBlack, 0, 0}, 1},
-    {21, 9, " Main Menu ", 1, {kLightGray, kRed, 1, 0}, 1},
+    {21, 9, " Main Menu ", 1, {kLightGray, kRed, 1, 0}, 1, kNoLeague},
+    {22, 9, " Main Menu ", 1, {kLightGray, kRed, 1, 0}, 1, kWithLeague},
 };
 
 const char* const kTextItems[] = {
@@ -80,7 +87,9 @@ void DrawAnsiMenu() {
     NewLine();
     PutText("Gibbetron * Multi-Player Hangman", 1, kRed, kBlack, 1, 0, 1);
     PutText("for the BBS of your choice", 1, kRed, kBlack, 0, 0, 1);
-    for (const MenuPiece& piece : kAnsiPicture) DrawPiece(piece);
+    int skipped = door.leagueOn ? kNoLeague : kWithLeague;
+    for (const MenuPiece& piece : kAnsiPicture)
+        if (piece.league != skipped) DrawPiece(piece);
     DrawFigure(6, {kBrown, kBlack, 1, 0});  // the hanged figure
 }
 
@@ -95,6 +104,7 @@ void DrawTextMenu() {
     PutCentredLine("-=*=-");
     NewLine();
     for (const char* item : kTextItems) PutCentredLine(item);
+    if (door.leagueOn) PutCentredLine("8) League Scores ");
     NewLine();
     NewLine();
 }

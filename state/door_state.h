@@ -77,6 +77,9 @@ struct DoorState {
     PlayerRecord callerRecordBase;
     PlayerFileHeader playerHeader;
 
+    // The league: 1 when league.cfg is in the working directory (main/).
+    uint8_t leagueOn;
+
     // Slots and the game.
     uint8_t currentSlot;
     uint8_t missCount;

@@ -25,6 +25,11 @@ static const SetupCommand kCommands[] = {
     {"dictionary", "build", "<output> <word list>...", SetupDictionary},
     {"nodes", nullptr, "", SetupNodes},
     {"watch", nullptr, "<pid|node>", SetupWatch},
+    {"league", "join", "field=value...", SetupLeague},
+    {"league", "export", "", SetupLeague},
+    {"league", "merge", "", SetupLeague},
+    {"league", "import", "", SetupLeague},
+    {"league", "show", "", SetupLeague},
 };
 
 static void ListCommands(FILE* to) {

@@ -24,7 +24,7 @@ setup="$root/build-fuzz/gb53setup"
 
 passed=0
 failed=0
-for target in config drop_file player_file slot today record dictionary word_list; do
+for target in config drop_file player_file slot today record dictionary word_list league_packet; do
   corpus="$work/corpus-$target"
   mkdir -p "$corpus"
   [ -d "tests/fuzz/seeds/$target" ] && cp "tests/fuzz/seeds/$target"/* "$corpus"/

@@ -1,0 +1,173 @@
+// A board's packets: the active players of Gibb.USR, or of a snapshot of a
+// month that ended, with their counts as the file holds them.
+#include "league/export.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <set>
+
+#include "league/bso_attach.h"
+#include "league/league_files.h"
+#include "league/month_snapshot.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "players/player_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The active players of a player file and its month's number; false when
+// it cannot be read as one.
+bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* statsMonth,
+                 std::string* error) {
+    int handle = FileOpen(path.c_str(), kFileRead);
+    if (handle < 0) {
+        *error = path + ": cannot be opened";
+        return false;
+    }
+    // The door's nodes write the live file under byte 0: read it whole under it.
+    if (live) LockPlayerFile();
+    PlayerFileHeader header;
+    long length = FileLength(handle);
+    bool ok = ReadPlayerHeader(handle, &header) &&
+              std::memcmp(header.signature, "Gibbetron v5.", 13) == 0;
+    int32_t start = ok ? RecordsStart(header, length) : -1;
+    PlayerRecordReader reader;
+    ok = start >= 0 && StartRecordReader(&reader, handle, start, length);
+    if (ok) {
+        std::set<std::string> seen;
+        PlayerRecord record;
+        int32_t offset;
+        while (NextPlayerRecord(&reader, &record, &offset)) {
+            if (record.active == 0) continue;
+            std::string name(record.name, strnlen(record.name, sizeof record.name - 1));
+            if (!ValidName(name, 25) || !seen.insert(name).second) {
+                LeagueLog(path + ": a record at " + std::to_string(offset) +
+                          " has a name no packet may carry; left out");
+                continue;
+            }
+            LeaguePlayer p;
+            p.name = name;
+            p.solved = record.solved;
+            p.failed = record.failed;
+            p.champScores = record.champScores;
+            p.bestRun = record.mostInARow;
+            p.lettersRight = record.lettersRight > 0 ? record.lettersRight : 0;
+            p.lettersWrong = record.lettersWrong > 0 ? record.lettersWrong : 0;
+            packet->players.push_back(p);
+        }
+        EndRecordReader(&reader);
+        *statsMonth = header.statsMonth;
+    }
+    if (live) UnlockPlayerFile();
+    FileClose(handle);
+    if (!ok) *error = path + ": not a player file that can be read";
+    return ok;
+}
+
+// Writes and sends one month's packet; false when it could not.
+bool SendMonth(const LeagueConfig& config, LeaguePacket packet) {
+    packet.serial = NextSerial();
+    if (packet.serial == 0) {
+        LeagueLog("league/serial cannot be kept: no packet made");
+        return false;
+    }
+    std::string path = WriteOutgoing(packet);
+    if (path.empty()) {
+        LeagueLog("league/out: the packet cannot be written");
+        return false;
+    }
+    std::string error;
+    bool sent;
+    if (IsHub(config)) {
+        // The hub's own board: the packet goes straight into its box.
+        sent = false;
+        for (const LeagueNode& node : config.nodes)
+            if (node.address == config.address)
+                sent = MoveFile(path, node.box + "/" + fs::path(path).filename().string());
+        if (!sent) error = "the hub's own address has no box in the node list";
+    } else {
+        sent = AttachFile(config, config.hub, path, &error);
+    }
+    if (!sent) {
+        LeagueLog("month " + MonthText(packet.year, packet.month) + ": " + error);
+        FileDelete(path.c_str());
+        return false;
+    }
+    LeagueLog("month " + MonthText(packet.year, packet.month) + ": " +
+              std::to_string(packet.players.size()) + " players sent as serial " +
+              std::to_string(packet.serial));
+    return true;
+}
+
+LeaguePacket Header(const LeagueConfig& config) {
+    LeaguePacket packet;
+    packet.kind = PacketKind::kScores;
+    packet.league = config.league;
+    packet.season = config.season;
+    packet.from = config.address;
+    packet.to = config.hub;
+    packet.board = config.board;
+    return packet;
+}
+
+}  // namespace
+
+static int ExportLeagueMonthsLocked() {
+    LeagueConfig config;
+    std::string error;
+    if (!LoadLeagueConfig(&config, &error)) {
+        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+        return 1;
+    }
+    if (!MakeLeagueFolders()) {
+        std::fprintf(stderr, "gb53setup: the folder %s cannot be made\n", kLeagueFolder);
+        return 1;
+    }
+    bool failed = false;
+    // The months the monthly reset kept, not sent yet.
+    for (const EndedMonth& ended : EndedMonths()) {
+        if (ended.sent) continue;
+        LeaguePacket packet = Header(config);
+        packet.year = ended.year;
+        packet.month = ended.month;
+        int statsMonth = 0;
+        if (!ReadPlayers(ended.path, false, &packet, &statsMonth, &error)) {
+            LeagueLog(error);
+            failed = true;
+        } else if (SendMonth(config, packet)) {
+            MarkMonthSent(ended);
+        } else {
+            failed = true;
+        }
+    }
+    // The month Gibb.USR holds now.
+    LeaguePacket packet = Header(config);
+    int statsMonth = 0;
+    if (!FileExists("Gibb.USR")) {
+        LeagueLog("Gibb.USR: no player file yet; nothing of this month to send");
+        return failed ? 1 : 0;
+    }
+    if (!ReadPlayers("Gibb.USR", true, &packet, &statsMonth, &error) || statsMonth < 1 ||
+        statsMonth > 12) {
+        LeagueLog(error.empty() ? "Gibb.USR: no month in its header" : error);
+        return 1;
+    }
+    struct tm now {};
+    LocalTime(NowSeconds(), &now);
+    packet.month = statsMonth;
+    packet.year = now.tm_year + 1900 - (statsMonth > now.tm_mon + 1 ? 1 : 0);
+    if (!SendMonth(config, packet)) failed = true;
+    return failed ? 1 : 0;
+}
+
+int ExportLeagueMonths() {
+    // binkd's exec hook may start several at once: one works at a time.
+    LockFileByte(kLockLeague);
+    int status = ExportLeagueMonthsLocked();
+    UnlockFileByte(kLockLeague);
+    return status;
+}

@@ -1,0 +1,73 @@
+// The member's import: only from its box of the hub's files, only from the
+// hub's address to this board, only newer than what is installed.
+#include "league/import.h"
+
+#include <cstdio>
+
+#include "league/league_bulletins.h"
+#include "league/league_files.h"
+#include "league/merge.h"
+#include "league/standings.h"
+#include "platform/files.h"
+
+static int ImportStandingsLocked() {
+    LeagueConfig config;
+    std::string error;
+    if (!LoadLeagueConfig(&config, &error)) {
+        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+        return 1;
+    }
+    if (!MakeLeagueFolders()) {
+        std::fprintf(stderr, "gb53setup: the folder %s cannot be made\n", kLeagueFolder);
+        return 1;
+    }
+    SweepInsecureInbound(config);
+    LeaguePacket installed;
+    bool have = LoadStandings(&installed, &error);
+    bool changed = false;
+    for (const std::string& path : PacketsIn(config.inbound, kStandingsExtension)) {
+        LeaguePacket packet;
+        std::string why;
+        if (!ReadPacketFile(path, &packet, &why))
+            why = "refused: " + why;
+        else if (packet.kind != PacketKind::kStandings)
+            why = "not standings";
+        else if (packet.league != config.league)
+            why = "of another league (" + packet.league + ")";
+        else if (packet.season != config.season)
+            why = "of season " + std::to_string(packet.season);
+        else if (!(packet.from == config.hub))
+            why = "from " + AddressText(packet.from) + ", not the hub";
+        else if (!(packet.to == config.address))
+            why = "addressed to " + AddressText(packet.to);
+        else if (have && !NewerStandings(packet, installed))
+            why = "not newer than the standings installed (serial " +
+                  std::to_string(installed.serial) + ")";
+        if (!why.empty()) {
+            // Last month's, come after this month's: kept aside, not shown.
+            bool earlier = have && why.compare(0, 9, "not newer") == 0 &&
+                           packet.year * 12 + packet.month < installed.year * 12 + installed.month;
+            MoveAside(path, earlier ? "late" : "bad",
+                      earlier ? "of a month before the standings installed" : why);
+            continue;
+        }
+        if (!MoveFile(path, LeaguePath("standings"))) {
+            LeagueLog(path + ": cannot be installed as league/standings");
+            continue;
+        }
+        LeagueLog(path + ": installed the standings of " + MonthText(packet.year, packet.month) +
+                  ", serial " + std::to_string(packet.serial));
+        installed = packet;
+        have = changed = true;
+    }
+    if (changed) WriteLeagueBulletins(config, installed);
+    return 0;
+}
+
+int ImportStandings() {
+    // binkd's exec hook may start several at once: one works at a time.
+    LockFileByte(kLockLeague);
+    int status = ImportStandingsLocked();
+    UnlockFileByte(kLockLeague);
+    return status;
+}

@@ -1,0 +1,152 @@
+// The league folder's log, serial, outgoing packets and set-aside folders.
+#include "league/league_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+std::string LeaguePath(const std::string& name) {
+    return std::string(kLeagueFolder) + "/" + name;
+}
+
+bool MakeLeagueFolders() {
+    std::error_code error;
+    for (const char* folder : {"", "out", "bad", "late", "boards"}) {
+        fs::create_directories(LeaguePath(folder), error);
+        if (error) return false;
+    }
+    return true;
+}
+
+void LeagueLog(const std::string& line) {
+    char stamp[32];
+    FormatLocalTime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", NowSeconds());
+    std::string text = std::string(stamp) + " " + line + "\n";
+    std::fprintf(stderr, "gb53setup: %s\n", line.c_str());
+    std::error_code error;
+    fs::create_directories(kLeagueFolder, error);
+    int handle = FileOpen(LeaguePath("league.log").c_str(), kFileAppendCreate);
+    if (handle < 0) return;
+    FileWrite(handle, text.data(), text.size());
+    FileClose(handle);
+}
+
+uint64_t NextSerial() {
+    std::string path = LeaguePath("serial");
+    uint64_t last = 0;
+    long length = 0;
+    char* text = FileReadRegular(path.c_str(), 64, &length);
+    if (text != nullptr) {
+        text[length] = '\0';
+        last = std::strtoull(text, nullptr, 10);
+        delete[] text;
+    } else if (FileExists(path.c_str())) {
+        return 0;  // there, but not to be read: a serial might be used again
+    }
+    uint64_t now = static_cast<uint64_t>(static_cast<uint32_t>(NowSeconds()));
+    uint64_t next = std::max(last + 1, now);
+    std::string kept = std::to_string(next) + "\n";
+    return FileReplace(path.c_str(), kept.data(), kept.size()) ? next : 0;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+std::string WriteOutgoing(const LeaguePacket& packet) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%x-%x-%x-%x-%llx%s", packet.from.zone, packet.from.net,
+                  packet.from.node, packet.from.point,
+                  static_cast<unsigned long long>(packet.serial),
+                  packet.kind == PacketKind::kScores ? kScoresExtension : kStandingsExtension);
+    // One packet per addressee and serial: the standings go to several.
+    std::string stem = packet.kind == PacketKind::kStandings
+                           ? "to-" + std::to_string(packet.to.net) + "-" +
+                                 std::to_string(packet.to.node) + "-" +
+                                 std::to_string(packet.to.point) + "/"
+                           : "";
+    std::error_code error;
+    fs::create_directories(LeaguePath("out/" + stem), error);
+    std::string path = LeaguePath("out/" + stem + name);
+    std::string text = PacketText(packet);
+    if (FileExists(path.c_str()) || !FileReplace(path.c_str(), text.data(), text.size())) return "";
+    return AbsolutePath(path);
+}
+
+std::vector<std::string> PacketsIn(const std::string& folder, const char* extension) {
+    std::vector<std::string> found;
+    std::error_code error;
+    if (folder.empty()) return found;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        size_t at = name.rfind(extension);
+        if (at == std::string::npos || at == 0) continue;
+        std::string after = name.substr(at + std::strlen(extension));
+        bool numbered = after.size() > 1 && after[0] == '.' &&
+                        after.find_first_not_of("0123456789", 1) == std::string::npos;
+        if (!after.empty() && !numbered) continue;
+        std::error_code statError;
+        fs::file_status status = entry.symlink_status(statError);
+        if (fs::is_regular_file(status) || fs::is_symlink(status))
+            found.push_back(entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool MoveFile(const std::string& path, const std::string& target) {
+    std::error_code error;
+    fs::rename(path, target, error);
+    if (!error) return true;
+    if (error != std::errc::cross_device_link) return false;
+    // Another file system: a copy beside the target, renamed over it whole.
+    std::string part = target + ".part";
+    fs::copy_file(path, part, fs::copy_options::overwrite_existing, error);
+    if (!error) fs::rename(part, target, error);
+    if (error) {
+        fs::remove(part, error);
+        return false;
+    }
+    fs::remove(path, error);
+    return true;
+}
+
+void MoveAside(const std::string& path, const char* aside, const std::string& why) {
+    std::error_code error;
+    fs::create_directories(LeaguePath(aside), error);
+    std::string name = fs::path(path).filename().string();
+    std::string target = LeaguePath(std::string(aside) + "/" + name);
+    for (int n = 1; fs::exists(fs::symlink_status(target, error)) && n < 10000; n++)
+        target = LeaguePath(std::string(aside) + "/" + name + "." + std::to_string(n));
+    bool moved = MoveFile(path, target);
+    LeagueLog(path + ": " + why + (moved ? "; moved to " + target : "; could not be moved"));
+}
+
+bool ReadPacketFile(const std::string& path, LeaguePacket* packet, std::string* error) {
+    long length = 0;
+    char* data = FileReadRegular(path.c_str(), kLargestPacket, &length);
+    if (data == nullptr) {
+        *error = length < 0 ? "larger than a packet may be" : "not a regular file to be read";
+        return false;
+    }
+    std::string text(data, static_cast<size_t>(length));
+    delete[] data;
+    return ParsePacket(text, packet, error);
+}
+
+void PreviousMonth(int* year, int* month) {
+    if (--*month == 0) {
+        *month = 12;
+        --*year;
+    }
+}

@@ -1,0 +1,39 @@
+// The league's folder in the working directory: its log, the serial that
+// only rises, the packets waiting to be sent, and the folders that packets
+// which fail their checks are moved into.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "league/packet.h"
+
+// league/<name>
+std::string LeaguePath(const std::string& name);
+// Makes league/ and its sub-folders; false when it cannot.
+bool MakeLeagueFolders();
+// One line in league/league.log (stamped with the time) and on stderr.
+void LeagueLog(const std::string& line);
+// A serial above every one this board has used, kept in league/serial.
+// 0 when the serial could not be kept (no packet may then be made).
+uint64_t NextSerial();
+// The absolute form of a path (relative to the working directory).
+std::string AbsolutePath(const std::string& path);
+// Writes a packet into league/out under a name never used before (the
+// sender's address and the packet's serial); gives its absolute path, or ""
+// when it could not be written.
+std::string WriteOutgoing(const LeaguePacket& packet);
+// The regular files and links in `folder` whose names end in `extension`
+// (or in it and ".N", binkd's name for a second file of the same name),
+// sorted by name. Nothing in them is opened.
+std::vector<std::string> PacketsIn(const std::string& folder, const char* extension);
+// Moves `path` into league/<aside>/ (a number added when the name is taken)
+// and logs why. Never opens it.
+void MoveAside(const std::string& path, const char* aside, const std::string& why);
+// Reads and checks a packet file, never through a link and never past
+// kLargestPacket; false with the reason.
+bool ReadPacketFile(const std::string& path, LeaguePacket* packet, std::string* error);
+// Puts `path` at `target` by rename (copied, then removed, across file systems).
+bool MoveFile(const std::string& path, const std::string& target);
+// The month before (year, month).
+void PreviousMonth(int* year, int* month);

@@ -1,0 +1,192 @@
+// The hub's merge. A packet counts only when all of it passes: league,
+// season and version, a sender in the node list whose address is that of
+// the box it came in, the hub as addressee, an open month, a serial above
+// the one counted. Whatever fails is moved aside and logged, never used.
+#include "league/merge.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <set>
+
+#include "league/bso_attach.h"
+#include "league/league_bulletins.h"
+#include "league/league_files.h"
+#include "league/standings.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string StoredPath(int number, int year, int month) {
+    return LeaguePath("boards/" + std::to_string(number) + "-" + MonthText(year, month) +
+                      kScoresExtension);
+}
+
+// Whether a month's packets arrive after its close: from the close day of
+// the next month on.
+bool MonthClosed(const LeagueConfig& config, int year, int month) {
+    struct tm close {};
+    close.tm_year = year - 1900 + (month == 12 ? 1 : 0);
+    close.tm_mon = month == 12 ? 0 : month;
+    close.tm_mday = config.closeDay;
+    close.tm_isdst = -1;
+    return NowSeconds() >= static_cast<int32_t>(mktime(&close));
+}
+
+const LeagueNode* NodeOf(const LeagueConfig& config, const FtnAddress& address) {
+    for (const LeagueNode& node : config.nodes)
+        if (node.address == address) return &node;
+    return nullptr;
+}
+
+// Checks a packet from `node`'s box against the league; "" when it counts,
+// else why not. *aside names the folder it goes to.
+std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const LeaguePacket& p,
+                    const char** aside) {
+    *aside = "bad";
+    if (p.kind != PacketKind::kScores) return "not a board's scores";
+    if (p.league != config.league) return "of another league (" + p.league + ")";
+    if (p.season != config.season) return "of season " + std::to_string(p.season);
+    if (!(p.to == config.hub)) return "addressed to " + AddressText(p.to) + ", not this hub";
+    if (NodeOf(config, p.from) == nullptr)
+        return "from " + AddressText(p.from) + ", not in the node list";
+    if (!(p.from == node.address))
+        return "from " + AddressText(p.from) + " in the box of " + AddressText(node.address);
+    struct tm now {};
+    LocalTime(NowSeconds(), &now);
+    if (p.year * 12 + p.month > (now.tm_year + 1900) * 12 + now.tm_mon + 1)
+        return "of a month not begun (" + MonthText(p.year, p.month) + ")";
+    if (MonthClosed(config, p.year, p.month)) {
+        *aside = "late";
+        return "late: month " + MonthText(p.year, p.month) + " has closed";
+    }
+    LeaguePacket counted;
+    std::string error;
+    std::string stored = StoredPath(node.number, p.year, p.month);
+    if (FileExists(stored.c_str()) && ReadPacketFile(stored, &counted, &error) &&
+        counted.serial >= p.serial)
+        return "serial " + std::to_string(p.serial) + " is not above the " +
+               std::to_string(counted.serial) + " counted";
+    return "";
+}
+
+// The standings of one month to every member (the hub's own board installs them).
+bool SendStandings(const LeagueConfig& config, int year, int month) {
+    std::vector<BoardMonth> boards;
+    for (const LeagueNode& node : config.nodes) {
+        std::string stored = StoredPath(node.number, year, month);
+        if (!FileExists(stored.c_str())) continue;
+        BoardMonth b{node.number, {}};
+        std::string error;
+        if (ReadPacketFile(stored, &b.packet, &error))
+            boards.push_back(b);
+        else
+            LeagueLog(stored + ": " + error + "; not counted");
+    }
+    LeaguePacket standings = BuildStandings(config, year, month, boards);
+    standings.serial = NextSerial();
+    if (standings.serial == 0) {
+        LeagueLog("league/serial cannot be kept: no standings made");
+        return false;
+    }
+    bool ok = true;
+    for (const LeagueNode& node : config.nodes) {
+        standings.to = node.address;
+        std::string path = WriteOutgoing(standings);
+        std::string error;
+        bool sent = !path.empty();
+        if (!sent) {
+            error = "league/out: cannot be written";
+        } else if (node.address == config.address) {
+            // The hub's own board shows the newest month's.
+            LeaguePacket installed;
+            std::string why;
+            if (LoadStandings(&installed, &why) && !NewerStandings(standings, installed)) {
+                FileDelete(path.c_str());
+                continue;
+            }
+            sent = MoveFile(path, LeaguePath("standings"));
+            if (sent) WriteLeagueBulletins(config, standings);
+            if (!sent) error = "league/standings: cannot be installed";
+        } else {
+            sent = AttachFile(config, node.address, path, &error);
+            if (!sent) FileDelete(path.c_str());
+        }
+        if (!sent) {
+            LeagueLog("standings " + MonthText(year, month) + " for " + AddressText(node.address) +
+                      ": " + error);
+            ok = false;
+        }
+    }
+    LeagueLog("standings " + MonthText(year, month) + ": " +
+              std::to_string(standings.players.size()) + " players of " +
+              std::to_string(boards.size()) + " boards, serial " +
+              std::to_string(standings.serial));
+    return ok;
+}
+
+}  // namespace
+
+void SweepInsecureInbound(const LeagueConfig& config) {
+    for (const char* extension : {kScoresExtension, kStandingsExtension})
+        for (const std::string& path : PacketsIn(config.insecure, extension))
+            MoveAside(path, "bad", "arrived in the insecure inbound; not read");
+}
+
+static int MergeLeagueLocked() {
+    LeagueConfig config;
+    std::string error;
+    if (!LoadLeagueConfig(&config, &error)) {
+        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+        return 1;
+    }
+    if (!IsHub(config)) {
+        std::fprintf(stderr, "gb53setup: this board is not the league's hub (%s)\n",
+                     AddressText(config.hub).c_str());
+        return 1;
+    }
+    if (!MakeLeagueFolders()) {
+        std::fprintf(stderr, "gb53setup: the folder %s cannot be made\n", kLeagueFolder);
+        return 1;
+    }
+    SweepInsecureInbound(config);
+    std::set<std::pair<int, int>> changed;
+    for (const LeagueNode& node : config.nodes) {
+        for (const std::string& path : PacketsIn(node.box, kScoresExtension)) {
+            LeaguePacket packet;
+            const char* aside = "bad";
+            std::string why;
+            if (!ReadPacketFile(path, &packet, &why))
+                why = "refused: " + why;
+            else
+                why = Refusal(config, node, packet, &aside);
+            if (!why.empty()) {
+                MoveAside(path, aside, why);
+                continue;
+            }
+            std::string stored = StoredPath(node.number, packet.year, packet.month);
+            if (!MoveFile(path, stored)) {
+                LeagueLog(path + ": cannot be moved to " + stored);
+                continue;
+            }
+            LeagueLog(path + ": counted for board " + std::to_string(node.number) + ", month " +
+                      MonthText(packet.year, packet.month) + ", serial " +
+                      std::to_string(packet.serial));
+            changed.insert({packet.year, packet.month});
+        }
+    }
+    bool ok = true;
+    for (const auto& [year, month] : changed) ok = SendStandings(config, year, month) && ok;
+    return ok ? 0 : 1;
+}
+
+int MergeLeague() {
+    // binkd's exec hook may start several at once: one works at a time.
+    LockFileByte(kLockLeague);
+    int status = MergeLeagueLocked();
+    UnlockFileByte(kLockLeague);
+    return status;
+}

@@ -1,0 +1,23 @@
+// The month that ended, kept for the league when a call starts a new one:
+// league/month-YYYY-MM.usr, a copy of Gibb.USR as it stood before the reset.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "state/types.h"
+
+// With a league configured, copies the open player file (month
+// `header.statsMonth`, before the reset) whole into league/ by an atomic
+// replace. Nothing without a league.
+void KeepEndedMonth(int handle, const PlayerFileHeader& header);
+
+struct EndedMonth {
+    std::string path;
+    int year;
+    int month;
+    bool sent;  // exported since it was kept
+};
+// The kept months, oldest first.
+std::vector<EndedMonth> EndedMonths();
+// Notes that a kept month has been exported.
+void MarkMonthSent(const EndedMonth& month);

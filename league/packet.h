@@ -1,0 +1,71 @@
+// The league's packets: a board's month of counts ("scores") and the hub's
+// combined table ("standings"), as versioned text ending in a line count and
+// a CRC-32, so that a packet is checked whole before any of it is used.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "league/league_config.h"
+
+constexpr char kPacketMagic[] = "GIBBETRON-LEAGUE";
+constexpr int kPacketVersion = 1;
+constexpr char kScoresExtension[] = ".gsc";
+constexpr char kStandingsExtension[] = ".gst";
+// Nothing larger is read: a board's month, or the league's, fits well within.
+constexpr long kLargestPacket = 16L << 20;
+constexpr size_t kMostPlayers = 100000;
+
+enum class PacketKind { kScores, kStandings };
+
+struct LeaguePlayer {
+    std::string name;  // as Gibb.USR holds it, upper case, at most 25 bytes
+    uint32_t solved = 0;
+    uint32_t failed = 0;
+    uint32_t champScores = 0;
+    uint32_t bestRun = 0;
+    int64_t lettersRight = 0;
+    int64_t lettersWrong = 0;
+    // Standings only.
+    int rank = 0;
+    int64_t score = 0;
+    int board = 0;  // the board's number in the node list
+};
+
+// A board in the standings: its number, address and name, players and points.
+struct LeagueBoard {
+    int number = 0;
+    FtnAddress address;
+    int players = 0;
+    int64_t total = 0;
+    std::string name;
+};
+
+struct LeaguePacket {
+    PacketKind kind = PacketKind::kScores;
+    std::string league;
+    int season = 0;
+    FtnAddress from;
+    FtnAddress to;
+    std::string board;  // the sender's name
+    int year = 0;
+    int month = 0;
+    uint64_t serial = 0;
+    // Standings: the league's points, the boards, the players ranked.
+    int solvePoints = 0;
+    int failPoints = 0;
+    int champPoints = 0;
+    std::vector<LeagueBoard> boards;
+    std::vector<LeaguePlayer> players;
+};
+
+uint32_t Crc32(const char* data, size_t length);
+// The packet as text (lines end in LF).
+std::string PacketText(const LeaguePacket& packet);
+// Reads a whole packet's text; false, with the reason, when any part of it
+// is out of place, out of bounds or does not match its line count and CRC.
+bool ParsePacket(const std::string& text, LeaguePacket* packet, std::string* error);
+// Whether a player's or a board's name may stand in a packet.
+bool ValidName(const std::string& name, size_t longest);
+// "2026-12"
+std::string MonthText(int year, int month);

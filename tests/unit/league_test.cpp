@@ -1,0 +1,607 @@
+// The league's files without a mailer: packets checked whole, the hub's merge
+// and the member's import refusing hostile and broken packets, the busy file
+// of a BSO attach, and the month kept by the monthly reset for the export.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "league/bso_attach.h"
+#include "league/export.h"
+#include "league/import.h"
+#include "league/league_bulletins.h"
+#include "league/league_files.h"
+#include "league/merge.h"
+#include "league/packet.h"
+#include "league/standings.h"
+#include "players/player_file.h"
+#include "store_fixture.h"
+
+namespace fs = std::filesystem;
+using store_test::ReadBytes;
+using store_test::WriteBytes;
+
+namespace {
+
+struct Today {
+    int year;
+    int month;
+};
+
+Today Now() {
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1};
+}
+
+FtnAddress Address(const char* text) {
+    FtnAddress address;
+    EXPECT_TRUE(ParseAddress(text, &address)) << text;
+    return address;
+}
+
+LeaguePacket Scores(const char* from, uint64_t serial, std::vector<LeaguePlayer> players) {
+    LeaguePacket p;
+    p.kind = PacketKind::kScores;
+    p.league = "GBL";
+    p.season = 1;
+    p.from = Address(from);
+    p.to = Address("99:1/1");
+    p.board = "Board";
+    p.year = Now().year;
+    p.month = Now().month;
+    p.serial = serial;
+    p.players = std::move(players);
+    return p;
+}
+
+LeaguePlayer Player(const char* name, uint32_t solved, uint32_t failed, uint32_t champ) {
+    LeaguePlayer p;
+    p.name = name;
+    p.solved = solved;
+    p.failed = failed;
+    p.champScores = champ;
+    p.bestRun = 2;
+    p.lettersRight = 40;
+    p.lettersWrong = 9;
+    return p;
+}
+
+// A packet's text with `edit` applied before its line count and CRC, which
+// are then made again to match: only the edit is wrong.
+std::string Resealed(const LeaguePacket& packet, const std::function<void(std::string*)>& edit) {
+    std::string text = PacketText(packet);
+    std::string body = text.substr(0, text.rfind("lines "));
+    edit(&body);
+    size_t lines = 0;
+    for (char c : body) lines += c == '\n';
+    body += "lines " + std::to_string(lines) + "\n";
+    char crc[32];
+    std::snprintf(crc, sizeof crc, "crc32 %08x\n", Crc32(body.data(), body.size()));
+    return body + crc;
+}
+
+void Replace(std::string* text, const std::string& from, const std::string& to) {
+    size_t at = text->find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text->replace(at, from.size(), to);
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+        if (!entry.is_directory()) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(LeaguePacket, WhatIsWrittenReadsBackAndNoShorterPartEverPasses) {
+    LeaguePacket p = Scores("99:1/2.7", 1234567, {Player("ALICE SMITH", 5, 1, 3)});
+    p.players.push_back(
+        Player("\x8E"
+               "RGER",
+               0, 65535, 0));  // code page 437 is kept
+    std::string text = PacketText(p);
+    LeaguePacket back;
+    std::string error;
+    ASSERT_TRUE(ParsePacket(text, &back, &error)) << error;
+    EXPECT_EQ(back.from, p.from);
+    EXPECT_EQ(back.serial, 1234567u);
+    ASSERT_EQ(back.players.size(), 2u);
+    EXPECT_EQ(back.players[0].name, "ALICE SMITH");
+    EXPECT_EQ(back.players[0].champScores, 3u);
+    EXPECT_EQ(back.players[0].lettersWrong, 9);
+    EXPECT_EQ(back.players[1].failed, 65535u);
+    for (size_t length = 0; length < text.size(); length++)
+        EXPECT_FALSE(ParsePacket(text.substr(0, length), &back, &error)) << length;
+    EXPECT_FALSE(ParsePacket(text + "\n", &back, &error));
+}
+
+TEST(LeaguePacket, StandingsRankByTheLeaguesPointsAndShareRanksOnEqualScores) {
+    LeagueConfig config;
+    config.league = "GBL";
+    config.board = "Hub";
+    config.hub = Address("99:1/1");
+    config.solvePoints = 10;
+    config.failPoints = 3;
+    config.champPoints = 7;
+    config.nodes = {{2, Address("99:1/2"), "b2", "Two"}, {3, Address("99:1/3"), "b3", "Three"}};
+    std::vector<BoardMonth> boards = {
+        {2, Scores("99:1/2", 1, {Player("ANN", 5, 0, 0), Player("CY", 1, 0, 0)})},
+        {3, Scores("99:1/3", 1, {Player("BEA", 1, 0, 8), Player("DI", 0, 0, 0)})}};
+    boards[1].packet.players.push_back(Player("ED", 4, 0, 0));   // 40: between
+    boards[1].packet.players.push_back(Player("FAY", 2, 0, 0));  // 20 below
+    LeaguePacket s = BuildStandings(config, 2026, 12, boards);
+    std::vector<std::string> order;
+    for (const LeaguePlayer& p : s.players)
+        order.push_back(std::to_string(p.rank) + " " + p.name + " " + std::to_string(p.score));
+    EXPECT_EQ(order, (std::vector<std::string>{"1 BEA 66", "2 ANN 50", "3 ED 40", "4 FAY 20",
+                                               "5 CY 10", "6 DI 0"}));
+    boards[1].packet.players[0].champScores = 5;  // 45 ... no tie yet
+    boards[0].packet.players[0].solved = 6;       // ANN 60
+    boards[1].packet.players[1].solved = 6;       // DI 60: shares #1
+    s = BuildStandings(config, 2026, 12, boards);
+    EXPECT_EQ(s.players[0].rank, 1);
+    EXPECT_EQ(s.players[1].rank, 1);
+    EXPECT_EQ(s.players[2].rank, 2);
+    ASSERT_EQ(s.boards.size(), 2u);
+    EXPECT_EQ(s.boards[0].players, 2);
+    EXPECT_EQ(s.boards[0].total, 60 + 10);
+    s.serial = 9;
+    s.to = Address("99:1/2");
+    LeaguePacket back;
+    std::string error;
+    EXPECT_TRUE(ParsePacket(PacketText(s), &back, &error)) << error;
+}
+
+TEST(LeagueConfigFile, WrittenTextReadsBackAndBadSettingsAreRefusedWithTheirLine) {
+    fixtures::TempDir dir;
+    const std::string hub =
+        "league = GBL\naddress = 99:1/1\nhub = 99:1/1@league\nboard = The Hub\n"
+        "outbound = /o\ninsecure = /in/insecure\npoints = 10 3 7\nnode = 2 99:1/2 /in/2 Two\n";
+    WriteBytes("league.cfg", hub);
+    LeagueConfig config;
+    std::string error;
+    ASSERT_TRUE(LoadLeagueConfig(&config, &error)) << error;
+    EXPECT_TRUE(IsHub(config));
+    EXPECT_EQ(config.champPoints, 7);
+    WriteBytes("league.cfg", LeagueConfigText(config));
+    LeagueConfig again;
+    ASSERT_TRUE(LoadLeagueConfig(&again, &error)) << error;
+    EXPECT_EQ(LeagueConfigText(again), LeagueConfigText(config));
+    ASSERT_EQ(again.nodes.size(), 1u);
+    EXPECT_EQ(again.nodes[0].box, "/in/2");
+    EXPECT_EQ(again.nodes[0].name, "Two");
+
+    const struct {
+        std::string text;
+        const char* error;
+    } bad[] = {
+        {hub + "colour = red\n", "line 9: unknown field 'colour'"},
+        {hub + "node = 3 99:1 /in/3 Three\n", "line 9: bad value for node"},
+        {hub + "node = 3 99:1/2 /in/3 Three\n", "repeats another's"},
+        {hub + "node = 3 99:1/3 /in/insecure/ Three\n", "the insecure inbound cannot be"},
+        {hub + "closeDay = 29\n", "bad value for closeDay"},
+        {"league = GBL\naddress = 99:1/1\nhub = 99:1/1\nboard = H\noutbound = /o\n",
+         "a hub needs its node list"},
+        {"league = GBL\naddress = 99:1/2\nhub = 99:1/1\nboard = B\noutbound = /o\n",
+         "no inbound from the hub"},
+        {"league = G B L\n", "bad value for league"},
+    };
+    for (const auto& c : bad) {
+        WriteBytes("league.cfg", c.text);
+        EXPECT_FALSE(LoadLeagueConfig(&config, &error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(LeagueBulletins, TheTopTenOfEveryBoardWithinEightyColumns) {
+    fixtures::TempDir dir;
+    LeagueConfig config;
+    config.league = "GBL";
+    config.board = "Hub";
+    config.hub = Address("99:1/1");
+    config.bulletin = "league.txt";
+    config.ansiBulletin = "league.ans";
+    config.nodes = {{2, Address("99:1/2"), "b2", "Board Two With A Long Name"},
+                    {3, Address("99:1/3"), "b3", "Three"}};
+    std::vector<LeaguePlayer> two, three;
+    for (uint32_t i = 0; i < 6; i++) {
+        two.push_back(
+            Player(("TWO PLAYER WITH A LONG " + std::to_string(i)).c_str(), 10 + i, 0, 0));
+        three.push_back(Player(("THREE " + std::to_string(i)).c_str(), 20 + i, 1, 0));
+    }
+    LeaguePacket s = BuildStandings(
+        config, 2026, 12, {{2, Scores("99:1/2", 1, two)}, {3, Scores("99:1/3", 1, three)}});
+    WriteLeagueBulletins(config, s);
+    std::string plain = ReadBytes("league.txt");
+    size_t rows = 0, start = 0;
+    while (start < plain.size()) {
+        size_t end = plain.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+        std::string line = plain.substr(start, end - start);
+        EXPECT_LE(line.size(), 79u) << line;
+        if (line.compare(0, 3, "  #") == 0) rows++;
+        if (!line.empty() && line[0] == 'I') {
+            EXPECT_EQ(line.size(), 79u) << line;
+        }
+        start = end + 2;
+    }
+    EXPECT_EQ(rows, 10u);
+    EXPECT_NE(
+        plain.find("  #1    THREE 5              Three                25     1      0      245"),
+        std::string::npos)
+        << plain;
+    EXPECT_NE(plain.find("Board Two With A Long Name               6         "), std::string::npos);
+    EXPECT_NE(plain.find("  #10   TWO PLAYER WITH A LO Board Two With A Lon 12 "),
+              std::string::npos);
+    EXPECT_NE(ReadBytes("league.ans").find("\x1b[5mTHREE 5"), std::string::npos);
+}
+
+// The hub of a league of two boards in a fresh working directory.
+class Hub : public store_test::StoreTest {
+  protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        for (const char* folder : {"box2", "box3", "insecure", "out"}) fs::create_directory(folder);
+        std::string cwd = fs::current_path().string();
+        WriteBytes("league.cfg",
+                   "league = GBL\naddress = 99:1/1\nhub = 99:1/1\nboard = Hub\n"
+                   "outbound = " +
+                       cwd + "/out\ninsecure = " + cwd +
+                       "/insecure\n"
+                       "points = 10 3 7\n"
+                       "node = 2 99:1/2 " +
+                       cwd +
+                       "/box2 Board Two\n"
+                       "node = 3 99:1/3 " +
+                       cwd + "/box3 Board Three\n");
+        WriteBytes("Gibb.USR", "the hub's own players");
+    }
+    std::string Log() {
+        return ReadBytes("league/league.log");
+    }
+};
+
+struct Hostile {
+    const char* what;
+    const char* folder;  // where it arrives
+    std::function<std::string()> packet;
+    const char* logged;
+    const char* aside;  // the folder of league/ it is moved to
+};
+
+std::string Valid() {
+    return PacketText(Scores("99:1/2", 100, {Player("ALICE", 3, 0, 0)}));
+}
+
+LeaguePacket ValidPacket() {
+    return Scores("99:1/2", 100, {Player("ALICE", 3, 0, 0)});
+}
+
+const Hostile kHostile[] = {
+    {"another league", "box2",
+     [] {
+         LeaguePacket p = ValidPacket();
+         p.league = "XYZ";
+         return PacketText(p);
+     },
+     "of another league (XYZ)", "bad"},
+    {"another season", "box2",
+     [] {
+         LeaguePacket p = ValidPacket();
+         p.season = 2;
+         return PacketText(p);
+     },
+     "of season 2", "bad"},
+    {"a sender not in the node list", "box2",
+     [] {
+         LeaguePacket p = ValidPacket();
+         p.from = Address("99:1/9");
+         return PacketText(p);
+     },
+     "from 99:1/9, not in the node list", "bad"},
+    {"a sender not matching its box", "box3", Valid, "from 99:1/2 in the box of 99:1/3", "bad"},
+    {"addressed to another", "box2",
+     [] {
+         LeaguePacket p = ValidPacket();
+         p.to = Address("99:1/3");
+         return PacketText(p);
+     },
+     "not this hub", "bad"},
+    {"the insecure inbound", "insecure", Valid, "arrived in the insecure inbound", "bad"},
+    {"a bad checksum", "box2",
+     [] {
+         std::string text = Valid();
+         Replace(&text, "ALICE", "ALICF");
+         return text;
+     },
+     "bad CRC", "bad"},
+    {"a truncated file", "box2", [] { return Valid().substr(0, Valid().size() / 2); }, "cut short",
+     "bad"},
+    {"a file larger than any packet", "box2",
+     [] { return std::string(static_cast<size_t>(kLargestPacket) + 1, 'x'); },
+     "larger than a packet may be", "bad"},
+    {"a huge count", "box2",
+     [] {
+         return Resealed(ValidPacket(),
+                         [](std::string* t) { Replace(t, "player 3 ", "player 70000 "); });
+     },
+     "bad player", "bad"},
+    {"a name with control bytes", "box2",
+     [] {
+         return Resealed(ValidPacket(),
+                         [](std::string* t) { Replace(t, "ALICE", "AL\x1b[2JICE"); });
+     },
+     "a control byte", "bad"},
+    {"a path inside the packet", "box2",
+     [] {
+         return Resealed(ValidPacket(),
+                         [](std::string* t) { Replace(t, "end\n", "attach ../Gibb.USR\nend\n"); });
+     },
+     "unknown line", "bad"},
+    {"another version", "box2",
+     [] {
+         return Resealed(ValidPacket(), [](std::string* t) {
+             Replace(t, "GIBBETRON-LEAGUE 1", "GIBBETRON-LEAGUE 2");
+         });
+     },
+     "unknown version", "bad"},
+    {"a closed month", "box2",
+     [] {
+         LeaguePacket p = ValidPacket();
+         p.year -= 1;
+         return PacketText(p);
+     },
+     "has closed", "late"},
+    {"a month not begun", "box2",
+     [] {
+         LeaguePacket p = ValidPacket();
+         p.year += 1;
+         return PacketText(p);
+     },
+     "a month not begun", "bad"},
+};
+
+TEST_F(Hub, HostilePacketsChangeNothingAndAreLoggedAndMovedAside) {
+    for (const Hostile& c : kHostile) {
+        SCOPED_TRACE(c.what);
+        std::string name = std::string(c.folder) + "/p-" + std::to_string(&c - kHostile) + ".gsc";
+        WriteBytes(name, c.packet());
+        std::string before = ReadBytes(name);
+        EXPECT_EQ(MergeLeague(), 0);
+        EXPECT_FALSE(fs::exists(name));
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        EXPECT_EQ(
+            ReadBytes(std::string("league/") + c.aside + "/" + fs::path(name).filename().string()),
+            before);
+        EXPECT_TRUE(Names("league/boards").empty());
+        EXPECT_TRUE(Names("out").empty());
+        EXPECT_FALSE(fs::exists("league/standings"));
+    }
+    EXPECT_EQ(ReadBytes("Gibb.USR"), "the hub's own players");
+}
+
+TEST_F(Hub, ALinkInABoxIsMovedAsALinkAndNeverFollowed) {
+    WriteBytes("elsewhere.gsc", Valid());
+    fs::create_symlink(fs::current_path() / "elsewhere.gsc", "box2/link.gsc");
+    EXPECT_EQ(MergeLeague(), 0);
+    EXPECT_NE(Log().find("not a regular file"), std::string::npos) << Log();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("league/bad/link.gsc")));
+    EXPECT_EQ(ReadBytes("elsewhere.gsc"), Valid());
+    EXPECT_TRUE(Names("league/boards").empty());
+}
+
+TEST_F(Hub, TheNewestSerialCountsAndAnOlderOneNeverReplacesIt) {
+    WriteBytes("box2/a.gsc", PacketText(Scores("99:1/2", 500, {Player("ALICE", 3, 0, 0)})));
+    WriteBytes("box3/b.gsc", PacketText(Scores("99:1/3", 7, {Player("BOB", 1, 1, 0)})));
+    ASSERT_EQ(MergeLeague(), 0);
+    // Standings held for each member: 00010002 and 00010003, both with the merged month.
+    ASSERT_EQ(Names("out").size(), 2u);
+    std::string stored = "league/boards/2-" + MonthText(Now().year, Now().month) + ".gsc";
+    ASSERT_TRUE(fs::exists(stored));
+
+    WriteBytes("box2/older.gsc", PacketText(Scores("99:1/2", 400, {Player("ALICE", 9, 0, 0)})));
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_NE(Log().find("serial 400 is not above the 500 counted"), std::string::npos);
+    EXPECT_EQ(ReadBytes("league/bad/older.gsc").empty(), false);
+    EXPECT_NE(ReadBytes(stored).find("serial 500"), std::string::npos);
+    EXPECT_EQ(Names("out").size(), 2u);  // nothing new sent
+
+    WriteBytes("box2/newer.gsc", PacketText(Scores("99:1/2", 600, {Player("ALICE", 4, 0, 0)})));
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_NE(ReadBytes(stored).find("serial 600"), std::string::npos);
+    // The standings sent now score ALICE's 4 solves with the league's 10 points.
+    std::string flow = ReadBytes("out/00010003.flo");
+    ASSERT_EQ(std::count(flow.begin(), flow.end(), '\n'), 2) << flow;
+    std::string last = flow.substr(flow.rfind('^', flow.size() - 2) + 1);
+    last.pop_back();
+    LeaguePacket standings;
+    std::string error;
+    ASSERT_TRUE(ReadPacketFile(last, &standings, &error)) << error;
+    EXPECT_EQ(standings.to, Address("99:1/3"));
+    ASSERT_EQ(standings.players.size(), 2u);
+    EXPECT_EQ(standings.players[0].name, "ALICE");
+    EXPECT_EQ(standings.players[0].score, 40);
+    EXPECT_EQ(standings.players[1].score, 10 - 3);
+}
+
+TEST_F(Hub, AHubThatIsABoardSendsItselfItsScoresAndInstallsItsStandings) {
+    fs::create_directory("box1");
+    std::string cwd = fs::current_path().string();
+    WriteBytes("league.cfg", ReadBytes("league.cfg") + "node = 1 99:1/1 " + cwd + "/box1 Hub\n");
+    PlayerRecord hubPlayer = fixtures::NewPlayer("HANK");
+    hubPlayer.solved = 2;
+    WriteBytes("Gibb.USR", fixtures::PlayerFileHead() + fixtures::Bytes(hubPlayer));
+    WriteBytes("box2/a.gsc", PacketText(Scores("99:1/2", 5, {Player("ALICE", 3, 0, 0)})));
+    ASSERT_EQ(ExportLeagueMonths(), 0);
+    EXPECT_EQ(Names("box1").size(), 1u);
+    EXPECT_TRUE(Names("out").empty());  // nothing attached to itself
+    ASSERT_EQ(MergeLeague(), 0);
+    LeaguePacket mine;
+    std::string error;
+    ASSERT_TRUE(LoadStandings(&mine, &error)) << error;
+    EXPECT_EQ(mine.to, Address("99:1/1"));
+    ASSERT_EQ(mine.players.size(), 2u);
+    EXPECT_EQ(mine.players[0].name, "ALICE");
+    EXPECT_EQ(mine.players[1].name, "HANK");
+    EXPECT_EQ(mine.players[1].board, 1);
+    // Board 2 gets the same standings; board 3 too, though it sent nothing.
+    EXPECT_TRUE(fs::exists("out/00010002.flo"));
+    EXPECT_TRUE(fs::exists("out/00010003.flo"));
+}
+
+// A member whose hub is 99:1/1, its box of the hub's files in fromhub/.
+class Member : public store_test::StoreTest {
+  protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        for (const char* folder : {"fromhub", "insecure", "out"}) fs::create_directory(folder);
+        std::string cwd = fs::current_path().string();
+        WriteBytes("league.cfg",
+                   "league = GBL\naddress = 99:1/2\nhub = 99:1/1\nboard = Two\n"
+                   "outbound = " +
+                       cwd + "/out\ninbound = " + cwd +
+                       "/fromhub\n"
+                       "insecure = " +
+                       cwd + "/insecure\n");
+        for (const char* file : {"Gibb.USR", "champ1", "today.usr", "record", "gb53.cfg"})
+            WriteBytes(file, std::string("kept ") + file);
+    }
+    static LeaguePacket Standings(uint64_t serial, const char* from = "99:1/1",
+                                  const char* to = "99:1/2") {
+        LeagueConfig config;
+        config.league = "GBL";
+        config.board = "Hub";
+        config.board = "Hub";
+        config.hub = Address(from);
+        config.nodes = {{2, Address("99:1/2"), "b", "Two"}};
+        LeaguePacket s = BuildStandings(
+            config, Now().year, Now().month,
+            {{2,
+              Scores("99:1/2", 1, {Player("ALICE", static_cast<uint32_t>(serial % 100), 0, 0)})}});
+        s.serial = serial;
+        s.to = Address(to);
+        return s;
+    }
+};
+
+TEST_F(Member, ImportTakesOnlyTheHubsNewerStandingsAndTouchesNothingElse) {
+    struct Case {
+        const char* what;
+        const char* folder;
+        std::string text;
+        const char* logged;  // nullptr: installed
+    } cases[] = {
+        {"from the hub", "fromhub", PacketText(Standings(50)), nullptr},
+        {"from another board", "fromhub", PacketText(Standings(60, "99:1/3")), "not the hub"},
+        {"to another board", "fromhub", PacketText(Standings(61, "99:1/1", "99:1/3")),
+         "addressed to 99:1/3"},
+        {"an older serial", "fromhub", PacketText(Standings(40)), "not newer"},
+        {"in the insecure inbound", "insecure", PacketText(Standings(70)), "insecure inbound"},
+        {"a bad checksum", "fromhub", PacketText(Standings(71)).replace(5, 1, "X"), "bad CRC"},
+        {"a newer serial", "fromhub", PacketText(Standings(80)), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string installed = ReadBytes("league/standings");
+        std::string name = std::string(c.folder) + "/s" + std::to_string(&c - cases) + ".gst";
+        WriteBytes(name, c.text);
+        EXPECT_EQ(ImportStandings(), 0);
+        EXPECT_FALSE(fs::exists(name));
+        if (c.logged == nullptr) {
+            EXPECT_EQ(ReadBytes("league/standings"), c.text);
+        } else {
+            EXPECT_NE(ReadBytes("league/league.log").find(c.logged), std::string::npos);
+            EXPECT_EQ(ReadBytes("league/standings"), installed);
+        }
+    }
+    for (const char* file : {"Gibb.USR", "champ1", "today.usr", "record", "gb53.cfg"})
+        EXPECT_EQ(ReadBytes(file), std::string("kept ") + file);
+}
+
+TEST_F(Member, AnAttachWaitsForALiveBusyFileAndRemovesADeadOnesOwn) {
+    LeagueConfig config;
+    std::string error;
+    ASSERT_TRUE(LoadLeagueConfig(&config, &error)) << error;
+    // A busy file of this (living) process: the attach gives up.
+    WriteBytes("out/00010001.bsy", std::to_string(getpid()) + "\n");
+    EXPECT_FALSE(AttachFile(config, config.hub, "/x/one.gsc", &error, 0));
+    EXPECT_NE(error.find("busy"), std::string::npos);
+    EXPECT_FALSE(fs::exists("out/00010001.flo"));
+    // One left by a process that is gone: removed, the attach done and its own busy file freed.
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    WriteBytes("out/00010001.bsy", std::to_string(child) + "\n");
+    EXPECT_TRUE(AttachFile(config, config.hub, "/x/two.gsc", &error, 0)) << error;
+    EXPECT_EQ(ReadBytes("out/00010001.flo"), "^/x/two.gsc\n");
+    EXPECT_FALSE(fs::exists("out/00010001.bsy"));
+    // Another zone goes to the root's .ZZZ folder, a point into .pnt.
+    EXPECT_EQ(OutboundFolder("/o", 99, Address("21:3/4")), "/o.015");
+    EXPECT_EQ(OutboundFolder("/o", 99, Address("99:258/4095.3")), "/o/01020fff.pnt");
+    EXPECT_EQ(OutboundStem(Address("99:258/4095")), "01020fff");
+}
+
+TEST_F(Member, TheMonthEndedByACallIsKeptAndExportedOnce) {
+    Today now = Now();
+    int ended = now.month == 1 ? 12 : now.month - 1;
+    int endedYear = now.month == 1 ? now.year - 1 : now.year;
+    PlayerRecord alice = fixtures::NewPlayer("ALICE");
+    alice.solved = 5;
+    alice.failed = 1;
+    alice.mostInARow = 3;
+    std::string old = fixtures::PlayerFileHead(0, 60, ended) + fixtures::Bytes(alice);
+    WriteBytes("Gibb.USR", old);
+    std::strcpy(door.callerName, "CAROL");
+    OpenPlayerFile();  // the first call of the month: the reset
+    std::string kept = "league/month-" + MonthText(endedYear, ended) + ".usr";
+    EXPECT_EQ(ReadBytes(kept), old);
+    EXPECT_NE(ReadBytes("Gibb.USR"), old);
+
+    ASSERT_EQ(ExportLeagueMonths(), 0);
+    std::vector<std::string> packets = Names("league/out");
+    ASSERT_EQ(packets.size(), 2u);
+    std::vector<LeaguePacket> sent(2);
+    std::string error;
+    for (size_t i = 0; i < 2; i++)
+        ASSERT_TRUE(ReadPacketFile(packets[i], &sent[i], &error)) << error;
+    if (sent[0].serial > sent[1].serial) std::swap(sent[0], sent[1]);
+    EXPECT_EQ(sent[0].month, ended);
+    EXPECT_EQ(sent[0].year, endedYear);
+    ASSERT_EQ(sent[0].players.size(), 1u);
+    EXPECT_EQ(sent[0].players[0].solved, 5u);
+    EXPECT_EQ(sent[0].players[0].bestRun, 3u);
+    EXPECT_EQ(sent[1].month, now.month);
+    ASSERT_EQ(sent[1].players.size(), 1u);  // ALICE is not active this month yet
+    EXPECT_EQ(sent[1].players[0].name, "CAROL");
+    std::string flow = ReadBytes("out/00010001.flo");
+    EXPECT_EQ(std::count(flow.begin(), flow.end(), '^'), 2);
+
+    // The next export sends this month only, with a higher serial.
+    ASSERT_EQ(ExportLeagueMonths(), 0);
+    EXPECT_EQ(Names("league/out").size(), 3u);
+}
+
+TEST(LeagueSnapshot, WithoutALeagueTheResetKeepsNothing) {
+    fixtures::TempDir dir;
+    ResetDoorState();
+    door.config.puzzleCount = 25;
+    Today now = Now();
+    WriteBytes("Gibb.USR", fixtures::PlayerFileHead(0, 60, now.month % 12 + 1) +
+                               fixtures::Bytes(fixtures::NewPlayer("ALICE")));
+    std::strcpy(door.callerName, "CAROL");
+    OpenPlayerFile();
+    EXPECT_FALSE(fs::exists("league"));
+}
+
+}  // namespace

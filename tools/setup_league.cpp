@@ -1,0 +1,109 @@
+// gb53setup league: joining a league (league.cfg), a board's export, the
+// hub's merge, a member's import, and the standings installed.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "league/export.h"
+#include "league/import.h"
+#include "league/league_config.h"
+#include "league/merge.h"
+#include "league/standings.h"
+#include "platform/files.h"
+#include "tools/setup_commands.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: gb53setup league join field=value...\n"
+                 "       gb53setup league export|merge|import|show\n");
+    return 1;
+}
+
+// Reads league.cfg when there is one, applies the settings, checks the
+// whole and writes it; a bad setting leaves the file as it was.
+int Join(int argc, char** argv) {
+    LeagueConfig config;
+    std::string error;
+    if (FileExists(kLeagueConfigFile) && !LoadLeagueConfig(&config, &error)) {
+        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+        return 1;
+    }
+    bool nodesGiven = false;
+    for (int i = 0; i < argc; i++) {
+        const char* equals = std::strchr(argv[i], '=');
+        if (equals == nullptr) {
+            std::fprintf(stderr, "gb53setup: '%s' is not field=value\n", argv[i]);
+            return 1;
+        }
+        std::string key(argv[i], static_cast<size_t>(equals - argv[i]));
+        // The node list given on the command line replaces the file's.
+        if (key == "node" && !nodesGiven) {
+            config.nodes.clear();
+            nodesGiven = true;
+        }
+        if (!SetLeagueField(&config, key, equals + 1, &error)) {
+            std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!CheckLeagueConfig(config, &error)) {
+        std::fprintf(stderr, "gb53setup: %s; %s not written\n", error.c_str(), kLeagueConfigFile);
+        return 1;
+    }
+    std::string text = LeagueConfigText(config);
+    if (!FileReplace(kLeagueConfigFile, text.data(), text.size())) {
+        std::fprintf(stderr, "gb53setup: %s cannot be written\n", kLeagueConfigFile);
+        return 1;
+    }
+    std::printf("%s: league %s, board %s (%s), hub %s\n", kLeagueConfigFile, config.league.c_str(),
+                config.board.c_str(), AddressText(config.address).c_str(),
+                AddressText(config.hub).c_str());
+    return 0;
+}
+
+int Show() {
+    LeagueConfig config;
+    std::string error;
+    if (!LoadLeagueConfig(&config, &error)) {
+        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+        return 1;
+    }
+    LeaguePacket s;
+    if (!LoadStandings(&s, &error)) {
+        std::printf("League %s: no standings installed yet.\n", config.league.c_str());
+        return 0;
+    }
+    std::printf(
+        "League %s, season %d, %s (serial %llu); points %d solved, -%d failed, %d champion\n",
+        s.league.c_str(), s.season, MonthName(s.year, s.month).c_str(),
+        static_cast<unsigned long long>(s.serial), s.solvePoints, s.failPoints, s.champPoints);
+    std::printf("%5s  %-25s %-20s %6s %6s %5s %8s\n", "RANK", "NAME", "BOARD", "SOLVED", "FAILED",
+                "CHAMP", "POINTS");
+    for (const LeaguePlayer& p : s.players) {
+        const LeagueBoard* board = StandingsBoard(s, p.board);
+        std::printf("%5d  %-25s %-20s %6u %6u %5u %8lld\n", p.rank, p.name.c_str(),
+                    board ? board->name.c_str() : "?", p.solved, p.failed, p.champScores,
+                    static_cast<long long>(p.score));
+    }
+    std::printf("\n%-5s  %-25s %8s %8s\n", "BOARD", "NAME", "PLAYERS", "POINTS");
+    for (const LeagueBoard& b : s.boards)
+        std::printf("%5d  %-25s %8d %8lld\n", b.number, b.name.c_str(), b.players,
+                    static_cast<long long>(b.total));
+    return 0;
+}
+
+}  // namespace
+
+int SetupLeague(int argc, char** argv) {
+    if (argc < 1) return Usage();
+    std::string command = argv[0];
+    if (command == "join") return Join(argc - 1, argv + 1);
+    if (argc != 1) return Usage();
+    if (command == "export") return ExportLeagueMonths();
+    if (command == "merge") return MergeLeague();
+    if (command == "import") return ImportStandings();
+    if (command == "show") return Show();
+    return Usage();
+}
