@@ -85,6 +85,7 @@ int ReadConfig(const char* path, StartFailure* failure) {
         config.header[kVersionDigit] = '3';
         FileSeek(handle, 0);
         FileWrite(handle, &config, kConfigSize);
+        FileSync(handle);
     } else if (n > 0 && HeaderIs(config, '0')) {
         config.header[kVersionDigit] = '3';
         if (n == static_cast<long>(kConfig50Size)) {
@@ -92,6 +93,7 @@ int ReadConfig(const char* path, StartFailure* failure) {
             n = kConfigSize;
             FileSeek(handle, 0);
             FileWrite(handle, &config, kConfigSize);
+            FileSync(handle);
         }
     }
 
