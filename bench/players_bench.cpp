@@ -133,7 +133,7 @@ int main() {
     std::filesystem::path dir = pattern;
     if (chdir(pattern) != 0) return 1;
     int month = ThisMonth();
-    int otherMonth = month % 12 + 1;
+    int otherMonth = (month + 10) % 12 + 1;  // last month: a reset is due
 
     for (int s = 0; s < 2; ++s) {
         int players = sizes[s];

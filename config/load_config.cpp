@@ -64,6 +64,7 @@ int ReadConfig(const char* path, StartFailure* failure) {
         config.header[kVersionDigit] = '3';
         FileSeek(handle, 0);
         FileWrite(handle, &config, kConfigSize);
+        FileSync(handle);
     } else if (n > 0 && HeaderIs(config, '0')) {
         config.header[kVersionDigit] = '3';
         if (n == static_cast<long>(kConfig50Size)) {
@@ -71,6 +72,7 @@ int ReadConfig(const char* path, StartFailure* failure) {
             n = kConfigSize;
             FileSeek(handle, 0);
             FileWrite(handle, &config, kConfigSize);
+            FileSync(handle);
         }
     }
 

@@ -96,7 +96,18 @@ int ReadDropFile(StartFailure* failure) {
     char path[sizeof(door.config.dropFilePath) + 1] = {};
     std::memcpy(path, door.config.dropFilePath, sizeof(door.config.dropFilePath));
     int handle = FileOpen(path, kFileRead);
-    if (handle < 0) return Fails(failure, "Unable To Find Door Info File!", "Please Check Setup");
+    if (handle < 0) {
+        // Only a regular file is read (a FIFO would hold the node, a device
+        // would be read for ever): the log says what stands at the path.
+        const char* kind = FileKindOf(path);
+        if (std::strcmp(kind, "missing") != 0 && std::strcmp(kind, "a file") != 0) {
+            char line[sizeof path + 64];
+            std::snprintf(line, sizeof line, "\t\t\tDoor info file %s is %s, not a file.\n", path,
+                          kind);
+            LogBeforeStart(line);
+        }
+        return Fails(failure, "Unable To Find Door Info File!", "Please Check Setup");
+    }
 
     const DropFileType* type = FindDropFileType(door.config.bbsType);
     const char* error = nullptr;

@@ -164,21 +164,28 @@ void SavePuzzle() {
     SetSlotLine(slot, kPuzzleLine, door.boardText);
     SetSlotLine(slot, kChampionLine, champion);
     SetSlotLine(slot, kTimesFailedLine, "0");
-    UnlockPuzzleSlot(slot);
+    bool stored = UnlockPuzzleSlot(slot);
     door.currentSlot = 0;
 
-    AppendToPuzzleLog(oldPuzzle, oldChampion, oldTimesFailed);
+    if (stored) AppendToPuzzleLog(oldPuzzle, oldChampion, oldTimesFailed);
 
-    Bell();
+    // A puzzle that was not stored has had its line (ReportSaveFailure): no "Good Job!".
+    if (stored) Bell();
     // row, column, text, look, text modes: line ends before and after
     const ScreenRow saved[] = {
         {18, 43, "Good Job!", BrightBlinking(kBlue), 1},
         {20, 40, "Press RETURN:", Plain(kGreen), 0, 0},
     };
-    const ScreenField fields[] = {{18, 43, 9}, {20, 40, 13}};
-    DrawRows(saved);
+    const ScreenField fields[] = {{18, 43, 9}, {20, 40, 13}, {22, 1, 79}};
+    if (stored) {
+        DrawRows(saved);
+    } else {
+        BlankFields(fields, 1);
+        DrawRows(saved + 1, 1);
+    }
     WaitForReturnAtMenu();
-    BlankFields(fields);
+    // The failure's line (row 22) goes with the rest.
+    BlankFields(fields, stored ? 2 : 3);
 }
 
 void AnsiMenu() {

@@ -165,9 +165,5 @@ static int ExportLeagueMonthsLocked() {
 }
 
 int ExportLeagueMonths() {
-    // binkd's exec hook may start several at once: one works at a time.
-    LockFileByte(kLockLeague);
-    int status = ExportLeagueMonthsLocked();
-    UnlockFileByte(kLockLeague);
-    return status;
+    return WithLeagueLock(ExportLeagueMonthsLocked);
 }

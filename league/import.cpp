@@ -65,9 +65,5 @@ static int ImportStandingsLocked() {
 }
 
 int ImportStandings() {
-    // binkd's exec hook may start several at once: one works at a time.
-    LockFileByte(kLockLeague);
-    int status = ImportStandingsLocked();
-    UnlockFileByte(kLockLeague);
-    return status;
+    return WithLeagueLock(ImportStandingsLocked);
 }

@@ -150,3 +150,14 @@ void PreviousMonth(int* year, int* month) {
         --*year;
     }
 }
+
+int WithLeagueLock(int (*job)()) {
+    if (!LockFileByte(kLockLeague)) {
+        LeagueLog(std::string("Gibb.LCK cannot be locked (") + std::strerror(FileLockError()) +
+                  "): nothing done");
+        return 1;
+    }
+    int status = job();
+    UnlockFileByte(kLockLeague);
+    return status;
+}

@@ -184,9 +184,5 @@ static int MergeLeagueLocked() {
 }
 
 int MergeLeague() {
-    // binkd's exec hook may start several at once: one works at a time.
-    LockFileByte(kLockLeague);
-    int status = MergeLeagueLocked();
-    UnlockFileByte(kLockLeague);
-    return status;
+    return WithLeagueLock(MergeLeagueLocked);
 }

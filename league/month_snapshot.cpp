@@ -21,6 +21,33 @@ std::string SnapshotPath(int year, int month, const char* extension) {
     return name;
 }
 
+// Copies the first `length` bytes of `handle` to `path` a piece at a time
+// (the player file may be large), on the disk before it takes the name;
+// the rename syncs the folder.
+bool CopyDurably(int handle, long length, const std::string& path) {
+    std::string temporary = path + ".new";
+    int out = FileOpen(temporary.c_str(), kFileWriteTruncCreate);
+    if (out < 0) return false;
+    constexpr size_t kPiece = 1 << 20;
+    char* piece = new (std::nothrow) char[kPiece];
+    bool ok = piece != nullptr;
+    for (long at = 0; ok && at < length;) {
+        size_t want = static_cast<size_t>(std::min<long>(static_cast<long>(kPiece), length - at));
+        long got = FileReadAt(handle, piece, want, at);
+        ok = got == static_cast<long>(want) && FileWrite(out, piece, want) == got;
+        at += got;
+    }
+    delete[] piece;
+    ok = ok && FileSync(out);
+    FileClose(out);
+    ok = ok && FileRename(temporary.c_str(), path.c_str());
+    if (!ok) {
+        FileDelete(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void KeepEndedMonth(int handle, const PlayerFileHeader& header) {
@@ -31,14 +58,9 @@ void KeepEndedMonth(int handle, const PlayerFileHeader& header) {
     int year = now.tm_year + 1900 - (header.statsMonth > now.tm_mon + 1 ? 1 : 0);
     long length = FileLength(handle);
     if (length <= 0) return;
-    char* bytes = new (std::nothrow) char[static_cast<size_t>(length)];
-    if (bytes == nullptr) return;
     std::error_code error;
     fs::create_directories(kLeagueFolder, error);
-    if (FileSeek(handle, 0) == 0 && FileRead(handle, bytes, static_cast<size_t>(length)) == length)
-        FileReplace(SnapshotPath(year, header.statsMonth, ".usr").c_str(), bytes,
-                    static_cast<size_t>(length));
-    delete[] bytes;
+    CopyDurably(handle, length, SnapshotPath(year, header.statsMonth, ".usr"));
 }
 
 std::vector<EndedMonth> EndedMonths() {

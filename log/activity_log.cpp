@@ -21,8 +21,12 @@ char logPath[4096];
 // A failing log is reported once, and again only after it has worked.
 bool failureReported = false;
 
-void AppendToLog(const char* path, const char* text) {
-    if (FileAppendShared(path, kLockActivityLog, nullptr, text)) {
+// `locked`: under the log's byte of Gibb.LCK. A start-up error, before the
+// locks are known to work, and the line that says they failed are written
+// without it (and make no Gibb.LCK).
+void AppendToLog(const char* path, const char* text, bool locked) {
+    int byte = locked && FileLockError() == 0 ? kLockActivityLog : -1;
+    if (FileAppendShared(path, byte, nullptr, text)) {
         failureReported = false;
         return;
     }
@@ -38,7 +42,7 @@ void AppendToLog(const char* path, const char* text) {
 
 void LogWrite(const char* text) {
     if (door.logHandle == -1) return;
-    AppendToLog(logPath, text);
+    AppendToLog(logPath, text, true);
 }
 
 void LogBeforeStart(const char* text) {
@@ -48,7 +52,7 @@ void LogBeforeStart(const char* text) {
     }
     char resolved[sizeof logPath];
     ResolvePath(door.config.logPath, resolved, sizeof resolved);
-    AppendToLog(resolved, text);
+    AppendToLog(resolved, text, false);
 }
 
 void OpenLogFiles(bool testMode) {

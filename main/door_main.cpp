@@ -2,6 +2,8 @@
 // dispatch table, the question before returning to the BBS.
 #include "main/door_main.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "main/start_up.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/mounts.h"
 #include "platform/serial_device.h"
 #include "platform/signals.h"
@@ -28,6 +31,7 @@
 #include "puzzles/fail_record.h"
 #include "screens/instructions.h"
 #include "screens/main_menu.h"
+#include "screens/save_failure.h"
 #include "screens/title.h"
 #include "state/door_state.h"
 #include "term/colours.h"
@@ -154,6 +158,23 @@ int PlayGame() {
 
 int ReturnToBbs() {
     return ConfirmReturnToBbs() == 'Y' ? 1 : 0;
+}
+
+// Nodes share the working folder's files under byte locks of Gibb.LCK: a
+// folder where they do not work (a network mount without its lock manager)
+// stops the door before it writes anything there.
+void CheckLocking() {
+    int error = CheckFileLocks();
+    if (error == 0) return;
+    char folder[256];
+    if (getcwd(folder, sizeof folder) == nullptr) std::strcpy(folder, ".");
+    char message[96];
+    char hint[96];
+    std::snprintf(message, sizeof message, "File Locking Fails In %.70s", folder);
+    std::snprintf(hint, sizeof hint, "%.40s: Use A Folder With Byte Locks", std::strerror(error));
+    FatalError(message, hint);
+    if (ConsolePresent()) LogStartUpError(message, hint);  // headless, FatalError logged it
+    std::exit(1);
 }
 
 int Nothing() {
@@ -301,6 +322,7 @@ int DoorMain(int argc, char** argv) {
     LocalClear();
     CheckConfig();
     CheckWorkingFolderMount();
+    CheckLocking();
 
     // The caller, the log and the capture file, the start of the call.
     if (localMode)
@@ -321,6 +343,8 @@ int DoorMain(int argc, char** argv) {
     DrawStatusLine();
     UpdateTimeLeft();
     OpenPlayerFile();
+    // A record that cannot be saved is told before the title clears the line away.
+    if (SaveFailuresReported() > 0) Delay(2000);
     ClearScreen();
 
     // The caller's display mode, the title and his statistics.

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +18,9 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+
+#include "platform/clock.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -108,18 +112,58 @@ int LockDescriptor() {
     return lockFd;
 }
 
-bool LockCommand(int command, short type, int byte) {
+// The first lock error this process met (0: none).
+int lockError = 0;
+
+// One lock call on `byte` that does not wait: 0 done, EAGAIN held by
+// another, else the error (the first one kept in lockError).
+int LockCommand(int command, short type, int byte) {
     int fd = LockDescriptor();
-    if (fd < 0) return true;  // no lock file (a folder we may not write): the door goes on unlocked
+    if (fd < 0) {
+        if (lockError == 0) lockError = errno != 0 ? errno : EBADF;
+        return lockError;
+    }
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = byte;
     lock.l_len = 1;
     while (fcntl(fd, command, &lock) != 0) {
-        if (errno != EINTR) return false;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EACCES) return EAGAIN;
+        if (lockError == 0) lockError = errno;
+        return errno;
     }
-    return true;
+    return 0;
+}
+
+// After a hang-up or terminate signal the waits for locks still settle the
+// call's business for a fifth of a second, then give up at once.
+constexpr int64_t kHangupGraceMs = 200;
+int64_t hangupDeadline = 0;
+
+bool WaitGivenUp() {
+    if (!HangupSignalled()) return false;
+    int64_t now = MonotonicMillis();
+    if (hangupDeadline == 0) hangupDeadline = now + kHangupGraceMs;
+    return now >= hangupDeadline;
+}
+
+// Takes `byte`, waiting while another holds it. The wait polls (a blocking
+// lock call is restarted after a signal and could wait for ever) and wakes
+// at once on a signal.
+int WaitForByte(int byte) {
+    int pauseMs = 1;
+    for (;;) {
+        int result = LockCommand(F_OFD_SETLK, F_WRLCK, byte);
+        if (result != EAGAIN) return result;
+        if (WaitGivenUp()) return EINTR;
+        struct pollfd wake {
+            SignalWakeFd(), POLLIN, 0
+        };
+        poll(&wake, wake.fd >= 0 ? 1 : 0, pauseMs);
+        if (pauseMs < 32) pauseMs *= 2;
+    }
 }
 
 }  // namespace
@@ -196,11 +240,63 @@ int FileOpen(const char* path, FileMode mode) {
             flags |= O_WRONLY | O_TRUNC | O_CREAT;
             break;
     }
+    // Never blocking in open (a FIFO would wait for a writer for ever); only
+    // a regular file is read, and only a regular file or a device (such as
+    // /dev/null for a log) is written.
     int fd;
     do {
-        fd = open(resolved, flags, 0666);
+        fd = open(resolved, flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fd;
+    struct stat info {};
+    bool writeOnly = mode == kFileAppendCreate || mode == kFileWriteTruncCreate;
+    if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || (writeOnly && S_ISCHR(info.st_mode)))) {
+        close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+const char* FileKindOf(const char* path) {
+    char resolved[kPathMax];
+    ResolvePath(path, resolved, sizeof resolved);
+    struct stat info;
+    if (stat(resolved, &info) != 0)
+        return lstat(resolved, &info) == 0 ? "a broken link" : "missing";
+    if (S_ISREG(info.st_mode)) return "a file";
+    if (S_ISDIR(info.st_mode)) return "a folder";
+    if (S_ISFIFO(info.st_mode)) return "a FIFO";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+    return "not a file";
+}
+
+bool FileSync(int handle) {
+    if (handle < 0) return false;
+    int result;
+    do {
+        result = fsync(handle);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool FileSyncFolderOf(const char* path) {
+    char resolved[kPathMax];
+    ResolvePath(path, resolved, sizeof resolved);
+    char* slash = std::strrchr(resolved, '/');
+    if (slash == resolved)
+        slash[1] = '\0';
+    else if (slash != nullptr)
+        *slash = '\0';
+    int fd = open(slash != nullptr ? resolved : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool synced = FileSync(fd) || errno == EINVAL;  // some file systems sync no folders
+    int error = errno;
+    close(fd);
+    errno = error;
+    return synced;
 }
 
 long FileRead(int handle, void* buffer, size_t length) {
@@ -211,6 +307,42 @@ long FileRead(int handle, void* buffer, size_t length) {
 long FileWrite(int handle, const void* buffer, size_t length) {
     if (handle < 0) return -1;
     return WriteFully(handle, buffer, length);
+}
+
+long FileReadAt(int handle, void* buffer, size_t length, long offset) {
+    if (handle < 0) return -1;
+    char* at = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t got = pread(handle, at + done, length - done, offset + static_cast<long>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<long>(done);
+}
+
+long FileWriteAt(int handle, const void* buffer, size_t length, long offset) {
+    if (handle < 0) return -1;
+    const char* at = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t put = pwrite(handle, at + done, length - done, offset + static_cast<long>(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put == 0) errno = ENOSPC;
+        if (put <= 0) return done > 0 ? static_cast<long>(done) : -1;
+        done += static_cast<size_t>(put);
+    }
+    return static_cast<long>(done);
+}
+
+bool FileTruncate(int handle, long length) {
+    return handle >= 0 && ftruncate(handle, length) == 0;
+}
+
+void FileReadAhead(int handle) {
+    if (handle >= 0) posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 long FileWriteText(int handle, const char* text) {
@@ -265,7 +397,12 @@ bool FileAppendShared(const char* path, int byte, const char* header, const char
         errno = ENOMEM;
         return false;
     }
-    LockFileByte(byte);
+    if (byte >= 0 && !LockFileByte(byte)) {
+        // No write without its lock (the lock error ends the call).
+        if (out != small) delete[] out;
+        errno = ENOLCK;
+        return false;
+    }
     int fd = FileOpen(path, kFileReadWriteCreate);
     bool ok = fd >= 0;
     if (ok) {
@@ -291,6 +428,8 @@ bool FileAppendShared(const char* path, int byte, const char* header, const char
         // machine, opens the file to find this line in it.
         if (ok && length > 0 && fsync(fd) != 0 && errno != EINVAL) ok = false;
         int error = errno;
+        // A line cut short (a full disk) would run into the next one.
+        if (!ok && done > 0 && ftruncate(fd, at) == 0) fsync(fd);
         if (close(fd) != 0 && ok && errno != EINTR) {
             error = errno;
             ok = false;
@@ -298,7 +437,7 @@ bool FileAppendShared(const char* path, int byte, const char* header, const char
         errno = error;
     }
     int error = errno;
-    UnlockFileByte(byte);
+    if (byte >= 0) UnlockFileByte(byte);
     if (out != small) delete[] out;
     errno = error;
     return ok;
@@ -339,7 +478,9 @@ bool FileRename(const char* from, const char* to) {
     char target[kPathMax];
     ResolvePath(from, source, sizeof source);
     ResolvePath(to, target, sizeof target);
-    return rename(source, target) == 0;
+    if (rename(source, target) != 0) return false;
+    FileSyncFolderOf(target);
+    return true;
 }
 
 int FileCreateNew(const char* path) {
@@ -481,13 +622,21 @@ bool FileReplace(const char* path, const void* data, size_t length) {
     // The new file keeps the old one's permissions (nodes may run as several users).
     struct stat old;
     if (stat(target, &old) == 0) fchmod(fd, old.st_mode & 07777);
+    // On the disk before its name moves, and the move on the disk before
+    // the caller goes on: a power cut leaves the old file or the new one.
     bool written = WriteFully(fd, data, length) == static_cast<long>(length);
+    if (written) written = FileSync(fd);
     if (!written || rename(temporary, target) != 0) {
+        int error = errno != 0 ? errno : EIO;
         unlink(temporary);
         close(fd);
+        errno = error;
         return false;
     }
     close(fd);  // gives up the hold, after the rename
+    // Renamed is replaced: a folder that will not sync is no reason to
+    // report the new file as not written.
+    FileSyncFolderOf(target);
     return true;
 }
 
@@ -498,9 +647,15 @@ int* DepthOf(int byte) {
     return byte >= 0 && byte < kLockBytes ? &lockDepth[byte] : nullptr;
 }
 
-void LockFileByte(int byte) {
+bool LockFileByte(int byte) {
     int* depth = DepthOf(byte);
-    if (depth == nullptr || (*depth)++ == 0) LockCommand(F_OFD_SETLKW, F_WRLCK, byte);
+    if (depth != nullptr && *depth > 0) {
+        ++*depth;
+        return true;
+    }
+    if (WaitForByte(byte) != 0) return false;
+    if (depth != nullptr) *depth = 1;
+    return true;
 }
 
 bool TryLockFileByte(int byte) {
@@ -509,7 +664,7 @@ bool TryLockFileByte(int byte) {
         ++*depth;
         return true;
     }
-    if (!LockCommand(F_OFD_SETLK, F_WRLCK, byte)) return false;
+    if (LockCommand(F_OFD_SETLK, F_WRLCK, byte) != 0) return false;
     if (depth != nullptr) *depth = 1;
     return true;
 }
@@ -528,6 +683,53 @@ bool FileByteHeldElsewhere(int byte) {
     lock.l_whence = SEEK_SET;
     lock.l_start = byte;
     lock.l_len = 1;
-    if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
+    if (fcntl(fd, F_OFD_GETLK, &lock) != 0) {
+        if (lockError == 0) lockError = errno;
+        return true;  // an error never frees a byte
+    }
     return lock.l_type != F_UNLCK;
+}
+
+int FileLockError() {
+    return lockError;
+}
+
+int CheckFileLocks() {
+    bool existed = PathExists("Gibb.LCK");
+    int first = open("Gibb.LCK", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (first < 0) return errno;
+    int second = open("Gibb.LCK", O_RDWR | O_CLOEXEC);
+    int error = second < 0 ? errno : 0;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kLockStartUpCheck;
+    lock.l_len = 1;
+    // Another node starting meanwhile may hold the byte for its own check.
+    for (int tries = 0; error == 0 && fcntl(first, F_OFD_SETLK, &lock) != 0; tries++) {
+        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || tries == 200)
+            error = errno;
+        else
+            poll(nullptr, 0, 5);
+    }
+    if (error == 0) {
+        // The second description must see the first one's byte as taken.
+        struct flock probe = lock;
+        if (fcntl(second, F_OFD_GETLK, &probe) != 0) {
+            error = errno;
+        } else if (probe.l_type == F_UNLCK) {
+            error = ENOLCK;
+        } else {
+            struct flock take = lock;
+            if (fcntl(second, F_OFD_SETLK, &take) == 0)
+                error = ENOLCK;  // both hold it: the locks lock nothing
+            else if (errno != EAGAIN && errno != EACCES)
+                error = errno;
+        }
+    }
+    if (second >= 0) close(second);
+    close(first);  // gives the byte back
+    // A check that failed leaves the folder as it found it.
+    if (error != 0 && !existed) unlink("Gibb.LCK");
+    return error;
 }

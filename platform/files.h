@@ -13,10 +13,17 @@ enum FileMode {
     kFileWriteTruncCreate,  // write only, emptied, created when missing
 };
 
-// Returns a handle, or -1. `path` is resolved as ResolvePath does.
+// Returns a handle, or -1. `path` is resolved as ResolvePath does. Never
+// blocks; only a regular file opens (a device too, to write only).
 int FileOpen(const char* path, FileMode mode);
 long FileRead(int handle, void* buffer, size_t length);
 long FileWrite(int handle, const void* buffer, size_t length);
+// At `offset`, leaving the file position alone (no seek before each block).
+long FileReadAt(int handle, void* buffer, size_t length, long offset);
+long FileWriteAt(int handle, const void* buffer, size_t length, long offset);
+bool FileTruncate(int handle, long length);
+// The file is about to be read from start to end.
+void FileReadAhead(int handle);
 // Text mode: "\n" becomes CR LF, as one write call.
 long FileWriteText(int handle, const char* text);
 long FileSeek(int handle, long offset);
@@ -35,14 +42,24 @@ bool FileVersionOf(int handle, FileVersion* version);
 // Gives the file of `handle` the permissions of the file of `like`.
 void FileTakeMode(int handle, int like);
 bool FileDelete(const char* path);
+// Renames, then syncs the folder (the file itself synced before by the caller).
 bool FileRename(const char* from, const char* to);
+// fsync: what was written is on the disk when this returns true.
+bool FileSync(int handle);
+// fsync of the folder holding `path`, so that a rename or creation in it lasts.
+bool FileSyncFolderOf(const char* path);
+// What `path` is, for messages: "a file", "a folder", "a FIFO", "a device",
+// "a socket", "missing", ...
+const char* FileKindOf(const char* path);
 bool FileExists(const char* path);
 // Reads a whole file into a new[]'d buffer with two NULs added (a last line
 // split at its CR still has a next line); length in *length. nullptr when it
 // cannot be opened or there is no memory.
 char* FileReadAll(const char* path, long* length);
-// Writes a whole file as a new file in the same folder renamed over the old.
-// New files left beside it by writers that were killed are removed first.
+// Writes a whole file as a new file in the same folder, synced, renamed over
+// the old, and the folder synced: the file is the old or the new one after
+// a power cut, never a torn one. New files left beside it by writers that
+// were killed are removed first. False (errno set) when not replaced.
 bool FileReplace(const char* path, const void* data, size_t length);
 
 // Creates `path` (taken as given) only when it does not exist yet, for
@@ -54,7 +71,7 @@ int FileCreateNew(const char* path);
 char* FileReadRegular(const char* path, long most, long* length);
 // Appends `text` to a file all nodes share (log, puzzle log, refused words),
 // "\n" written as CR LF, `header` first when the file is empty (may be null).
-// Under Gibb.LCK byte `byte` the file is opened, written at the length fstat
+// Under Gibb.LCK byte `byte` (none when it is negative) the file is opened, written at the length fstat
 // gives, flushed to the disk and closed: nodes on other machines, whose
 // O_APPEND would land at a size their own cache keeps, never overlap. Created
 // when missing. False (errno set) when any step fails.
@@ -72,13 +89,23 @@ enum LockByte {
     kLockPuzzleLog = 3,
     kLockFailedWords = 4,
     kLockActivityLog = 5,
-    kLockLeague = 6,       // one league export, merge or import at a time
-    kLockSlotFile = 10,    // + slot number
-    kLockSlotInPlay = 100  // + slot number
+    kLockLeague = 6,        // one league export, merge or import at a time
+    kLockStartUpCheck = 9,  // taken briefly by CheckFileLocks
+    kLockSlotFile = 10,     // + slot number
+    kLockSlotInPlay = 100   // + slot number
 };
 // Nested takes of one byte by this process hold it once: the byte is
 // unlocked by the give-back that matches the first take.
-void LockFileByte(int byte);     // waits
-bool TryLockFileByte(int byte);  // false when another holds it
+// A lock error (or a wait given up after a hang-up or terminate signal)
+// takes nothing: the caller then writes nothing that needs the byte.
+bool LockFileByte(int byte);     // waits; false when not taken
+bool TryLockFileByte(int byte);  // false when another holds it, or on an error
 void UnlockFileByte(int byte);
-bool FileByteHeldElsewhere(int byte);  // another process holds it
+// Another process holds it; an error reads as held, never as free.
+bool FileByteHeldElsewhere(int byte);
+// The first lock error this process met (an errno value), 0 when none.
+int FileLockError();
+// Whether byte locks work in the working directory: a byte of Gibb.LCK
+// taken through one descriptor must be seen taken from a second. 0 when
+// they do, else the error (a Gibb.LCK made for the check is removed again).
+int CheckFileLocks();

@@ -2,6 +2,7 @@
 // reset), finding or adding the caller, merged writes of his record, champions' credits.
 #include "players/player_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "puzzles/slot_fields.h"
+#include "screens/save_failure.h"
 #include "state/counters.h"
 #include "state/door_state.h"
 
@@ -24,7 +26,7 @@ constexpr size_t kComparedSignature = 21;
 constexpr int32_t kHeaderSize = sizeof(PlayerFileHeader);
 constexpr int32_t kRecordSize = sizeof(PlayerRecord);
 constexpr int32_t kHolderSize = kHolderNameSize;
-constexpr int32_t kBlockRecords = 1024;  // about 114 KB a read
+constexpr int32_t kBlockRecords = 8192;  // about 934 KB a read
 // Every offset, and the next record's end, must fit in 32 bits.
 constexpr long kLargestFile = INT32_MAX - kRecordSize;
 
@@ -60,9 +62,14 @@ bool ReadHeader(int handle, PlayerFileHeader* header) {
     return FileRead(handle, header, sizeof *header) == kHeaderSize;
 }
 
+// A record written in place is on the disk before byte 0 is given back.
 bool WriteRecordAt(int handle, int32_t offset, const PlayerRecord& record) {
-    return FileSeek(handle, offset) == offset &&
-           FileWrite(handle, &record, sizeof record) == kRecordSize;
+    return FileWriteAt(handle, &record, sizeof record, offset) == kRecordSize && FileSync(handle);
+}
+
+// A write of the caller's record that failed, told and logged.
+void RecordNotSaved(int error) {
+    ReportSaveFailure("Your record", kPlayerFile, error);
 }
 
 // The first record named `name` (already upper case) in the open file: 1
@@ -94,7 +101,12 @@ int32_t AppendRecord(int handle, const PlayerFileHeader& header, const PlayerRec
     // Whole records run to the end of such a file: the new one goes there.
     if (RecordsStart(header, length) != header.recordsOffset) return 0;
     int32_t offset = static_cast<int32_t>(length);
-    return WriteRecordAt(handle, offset, record) ? offset : 0;
+    if (WriteRecordAt(handle, offset, record)) return offset;
+    // A record cut short by a full disk would leave the file off its steps.
+    int error = errno;
+    FileTruncate(handle, length);
+    RecordNotSaved(error);
+    return 0;
 }
 
 // Whether this call may write into the open file: not when it is too large
@@ -123,8 +135,10 @@ bool TrustFile(int handle, PlayerFileHeader* header) {
     }
     if (start != header->recordsOffset) {
         header->recordsOffset = start;
-        if (FileSeek(handle, 0) != 0 || FileWrite(handle, header, sizeof *header) != kHeaderSize)
+        if (FileWriteAt(handle, header, sizeof *header, 0) != kHeaderSize || !FileSync(handle)) {
+            RecordNotSaved(errno);
             return false;
+        }
     }
     return true;
 }
@@ -136,8 +150,9 @@ void ActivateRecord(PlayerRecord* record) {
     record->champScores = 0;
 }
 
-// A new file: the header and the holder "No One!", 60 bytes.
-void CreatePlayerFile(int month) {
+// A new file: the header and the holder "No One!", 60 bytes. False (and
+// told) when it could not be written: no file is left half made.
+bool CreatePlayerFile(int month) {
     LogWrite("\t\t\tCreating GIBB.USR file.\n");
     char bytes[kHeaderSize + kHolderSize] = {};
     PlayerFileHeader header{};
@@ -147,33 +162,44 @@ void CreatePlayerFile(int month) {
     header.recordsOffset = kHeaderSize + kHolderSize;
     std::memcpy(bytes, &header, sizeof header);
     std::strcpy(bytes + kHeaderSize, "No One!");
-    FileReplace(kPlayerFile, bytes, sizeof bytes);
+    if (FileReplace(kPlayerFile, bytes, sizeof bytes)) return true;
+    RecordNotSaved(errno);
+    return false;
 }
 
-// Output to the reset's new file in large writes.
+// One region of the reset's new file, written from `at` in large writes.
 struct BlockWriter {
     int handle;
+    long at;
     char* buffer;
+    size_t size;
     size_t used;
-    bool failed;
+    int error;  // errno of the first failed write, 0 none
 };
 
-void WriteBlock(BlockWriter* out, const void* data, size_t length) {
-    if (out->used + length > kBlockRecords * kRecordSize) {
-        if (FileWrite(out->handle, out->buffer, out->used) != static_cast<long>(out->used))
-            out->failed = true;
-        out->used = 0;
+void FlushBlocks(BlockWriter* out) {
+    if (out->used > 0 && out->error == 0) {
+        if (FileWriteAt(out->handle, out->buffer, out->used, out->at) !=
+            static_cast<long>(out->used))
+            out->error = errno != 0 ? errno : EIO;
+        out->at += static_cast<long>(out->used);
     }
+    out->used = 0;
+}
+
+void WriteBlock(BlockWriter* out, const void* data, size_t length) {
+    if (out->used + length > out->size) FlushBlocks(out);
     std::memcpy(out->buffer + out->used, data, length);
     out->used += length;
 }
 
-void FlushBlocks(BlockWriter* out) {
-    if (out->used > 0 &&
-        FileWrite(out->handle, out->buffer, out->used) != static_cast<long>(out->used))
-        out->failed = true;
-    out->used = 0;
-}
+// The caller as the reset found him: his record as reset, and its new offset.
+struct ResetCaller {
+    const char* name;  // upper case
+    bool found;
+    PlayerRecord record;
+    int32_t offset;
+};
 
 // Whether this machine's month comes after the file's: within half a year
 // after it, and with a clock not behind the file's last write (nodes on
@@ -191,77 +217,123 @@ bool MonthIsLater(int handle, const PlayerFileHeader& header, int month) {
     return later;
 }
 
-// The monthly reset, from the open file `handle` into Gibb usr.NEW, renamed
-// over Gibb.USR (which never goes missing). False when it could not be done;
-// the old file then stands unchanged.
-bool MonthlyReset(int handle, const PlayerFileHeader& header, int month) {
-    LogWrite("\t\t\tReinitializing for new month.\n");
-    KeepEndedMonth(handle, header);  // the league's copy of the month that ended
-    long length = FileLength(handle);
-    int32_t start = RecordsStart(header, length);
-    if (start < 0) return false;
+// The month's best among the active records and how many have it (their
+// names are the new file's holders).
+bool FindMonthsBest(int handle, int32_t start, long length, bool* anyActive, int32_t* best,
+                    int32_t* holders) {
     PlayerRecordReader reader;
+    if (!StartRecordReader(&reader, handle, start, length)) return false;
     PlayerRecord record;
     int32_t at;
-
-    // First pass: the month's best among the active records.
-    bool anyActive = false;
-    int32_t best = 0;
-    if (!StartRecordReader(&reader, handle, start, length)) return false;
+    *anyActive = false;
+    *best = 0;
+    *holders = 0;
     while (NextPlayerRecord(&reader, &record, &at)) {
         if (record.active == 0) continue;
         int32_t score = PlayerScore(record);
-        if (!anyActive || score > best) best = score;
-        anyActive = true;
+        if (!*anyActive || score > *best) {
+            *best = score;
+            *holders = 0;
+        }
+        if (score == *best) ++*holders;
+        *anyActive = true;
     }
     EndRecordReader(&reader);
+    return true;
+}
 
-    int out = FileOpen(kResetFile, kFileWriteTruncCreate);
-    if (out < 0) return false;
-    FileTakeMode(out, handle);  // nodes of other users keep their access
-    BlockWriter writer{out, new (std::nothrow) char[kBlockRecords * kRecordSize], 0, false};
-    if (writer.buffer == nullptr) {
-        FileClose(out);
-        FileDelete(kResetFile);
-        return false;
-    }
-
-    // Second pass: the holders, after a gap for the header.
-    PlayerFileHeader fresh{};
-    WriteBlock(&writer, &fresh, sizeof fresh);
-    int32_t holders = 0;
-    bool ok = StartRecordReader(&reader, handle, start, length);
-    while (ok && anyActive && NextPlayerRecord(&reader, &record, &at)) {
-        if (record.active == 0 || PlayerScore(record) != best) continue;
-        WriteBlock(&writer, record.name, kHolderSize);
-        holders++;
-    }
-    if (ok) EndRecordReader(&reader);
-
-    // Third pass: every record, its month's figures set back.
-    ok = ok && StartRecordReader(&reader, handle, start, length);
+// Writes the new month's file into `out` in one more pass: the holders'
+// names after a gap for the header, every record with its month's figures
+// set back after them, then the header. 0 when done, else the errno.
+int WriteResetFile(int handle, int32_t start, long length, int out, int month,
+                   ResetCaller* caller) {
+    bool anyActive;
+    int32_t best;
+    int32_t holders;
+    if (!FindMonthsBest(handle, start, length, &anyActive, &best, &holders)) return ENOMEM;
+    const int32_t recordsOffset = kHeaderSize + kHolderSize * holders;
+    constexpr size_t kNamesBuffer = 64 * kHolderSize * 16;
+    constexpr size_t kRecordsBuffer = static_cast<size_t>(kBlockRecords) * kRecordSize;
+    BlockWriter names{out, kHeaderSize, new (std::nothrow) char[kNamesBuffer], kNamesBuffer, 0, 0};
+    BlockWriter records{
+        out, recordsOffset, new (std::nothrow) char[kRecordsBuffer], kRecordsBuffer, 0, 0};
+    PlayerRecordReader reader;
+    bool ok = names.buffer != nullptr && records.buffer != nullptr &&
+              StartRecordReader(&reader, handle, start, length);
+    int32_t named = 0;
+    int32_t offset = recordsOffset;
+    PlayerRecord record;
+    int32_t at;
     while (ok && NextPlayerRecord(&reader, &record, &at)) {
         int32_t score = PlayerScore(record);
+        if (anyActive && record.active != 0 && score == best) {
+            WriteBlock(&names, record.name, kHolderSize);
+            named++;
+        }
         if (score > record.highScore) record.highScore = score;
         record.active = 0;
         record.solved = 0;
         record.failed = 0;
         record.champScores = 0;
-        WriteBlock(&writer, &record, sizeof record);
+        // The caller plays this month: activated in the new file itself, so
+        // that the reset and his activation last or are lost together.
+        if (!caller->found && SameName(caller->name, record)) {
+            record.active = 1;
+            caller->found = true;
+            caller->record = record;
+            caller->offset = offset;
+        }
+        WriteBlock(&records, &record, sizeof record);
+        offset += kRecordSize;
     }
+    bool read = ok && reader.next == reader.end;  // every record, none lost to a failed read
     if (ok) EndRecordReader(&reader);
-    FlushBlocks(&writer);
-    delete[] writer.buffer;
-
+    FlushBlocks(&names);
+    FlushBlocks(&records);
+    delete[] names.buffer;
+    delete[] records.buffer;
+    if (!ok) return ENOMEM;
+    if (!read || named != holders) return EIO;
+    if (names.error != 0) return names.error;
+    if (records.error != 0) return records.error;
+    PlayerFileHeader fresh{};
     std::memcpy(fresh.signature, kSignature, sizeof fresh.signature);
     fresh.statsMonth = static_cast<uint8_t>(month);
     fresh.lastMonthHigh = anyActive ? best : 0;
-    fresh.recordsOffset = kHeaderSize + kHolderSize * holders;
-    ok = ok && !writer.failed && FileSeek(out, 0) == 0 &&
-         FileWrite(out, &fresh, sizeof fresh) == kHeaderSize;
-    FileClose(out);
-    if (!ok || !FileRename(kResetFile, kPlayerFile)) {
-        FileDelete(kResetFile);
+    fresh.recordsOffset = recordsOffset;
+    if (FileWriteAt(out, &fresh, sizeof fresh, 0) != kHeaderSize) return errno != 0 ? errno : EIO;
+    return FileSync(out) ? 0 : errno;
+}
+
+// The monthly reset of the open file `*handle`: the new month's file is
+// written to Gibb usr.NEW, synced, and renamed over Gibb.USR (which never
+// goes missing), the folder synced. Gibb.USR's own handle is closed first
+// (*handle becomes -1): some network file systems refuse a rename onto an
+// open file. False when it could not be done: the old file then stands
+// unchanged, and the failure is told and logged.
+bool MonthlyReset(int* handle, const PlayerFileHeader& header, int month, ResetCaller* caller) {
+    LogWrite("\t\t\tReinitializing for new month.\n");
+    KeepEndedMonth(*handle, header);  // the league's copy of the month that ended
+    long length = FileLength(*handle);
+    int32_t start = RecordsStart(header, length);
+    if (start < 0) return false;
+    FileReadAhead(*handle);
+    int out = FileOpen(kResetFile, kFileWriteTruncCreate);
+    int error = out < 0 ? errno : 0;
+    if (out >= 0) {
+        FileTakeMode(out, *handle);  // nodes of other users keep their access
+        error = WriteResetFile(*handle, start, length, out, month, caller);
+        FileClose(out);
+    }
+    if (error == 0) {
+        FileClose(*handle);
+        *handle = -1;
+        if (!FileRename(kResetFile, kPlayerFile)) error = errno;
+    }
+    if (error != 0) {
+        if (out >= 0) FileDelete(kResetFile);
+        caller->found = false;
+        ReportSaveFailure("The new month", kPlayerFile, error);
         return false;
     }
     return true;
@@ -338,8 +410,8 @@ PlayerRecord MergeCallerRecord(const PlayerRecord& file) {
 
 }  // namespace
 
-void LockPlayerFile() {
-    LockFileByte(kLockPlayerFile);
+bool LockPlayerFile() {
+    return LockFileByte(kLockPlayerFile);
 }
 
 void UnlockPlayerFile() {
@@ -416,8 +488,8 @@ bool NextPlayerRecord(PlayerRecordReader* reader, PlayerRecord* record, int32_t*
     if (reader->next + kRecordSize > reader->blockStart + reader->blockLength) {
         int32_t want = reader->end - reader->next;
         if (want > kBlockRecords * kRecordSize) want = kBlockRecords * kRecordSize;
-        if (FileSeek(reader->handle, reader->next) != reader->next) return false;
-        long got = FileRead(reader->handle, reader->block, static_cast<size_t>(want));
+        long got =
+            FileReadAt(reader->handle, reader->block, static_cast<size_t>(want), reader->next);
         if (got < kRecordSize) return false;  // the file shrank under us
         reader->blockStart = reader->next;
         reader->blockLength = static_cast<int32_t>(got);
@@ -441,10 +513,20 @@ int32_t PlayerScore(const PlayerRecord& record) {
 }
 
 void OpenPlayerFile() {
-    LockPlayerFile();
+    UpperCaseName(door.callerName);
+    PlayerRecord record{};
+    SetText(record.name, sizeof record.name, door.callerName);
+    door.callerRecord = record;
+    door.callerRecordBase = record;
+    door.callerRecordPos = 0;
+    // Without byte 0 nothing is written: the call goes on without a record.
+    if (!LockPlayerFile()) return;
     int month = CurrentMonth();
     PlayerFileHeader header{};
-    int handle = FileOpen(kPlayerFile, kFileReadWriteCreate);
+    // Opened, never created here: a file made empty by an open on a full
+    // disk would be left as a 0-byte Gibb.USR.
+    int handle = FileOpen(kPlayerFile, kFileReadWrite);
+    if (handle < 0 && FileExists(kPlayerFile)) RecordNotSaved(errno);
     bool whole = handle >= 0 && ReadHeader(handle, &header);
     static const char* const kOlder[] = {"Gibbetron v5.0! Users", "Gibbetron v5.1! Users",
                                          "Gibbetron v5.2! Users"};
@@ -459,39 +541,59 @@ void OpenPlayerFile() {
     }
     if (handle >= 0 && older) {
         header.signature[13] = '3';
-        FileSeek(handle, 0);
-        FileWrite(handle, &header, sizeof header);
+        if (FileWriteAt(handle, &header, sizeof header, 0) != kHeaderSize || !FileSync(handle)) {
+            RecordNotSaved(errno);
+            FileClose(handle);
+            handle = -1;
+        }
     }
-    // A file that cannot be opened for writing (another user's, say) is left
-    // as it stands, never started afresh: the call goes on without a record.
-    if (handle >= 0 && (!whole || !ValidSignature(header))) {
+    // A missing, short or foreign file is started afresh; one that cannot be
+    // opened for writing (another user's, say) is left as it stands.
+    bool fresh = (handle < 0 && !FileExists(kPlayerFile)) ||
+                 (handle >= 0 && (!whole || !ValidSignature(header)));
+    if (fresh) {
         FileClose(handle);
-        CreatePlayerFile(month);
-        handle = FileOpen(kPlayerFile, kFileReadWrite);
-        ReadHeader(handle, &header);
+        handle = CreatePlayerFile(month) ? FileOpen(kPlayerFile, kFileReadWrite) : -1;
+        if (handle >= 0) ReadHeader(handle, &header);
     }
-    if (handle >= 0 && header.statsMonth != month && MonthIsLater(handle, header, month) &&
-        MonthlyReset(handle, header, month)) {
-        FileClose(handle);
-        handle = FileOpen(kPlayerFile, kFileReadWrite);
-        ReadHeader(handle, &header);
+    ResetCaller caller{door.callerName, false, {}, 0};
+    bool reset = false;
+    if (handle >= 0 && header.statsMonth != month && MonthIsLater(handle, header, month)) {
+        reset = MonthlyReset(&handle, header, month, &caller);
+        if (handle < 0) {
+            handle = FileOpen(kPlayerFile, kFileReadWrite);
+            if (!ReadHeader(handle, &header)) {
+                FileClose(handle);
+                handle = -1;
+            }
+        }
     }
     door.playerHeader = header;
 
-    UpperCaseName(door.callerName);
-    PlayerRecord record;
     int32_t offset = 0;
-    int found = handle >= 0 ? FindRecordIn(handle, header, door.callerName, &record, &offset) : -1;
+    int found;
+    if (reset) {
+        // The reset passed every record: the caller is where it found him, or nowhere.
+        found = caller.found ? 1 : 0;
+        record = caller.record;
+        offset = caller.offset;
+    } else {
+        found = handle >= 0 ? FindRecordIn(handle, header, door.callerName, &record, &offset) : -1;
+    }
     if (found < 0) {
         // No file or no memory to look the caller up: the call goes on without a record.
         record = PlayerRecord{};
         SetText(record.name, sizeof record.name, door.callerName);
         offset = 0;
     } else if (found == 1) {
+        if (reset) LogWrite("\t\t\tActivating User's Account.\n");
         if (record.active == 0) {
             LogWrite("\t\t\tActivating User's Account.\n");
             ActivateRecord(&record);
-            WriteRecordAt(handle, offset, record);
+            if (!WriteRecordAt(handle, offset, record)) {
+                RecordNotSaved(errno);
+                offset = 0;
+            }
         }
         record.active = 1;  // any non-zero byte is active
     } else {
@@ -514,9 +616,10 @@ void OpenPlayerFile() {
 
 void WriteCallerRecord() {
     if (door.callerRecordPos == 0) return;
-    LockPlayerFile();
+    if (!LockPlayerFile()) return;
     PlayerFileHeader header;
     int handle = OpenCheckedFile(&header);
+    if (handle < 0 && FileExists(kPlayerFile)) RecordNotSaved(errno);
     if (handle >= 0) {
         PlayerRecord file;
         int32_t offset;
@@ -526,7 +629,10 @@ void WriteCallerRecord() {
             offset = 0;  // no memory to look: written at the next chance
         } else if (found == 1) {
             merged = MergeCallerRecord(file);
-            if (!WriteRecordAt(handle, offset, merged)) offset = 0;
+            if (!WriteRecordAt(handle, offset, merged)) {
+                RecordNotSaved(errno);
+                offset = 0;
+            }
         } else {
             // The file was started afresh by another node: the caller is added again.
             merged = door.callerRecord;
@@ -568,7 +674,7 @@ int FindPlayerRecord(char* name, PlayerRecord* record, int32_t* offset) {
 void CreditChampion(PuzzleSlot* slot) {
     if (slot == nullptr || !slot->read) return;
     UpperCaseName(slot->champion);
-    LockPlayerFile();
+    if (!LockPlayerFile()) return;
     PlayerFileHeader header;
     int handle = OpenCheckedFile(&header);
     PlayerRecord record;
@@ -589,7 +695,8 @@ void CreditChampion(PuzzleSlot* slot) {
             record.bestPuzzleFails = fails;
             SetText(record.bestPuzzle, sizeof record.bestPuzzle, slot->puzzle);
         }
-        WriteRecordAt(handle, offset, record);
+        if (!WriteRecordAt(handle, offset, record))
+            ReportSaveFailure("The champion's points", kPlayerFile, errno);
     }
     FileClose(handle);
     UnlockPlayerFile();

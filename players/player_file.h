@@ -26,7 +26,8 @@ char* PeekHolderNames(int handle, long end, long* count);
 int32_t PlayerScore(const PlayerRecord& record);
 // Byte 0 of Gibb.LCK around work on the player file; the hold nests. Every
 // read that must not see a record half written by another node takes it.
-void LockPlayerFile();
+// False when byte 0 could not be taken (a lock error): nothing is written.
+bool LockPlayerFile();
 void UnlockPlayerFile();
 void OpenPlayerFile();
 void WriteCallerRecord();

@@ -2,6 +2,7 @@
 // screen, and the entry written when a play starts.
 #include "puzzles/daily_limit.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/line_file.h"
 #include "puzzles/stored_lines.h"
 #include "screens/main_menu.h"
+#include "screens/save_failure.h"
 #include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/output.h"
@@ -74,9 +76,8 @@ int DailyLimitResult(int n, int playsPerDay) {
     char today[16];
     TodayDate(today, sizeof today);
 
-    LockFileByte(kLockToday);
-    int handle = FileOpen(kTodayFile, kFileReadWriteCreate);
-    FileClose(handle);
+    // Without byte 1 the day's plays cannot be counted: no play.
+    if (!LockFileByte(kLockToday)) return kDailyNoMemory;
     long length = 0;
     char* text = FileReadAll(kTodayFile, &length);
     if (text == nullptr && FileExists(kTodayFile)) {
@@ -92,8 +93,14 @@ int DailyLimitResult(int n, int playsPerDay) {
         delete[] text;
         char fresh[24];
         std::snprintf(fresh, sizeof fresh, "%s\r\n", today);
-        FileReplace(kTodayFile, fresh, std::strlen(fresh));
+        bool saved = FileReplace(kTodayFile, fresh, std::strlen(fresh));
+        int error = errno;
         UnlockFileByte(kLockToday);
+        // The day's count could not start: no play goes uncounted.
+        if (!saved) {
+            ReportSaveFailure("Today's plays", kTodayFile, error);
+            return kDailyNoMemory;
+        }
         return kDailyMayPlay;
     }
     int count = 0;
@@ -127,9 +134,11 @@ int CheckDailyLimit(int n, int playsPerDay) {
 void RecordPlay() {
     char entry[48];
     std::snprintf(entry, sizeof entry, "%d\n%s\n", door.currentSlot, door.callerName);
-    LockFileByte(kLockToday);
+    if (!LockFileByte(kLockToday)) return;
     // The day's test made the file; an entry without its date line is not started here.
+    // A line cut short by a full disk is taken back by the append; a whole
+    // one is on the disk before byte 1 is given back.
     if (FileExists(kTodayFile) && !FileAppendShared(kTodayFile, kLockToday, nullptr, entry))
-        LogAppendFailure(kTodayFile);
+        ReportSaveFailure("Today's plays", kTodayFile, errno);
     UnlockFileByte(kLockToday);
 }

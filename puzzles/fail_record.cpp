@@ -2,6 +2,7 @@
 // it after a failed play, and its screen.
 #include "puzzles/fail_record.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "puzzles/puzzle_slot.h"
 #include "puzzles/stored_lines.h"
 #include "screens/main_menu.h"
+#include "screens/save_failure.h"
 #include "screens/screen_table.h"
 #include "state/counters.h"
 #include "state/door_state.h"
@@ -24,8 +26,8 @@ constexpr char kDefaultRecord[] = "No Body\r\n<none>\r\n00/00/00 at 00:00:00\r\n
 constexpr char kRule[] = "---------------------------------------";  // 39
 
 // Byte 2 of Gibb.LCK (nested takes hold it once).
-void LockRecord() {
-    LockFileByte(kLockRecord);
+bool LockRecord() {
+    return LockFileByte(kLockRecord);
 }
 
 void UnlockRecord() {
@@ -36,7 +38,7 @@ void UnlockRecord() {
 
 int ReadFailRecord(FailRecord* record) {
     *record = FailRecord{};
-    LockRecord();
+    if (!LockRecord()) return 0;
     // Read only: the rewrite goes by rename, so another user's file is read as
     // it is; one that cannot be read (or no memory) is not replaced by the
     // default.
@@ -51,7 +53,8 @@ int ReadFailRecord(FailRecord* record) {
         if (crs >= 3 || pass > 0) break;
         // Missing, empty or damaged (fewer than three lines): the default record.
         delete[] text;
-        FileReplace(kRecordFile, kDefaultRecord, sizeof kDefaultRecord - 1);
+        if (!FileReplace(kRecordFile, kDefaultRecord, sizeof kDefaultRecord - 1))
+            ReportSaveFailure("The most-failed puzzle", kRecordFile, errno);
         length = sizeof kDefaultRecord - 1;
         text = new (std::nothrow) char[static_cast<size_t>(length) + 2];
         if (text == nullptr) {
@@ -82,7 +85,7 @@ void FreeFailRecord(FailRecord* record) {
 int UpdateFailRecord(PuzzleSlot* slot) {
     if (slot == nullptr || !slot->read) return 0;
     int32_t failures = CountPlusOne(slot->timesFailed);
-    LockRecord();
+    if (!LockRecord()) return 0;
     FailRecord record;
     int replaced = 0;
     if (ReadFailRecord(&record)) {
@@ -94,7 +97,10 @@ int UpdateFailRecord(PuzzleSlot* slot) {
                 int length =
                     std::snprintf(text, size, "%s\r\n%s\r\n%s\r\n%ld\r\n", slot->champion,
                                   slot->puzzle, slot->enteredAt, static_cast<long>(failures));
-                if (FileReplace(kRecordFile, text, static_cast<size_t>(length))) replaced = 1;
+                if (FileReplace(kRecordFile, text, static_cast<size_t>(length)))
+                    replaced = 1;
+                else
+                    ReportSaveFailure("The most-failed puzzle", kRecordFile, errno);
                 delete[] text;
             }
         }

@@ -2,6 +2,7 @@
 // rewrite, the search by puzzle, and the claim and lock of a slot between nodes.
 #include "puzzles/puzzle_slot.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/line_file.h"
 #include "puzzles/slot_fields.h"
 #include "puzzles/stored_lines.h"
+#include "screens/save_failure.h"
 #include "state/counters.h"
 #include "state/door_state.h"
 
@@ -21,6 +23,13 @@ constexpr int kLockableSlots = kLockSlotInPlay - kLockSlotFile - 1;  // bytes 11
 
 void SlotFileName(int n, char* name, size_t size) {
     std::snprintf(name, size, "champ%d", n);
+}
+
+// A slot file that could not be replaced: it keeps its old lines.
+void SlotNotSaved(const char* name, int error) {
+    char what[24];
+    std::snprintf(what, sizeof what, "Puzzle #%s", name + 5);
+    ReportSaveFailure(what, name, error);
 }
 
 // The text read as a signed 8-bit value: the letter limits are kept in one
@@ -70,7 +79,7 @@ void KeepPuzzle(PuzzleSlot* slot, char* puzzle) {
 char* NewDefaultSlot(const char* name, int lines, long* length) {
     char defaults[192];
     size_t size = DefaultSlotLines(0, lines, defaults, sizeof defaults);
-    FileReplace(name, defaults, size);
+    if (!FileReplace(name, defaults, size)) SlotNotSaved(name, errno);
     char* text = new (std::nothrow) char[size + 2];
     if (text == nullptr) return nullptr;
     std::memcpy(text, defaults, size);
@@ -119,7 +128,7 @@ int ReadSlotFile(int n, PuzzleSlot* slot) {
         length += static_cast<long>(extra);
         text[length] = '\0';
         text[length + 1] = '\0';
-        FileReplace(name, text, static_cast<size_t>(length));
+        if (!FileReplace(name, text, static_cast<size_t>(length))) SlotNotSaved(name, errno);
     } else if (crs != kSlotLines) {
         // Any other count: the defaults.
         delete[] text;
@@ -136,9 +145,10 @@ int ReadSlotFile(int n, PuzzleSlot* slot) {
     return 1;
 }
 
-// Rewrites slot n from `slot`; line 5 is raised when `countFailure`.
-void WriteSlotFile(int n, int lock, bool countFailure, const PuzzleSlot* slot) {
-    if (!slot->read) return;
+// Rewrites slot n from `slot`; line 5 is raised when `countFailure`. False
+// (told and logged) when the file could not be replaced: it keeps its old lines.
+bool WriteSlotFile(int n, int lock, bool countFailure, const PuzzleSlot* slot) {
+    if (!slot->read) return false;
     char timesFailed[24];
     if (countFailure)
         std::snprintf(timesFailed, sizeof timesFailed, "%d",
@@ -158,7 +168,7 @@ void WriteSlotFile(int n, int lock, bool countFailure, const PuzzleSlot* slot) {
     size_t total = 0;
     for (const char* line : lines) total += std::strlen(line) + 2;
     char* out = new (std::nothrow) char[total + 1];
-    if (out == nullptr) return;
+    if (out == nullptr) return false;
     size_t at = 0;
     for (const char* line : lines) {
         size_t length = std::strlen(line);
@@ -169,8 +179,10 @@ void WriteSlotFile(int n, int lock, bool countFailure, const PuzzleSlot* slot) {
     }
     char name[16];
     SlotFileName(n, name, sizeof name);
-    FileReplace(name, out, at);
+    bool replaced = FileReplace(name, out, at);
+    if (!replaced) SlotNotSaved(name, errno);
     delete[] out;
+    return replaced;
 }
 
 bool FailureCounted() {
@@ -200,7 +212,7 @@ char* SlotLineAsRead(int index, char* line) {
 char* ReadSlotAsItStands(int n, int created, const char** lines, int count) {
     char name[16];
     SlotFileName(n, name, sizeof name);
-    LockSlotFile(n);
+    if (!LockSlotFile(n)) return nullptr;
     long length = 0;
     char* text = ReadSlotText(name, created, &length);
     UnlockSlotFile(n);
@@ -221,9 +233,9 @@ char* PeekSlotText(int n, char** lines, int* crs) {
     return text;
 }
 
-void LockSlotFile(int n) {
-    if (n < 1 || n > kLockableSlots) return;
-    LockFileByte(kLockSlotFile + n);
+bool LockSlotFile(int n) {
+    if (n < 1 || n > kLockableSlots) return true;
+    return LockFileByte(kLockSlotFile + n);
 }
 
 void UnlockSlotFile(int n) {
@@ -243,18 +255,22 @@ void SlotLetterLimits(const PuzzleSlot* slot, int* minLetters, int* maxLetters) 
 }
 
 int ReadPuzzleSlot(int n, PuzzleSlot* slot) {
-    LockSlotFile(n);
+    if (!LockSlotFile(n)) {
+        *slot = PuzzleSlot{};
+        return 0;
+    }
     int result = ReadSlotFile(n, slot);
     UnlockSlotFile(n);
     return result;
 }
 
-void WritePuzzleSlot(int lock, PuzzleSlot* slot) {
+bool WritePuzzleSlot(int lock, PuzzleSlot* slot) {
     int n = door.currentSlot;
-    if (n == 0) return;
-    LockSlotFile(n);
-    WriteSlotFile(n, lock, FailureCounted(), slot);
+    if (n == 0) return false;
+    if (!LockSlotFile(n)) return false;
+    bool written = WriteSlotFile(n, lock, FailureCounted(), slot);
     UnlockSlotFile(n);
+    return written;
 }
 
 void SetSlotLine(PuzzleSlot* slot, int line, const char* text) {
@@ -277,7 +293,10 @@ int FindSlotByPuzzle(const char* puzzle) {
 }
 
 int ClaimPuzzleSlot(int n, PuzzleSlot* slot) {
-    LockSlotFile(n);
+    if (!LockSlotFile(n)) {
+        *slot = PuzzleSlot{};
+        return kSlotLocked;
+    }
     if (!ReadSlotFile(n, slot)) {
         UnlockSlotFile(n);
         return kSlotNoMemory;
@@ -300,7 +319,7 @@ int ClaimPuzzleSlot(int n, PuzzleSlot* slot) {
 }
 
 int LockPuzzleSlot(int n, PuzzleSlot* slot) {
-    LockSlotFile(n);
+    if (!LockSlotFile(n)) return kSlotLocked;
     if (!TryLockFileByte(kLockSlotInPlay + n)) {
         UnlockSlotFile(n);
         return kSlotLocked;
@@ -329,12 +348,15 @@ int LockPuzzleSlot(int n, PuzzleSlot* slot) {
     return kSlotPlayable;
 }
 
-void UnlockPuzzleSlot(PuzzleSlot* slot) {
+bool UnlockPuzzleSlot(PuzzleSlot* slot) {
     int n = door.currentSlot;
-    if (n == 0) return;
-    LockSlotFile(n);
-    WriteSlotFile(n, 0, FailureCounted(), slot);
+    if (n == 0) return false;
+    // Without byte 10 + n the file is not written; the in-play byte is still
+    // given back, so the "LOCK" left in the file reads as a stopped node's.
+    bool locked = LockSlotFile(n);
+    bool written = locked && WriteSlotFile(n, 0, FailureCounted(), slot);
     UnlockFileByte(kLockSlotInPlay + n);
-    UnlockSlotFile(n);
+    if (locked) UnlockSlotFile(n);
     door.currentSlot = 0;
+    return written;
 }

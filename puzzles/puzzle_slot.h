@@ -5,7 +5,8 @@
 #include "state/types.h"
 
 int ReadPuzzleSlot(int n, PuzzleSlot* slot);
-void WritePuzzleSlot(int lock, PuzzleSlot* slot);
+// False when the file was not written (a failure told and logged; it keeps its old lines).
+bool WritePuzzleSlot(int lock, PuzzleSlot* slot);
 // Clears the slot back to one never read.
 void FreePuzzleSlot(PuzzleSlot* slot);
 // Sets line `line` (a SlotLine) of a slot to `text`, cut to the line's
@@ -57,8 +58,10 @@ int ClaimPuzzleSlot(int n, PuzzleSlot* slot);
 // `slot` is re-read from the file so the play starts
 // from what the file holds now.
 int LockPuzzleSlot(int n, PuzzleSlot* slot);
-// Does nothing when currentSlot is 0.
-void UnlockPuzzleSlot(PuzzleSlot* slot);
+// Does nothing when currentSlot is 0. False when the file was not rewritten
+// (a failure told and logged): it keeps its old puzzle and champion.
+bool UnlockPuzzleSlot(PuzzleSlot* slot);
 // Byte 10 + n around several operations on slot n's file; the hold nests.
-void LockSlotFile(int n);
+// False on a lock error: nothing is taken, and nothing may be written.
+bool LockSlotFile(int n);
 void UnlockSlotFile(int n);

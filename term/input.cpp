@@ -3,12 +3,15 @@
 #include "term/input.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "comm/serial_port.h"
 #include "leave/leave_door.h"
 #include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/wait.h"
 #include "state/door_state.h"
@@ -64,6 +67,21 @@ struct ClosingLine {
         PutText(lines[i].text, kCentredLine, Look{lines[i].fg, kBlack, 1, lines[i].blink});
     NewLine();
     LeaveDoor(kLeaveEnded);
+}
+
+// A lock that failed (a lock manager gone, say) wrote nothing it guarded;
+// the call ends before anything else is tried without its lock.
+void CheckLockError() {
+    static bool closing = false;  // the leaving itself may wait for keys
+    int error = FileLockError();
+    if (error == 0 || closing) return;
+    closing = true;
+    static const ClosingLine kLines[] = {{"The game's files cannot be locked.", 4, 1},
+                                         {"Returning to BBS, Please wait.", 5, 0}};
+    char line[160];
+    std::snprintf(line, sizeof line, "\t\t\tLocking Gibb.LCK failed (%s): call ended.\n",
+                  std::strerror(error));
+    CloseCall(line, kLines, 2);
 }
 
 void CheckTimeLimit(float left) {
@@ -151,6 +169,7 @@ int GetKey(int wait) {
     int idleLevel = 0;
     for (;;) {
         CarrierCheck();
+        CheckLockError();
         float left = UpdateTimeLeft();
         CheckTimeLimit(left);
         CheckIdle(&idleLevel);

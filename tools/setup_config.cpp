@@ -148,7 +148,8 @@ int ReadRecord(const char* path, DoorConfig* config) {
 }
 
 int WriteRecord(const char* path, const DoorConfig& config) {
-    if (!FileReplace(path, &config, sizeof config)) return Fail("%s: cannot be written", path);
+    if (!FileReplace(path, &config, sizeof config))
+        return Fail("%s: cannot be written (%s)", path, std::strerror(errno));
     return 0;
 }
 

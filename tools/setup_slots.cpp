@@ -167,14 +167,24 @@ int ShowSlot(int n) {
 }
 
 // Writes slot n from `slot` as a play's rewrite does, counting no failure.
-void WriteSlot(int n, PuzzleSlot* slot) {
+// False (errno set) when it could not be written.
+bool WriteSlot(int n, PuzzleSlot* slot) {
     uint8_t currentSlot = door.currentSlot;
     uint8_t missCount = door.missCount;
     door.currentSlot = static_cast<uint8_t>(n);
     door.missCount = 0;
-    WritePuzzleSlot(std::strcmp(slot->lock, "LOCK") == 0 ? 1 : 0, slot);
+    bool written = WritePuzzleSlot(std::strcmp(slot->lock, "LOCK") == 0 ? 1 : 0, slot);
+    int error = errno;
     door.currentSlot = currentSlot;
     door.missCount = missCount;
+    errno = error;
+    return written;
+}
+
+// Byte locks that fail (see the door's start-up check): nothing is written.
+int LockFailed(int n) {
+    return Fail("slot %d: Gibb.LCK cannot be locked (%s); nothing written", n,
+                std::strerror(FileLockError()));
 }
 
 int SetSlot(int n, int argc, char** argv) {
@@ -183,9 +193,13 @@ int SetSlot(int n, int argc, char** argv) {
     for (int i = 0; i < argc; i++)
         if (CheckSetting(argv[i], values, given) != 0) return 1;
 
-    LockSlotFile(n);
+    if (!LockSlotFile(n)) return LockFailed(n);
     int result = 0;
     if (FileByteHeldElsewhere(kLockSlotInPlay + n)) {
+        if (FileLockError() != 0) {
+            UnlockSlotFile(n);
+            return LockFailed(n);
+        }
         result = Fail("slot %d is being played on another node; try again when it is free", n);
     } else {
         PuzzleSlot slot;
@@ -203,7 +217,8 @@ int SetSlot(int n, int argc, char** argv) {
             else if (given[kPuzzleLine] && values[kPuzzleLine] != "<none>" && length > high)
                 result = Fail("puzzle: %ld letters, above the slot's puzzleMaxLetters (%ld)",
                               length, high);
-            if (result == 0) WriteSlot(n, &slot);
+            if (result == 0 && !WriteSlot(n, &slot))
+                result = Fail("slot %d: cannot be written (%s)", n, std::strerror(errno));
             FreePuzzleSlot(&slot);
         }
     }
@@ -212,10 +227,14 @@ int SetSlot(int n, int argc, char** argv) {
 }
 
 int UnlockSlot(int n) {
-    LockSlotFile(n);
+    if (!LockSlotFile(n)) return LockFailed(n);
     int result = 0;
     std::string lines[kSlotLines];
     if (FileByteHeldElsewhere(kLockSlotInPlay + n)) {
+        if (FileLockError() != 0) {
+            UnlockSlotFile(n);
+            return LockFailed(n);
+        }
         result = Fail("slot %d is being played on another node; its lock is not stale", n);
     } else if (PeekSlotFile(n, lines) != kSlotLines || lines[kLockLine] != "LOCK") {
         std::printf("slot %d is not locked\n", n);
@@ -225,9 +244,13 @@ int UnlockSlot(int n) {
             result = Fail("slot %d: not enough memory to read it", n);
         } else {
             slot.lock[0] = '\0';
-            WriteSlot(n, &slot);
+            bool written = WriteSlot(n, &slot);
+            int error = errno;
             FreePuzzleSlot(&slot);
-            std::printf("slot %d unlocked\n", n);
+            if (written)
+                std::printf("slot %d unlocked\n", n);
+            else
+                result = Fail("slot %d: cannot be written (%s)", n, std::strerror(error));
         }
     }
     UnlockSlotFile(n);
@@ -285,9 +308,13 @@ int PickSeedPuzzle(const PuzzleSlot& slot, const std::vector<std::string>& puzzl
 
 // Seeds slot n. 0 done or left alone as it should be, 1 refused.
 int SeedSlot(int n, bool named, bool replace, std::mt19937* random) {
-    LockSlotFile(n);
+    if (!LockSlotFile(n)) return LockFailed(n);
     int result = 0;
     if (FileByteHeldElsewhere(kLockSlotInPlay + n)) {
+        if (FileLockError() != 0) {
+            UnlockSlotFile(n);
+            return LockFailed(n);
+        }
         result = Fail("slot %d is being played on another node; it is left as it is", n);
     } else {
         PuzzleSlot slot;
@@ -320,10 +347,13 @@ int SeedSlot(int n, bool named, bool replace, std::mt19937* random) {
                 SetSlotLine(&slot, kChampionLine, kSeedChampions[(n - 1) % kSeedChampionCount]);
                 SetSlotLine(&slot, kTimesFailedLine, "0");
                 SetSlotLine(&slot, kTopicLine, seed.topic);
-                WriteSlot(n, &slot);
-                // The answer stays hidden: the sysop may want to play it.
-                std::printf("slot %d: a puzzle of %d letters on %s\n", n, LettersOf(seed.puzzle),
-                            seed.topic);
+                if (!WriteSlot(n, &slot)) {
+                    result = Fail("slot %d: cannot be written (%s)", n, std::strerror(errno));
+                } else {
+                    // The answer stays hidden: the sysop may want to play it.
+                    std::printf("slot %d: a puzzle of %d letters on %s\n", n,
+                                LettersOf(seed.puzzle), seed.topic);
+                }
             }
         }
         FreePuzzleSlot(&slot);

@@ -103,8 +103,9 @@ TEST_F(ActivityLogTest, FailedAppendsToSharedFilesAreLogged) {
     RecordPlay();
     CloseLogFiles();
     std::string log = ReadBytes("calls.log");
-    for (const char* name : {"puzzles.log", "today.usr"})
-        EXPECT_NE(log.find(std::string("\t\t\tCould not add to ") + name + ": Is a directory\r\n"),
+    // The play's entry is a save the caller is told of too.
+    for (const char* line : {"Could not add to puzzles.log", "Could not write today.usr"})
+        EXPECT_NE(log.find(std::string("\t\t\t") + line + ": Is a directory\r\n"),
                   std::string::npos)
             << log;
 }

@@ -597,7 +597,7 @@ TEST(LeagueSnapshot, WithoutALeagueTheResetKeepsNothing) {
     ResetDoorState();
     door.config.puzzleCount = 25;
     Today now = Now();
-    WriteBytes("Gibb.USR", fixtures::PlayerFileHead(0, 60, now.month % 12 + 1) +
+    WriteBytes("Gibb.USR", fixtures::PlayerFileHead(0, 60, (now.month + 10) % 12 + 1) +
                                fixtures::Bytes(fixtures::NewPlayer("ALICE")));
     std::strcpy(door.callerName, "CAROL");
     OpenPlayerFile();
