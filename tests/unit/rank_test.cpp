@@ -2,7 +2,6 @@
 // ranking read from Gibb.USR, on small player files in a temporary directory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,20 +23,20 @@
 
 namespace {
 
-// Waits (up to two seconds) until the kernel's lock table shows a request
-// blocked on the file `fd` is open on: the positive sign that a reader is
-// waiting for the lock rather than merely not yet started.
-bool SomeoneWaitsForLockOn(int fd) {
-    struct stat file {};
-    if (fstat(fd, &file) != 0) return false;
-    char inode[32];
-    std::snprintf(inode, sizeof inode, ":%lu ", static_cast<unsigned long>(file.st_ino));
+// Waits (up to two seconds) until thread `tid` of this process sleeps: the
+// positive sign that a reader waits for a lock between its tries rather
+// than merely not having started; false once it has ended.
+bool ThreadSleeps(const std::atomic<pid_t>& tid) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     do {
-        std::ifstream locks("/proc/locks");
-        for (std::string line; std::getline(locks, line);)
-            if (line.find("-> ") != std::string::npos && line.find(inode) != std::string::npos)
+        if (tid.load() != 0) {
+            std::ifstream stat("/proc/self/task/" + std::to_string(tid.load()) + "/stat");
+            std::string line;
+            if (!std::getline(stat, line)) return false;
+            size_t paren = line.rfind(')');
+            if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'S')
                 return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } while (std::chrono::steady_clock::now() < until);
     return false;
@@ -201,10 +200,14 @@ TEST_F(RankTest, LoadRankingWaitsForAWriterOnAnotherNode) {
     ASSERT_GE(handle, 0);
     std::vector<RankEntry> ranking(10);
     std::atomic<int32_t> count{-1};
-    std::thread reader([&] { count = LoadRanking(handle, ranking.data(), 10); });
+    std::atomic<pid_t> readerTid{0};
+    std::thread reader([&] {
+        readerTid = gettid();
+        count = LoadRanking(handle, ranking.data(), 10);
+    });
     // The writer is half way: the header and part of a record.
     WritePlayerFile({}, 60, std::string(50, 'X'));
-    EXPECT_TRUE(SomeoneWaitsForLockOn(lock));
+    EXPECT_TRUE(ThreadSleeps(readerTid));
     EXPECT_EQ(count.load(), -1) << "read while another node held the player file";
     WritePlayerFile({{"A", 1}, {"B", 3}, {"C", 2}});
     byte0.l_type = F_UNLCK;
