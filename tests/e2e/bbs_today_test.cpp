@@ -295,21 +295,32 @@ TEST_P(TelnetLine, BehindATcpSocket) {
             ++count;
         return count;
     };
-    size_t before = menus();
-    door_.SendKeys(kCaller, naws + ttype + "\xFF\xF1\xFF\xF6"s);
-    usleep(500000);
-    EXPECT_EQ(menus(), before) << "protocol alone redrew the menu";
+    // The protocol goes just before the first Enter: read in order, any
+    // redraw of its own would come before Enter's.
+    std::string protocol = naws + ttype + "\xFF\xF1\xFF\xF6"s;
     for (const std::string& enter : {"\r\0"s, "\r\n"s}) {
-        before = menus();
-        door_.SendKeys(kCaller, enter);
+        size_t before = menus();
+        door_.SendKeys(kCaller, protocol + enter);
         for (int waited = 0; waited < 3000 && menus() == before; waited += 10) usleep(10000);
         door_.WaitQuiet(kCaller, 500);
-        EXPECT_EQ(menus(), before + 1) << "one Enter, one redraw";
+        EXPECT_EQ(menus(), before + 1) << "one Enter, one redraw; protocol alone redrew nothing";
+        protocol.clear();
     }
     // During a play: no letter of the window size or terminal type is a guess.
     StartPlay();
-    door_.SendKeys(kCaller, naws + ttype);
-    usleep(500000);
+    // Enter behind them redraws the play: once it has, they were read.
+    auto guessPrompts = [&] {
+        std::string raw = door_.RawOutput(kCaller);
+        size_t count = 0;
+        for (size_t at = 0; (at = raw.find("Guess Letter:", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    };
+    size_t prompts = guessPrompts();
+    door_.SendKeys(kCaller, naws + ttype + "\r");
+    for (int waited = 0; waited < 3000 && guessPrompts() == prompts; waited += 10) usleep(10000);
+    ASSERT_GT(guessPrompts(), prompts) << Screen();
+    door_.WaitQuiet(kCaller);  // the board follows the prompt
     EXPECT_TRUE(door_.WaitForText(kCaller, "\"------ -----\"")) << Screen();
     // A literal 255 from the caller is IAC IAC; it is no letter either.
     Press(

@@ -817,11 +817,12 @@ TEST_F(Endings, TextTitleWaitsForEnterAlone) {
     EXPECT_NE(screen.find("\xDB\xDB\xDB\xDB\xDB \xDB\xDB\xDB\xDB\xDB"), std::string::npos)
         << screen;
     EXPECT_NE(screen.find(std::string(35, '-')), std::string::npos) << screen;
-    door_->SendKeys(kCaller, "x 3q\x1b\x08");
-    usleep(500000);
-    EXPECT_EQ(CallerScreen(), screen);
-    door_->SendKeys(kCaller, "\r");
+    // Other keys, then Enter: the statistics that Enter brings are the sign
+    // that the keys before it were read, and nothing came before them.
+    const size_t before = door_->RawOutput(kCaller).size();
+    door_->SendKeys(kCaller, "x 3q\x1b\x08\r");
     EXPECT_TRUE(door_->WaitForText(kCaller, "Name: BOB SMITH")) << CallerScreen();
+    EXPECT_EQ(door_->RawOutput(kCaller).substr(before, 1), "\x0c") << "the keys drew nothing";
     // A plain-text caller's terminal gets the colour reset on leaving too.
     door_->SendKey(kConsole, Key::F8);
     EXPECT_EQ(door_->WaitExit(), 0);
