@@ -673,7 +673,6 @@ TEST_F(Core, AddedTimeRingsTheWarningsAgainAndLeftIsRefusedAtAMinute) {
     // Left is refused now (taken, it would end the call at once); Right gives
     // a minute and clears the warnings, so both bells ring again.
     door_.SendKey(kConsole, Key::Left);
-    usleep(100000);
     door_.SendKey(kConsole, Key::Right);
     EXPECT_EQ(door_.WaitExit(20000), 0);
     EXPECT_EQ(Count(door_.Out(), "\x07"), 3u);

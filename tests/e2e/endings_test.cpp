@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -899,6 +900,15 @@ class SlowLine {
     void Send(const std::string& bytes) {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
+    // Waits (up to two seconds) until the door has read all that was sent.
+    bool Taken() {
+        for (int waited = 0; waited < 2000; waited++) {
+            int queued = -1;
+            if (ioctl(slave_, FIONREAD, &queued) == 0 && queued == 0) return true;
+            usleep(1000);
+        }
+        return false;
+    }
     const std::string& Received() const {
         return received_;
     }
@@ -938,7 +948,7 @@ TEST_F(Endings, AnsiTitleSpaceFromTheCallerSkipsTheRestOfThePicture) {
     ASSERT_NE(out.find("\x1b[3;8H"), std::string::npos) << out;
     ASSERT_EQ(out.find("\x1b[22;8H"), std::string::npos) << "the picture is out already";
     line.Send(" ");
-    usleep(200000);
+    ASSERT_TRUE(line.Taken());
     for (int i = 0; i < 250 && door_->Out().find("\x1b[19;50H") == std::string::npos; i++) {
         line.Drain();
         usleep(20000);
