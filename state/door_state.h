@@ -14,7 +14,7 @@ struct DoorState {
     char callerName[26];  // his name, upper case, NUL-terminated; players/ matches on it
     char speedText[8];    // his speed as the log and status line show it ("2400", "Local")
     uint16_t portSpeed;   // the line's speed in bit/s for comm/, 1152 standing for 115200
-    float minutesLeft;    // minutes he had when the door started; the sysop's keys change it
+    float minutesLeft;    // minutes he had when the door started (time keys move startTime)
     int16_t comPort;      // COM port number, 0 for a local call (comm/ may set 0 on open)
     // The node number the drop file gives (0: none), for the sysop's tools.
     int16_t nodeNumber;
@@ -29,6 +29,8 @@ struct DoorState {
     // Ask the caller's terminal for its character set at the start (/DETECT,
     // or /TELNET); /UTF8 sets it outright.
     uint8_t detectTerminal;
+    // 1: the line speaks UTF-8, each code page 437 byte sent as its character;
+    // main/ (/UTF8) or term/terminal_detect sets it.
     uint8_t utf8Line;
 
     // ---- Start-up (main/) and the caller's choices.
@@ -43,23 +45,23 @@ struct DoorState {
     uint8_t halfWidth;
 
     // ---- Activity log and capture file (log/): descriptors, -1 when closed.
-    int logHandle;
+    int logHandle;      // the activity log (logPath)
     int captureHandle;  // "OUT." under /TEST
 
     // ---- Local screen (term/local_screen).
     uint8_t* videoMemory;  // the 80x25 cells (character, attribute), set up by main/
-    uint8_t localFg;       // the console's current colours, 0-15 and 0-7
-    uint8_t localBg;
+    uint8_t localFg;       // the console's current foreground, 0-15
+    uint8_t localBg;       // and background, 0-7
     uint8_t localBlink;    // 1: text written now blinks
     uint8_t textAttr;      // the attribute byte made of the three above
     uint8_t videoPage;     // always page 0
     int16_t lastLocalRow;  // the last row text scrolls in (22 above the status line, 24)
 
     // ---- Output (term/output): the colours last sent to the caller (255 = none yet).
-    uint8_t sentFg;
-    uint8_t sentBg;
-    uint8_t sentBold;
-    uint8_t sentBlink;
+    uint8_t sentFg;     // foreground, 0-15
+    uint8_t sentBg;     // background, 0-7
+    uint8_t sentBold;   // 1: bold (the bright colours) on
+    uint8_t sentBlink;  // 1: blink on
     // 0 normal, 1 a skippable sequence runs, 2 the caller skipped it; the
     // line's reader thread sets 2, so it is atomic.
     std::atomic<uint8_t> outputSkip;
