@@ -248,8 +248,18 @@ TEST_F(Line, FossilTransmitTimeOutsEndWithStatusFive) {
     StartCaller("GR", {"useFossil=1", "logPath=gb53.log"}, options);
     PassStartScreens();
     door_.SendKeys(kCaller, "\x13");
-    for (int i = 0; i < 6; ++i) {  // menus to send (the menu flushes input before each)
-        usleep(200000);
+    // Menus to send: the menu flushes input before its prompt, so each Enter
+    // goes once the prompt behind that flush is out.
+    auto prompts = [&] {
+        std::string out = door_.Out();
+        size_t count = 0;
+        for (size_t at = 0; (at = out.find("Enter Choice:", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    };
+    for (size_t i = 1; i <= 6 && door_.Running(); ++i) {
+        for (int waited = 0; waited < 5000 && prompts() < i && door_.Running(); waited += 5)
+            usleep(5000);
         door_.SendKeys(kCaller, "\r");
     }
     EXPECT_EQ(door_.WaitExit(20000), 5) << door_.ReadFile("gb53.log") << door_.ScreenText(kConsole);
