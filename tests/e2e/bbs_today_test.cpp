@@ -288,13 +288,14 @@ TEST_P(TelnetLine, BehindATcpSocket) {
     // At the menu: protocol changes nothing; CR NUL and CR LF redraw it once each.
     const std::string naws = "\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s;
     const std::string ttype = "\xFF\xFA\x18\x00XTERM\xFF\xF0"s;
-    auto menus = [&] {
+    // How often the caller has been sent `text` so far.
+    auto timesSent = [&](const char* text) {
         std::string raw = door_.RawOutput(kCaller);
         size_t count = 0;
-        for (size_t at = 0; (at = raw.find("Enter Choice:", at)) != std::string::npos; ++at)
-            ++count;
+        for (size_t at = 0; (at = raw.find(text, at)) != std::string::npos; ++at) ++count;
         return count;
     };
+    auto menus = [&] { return timesSent("Enter Choice:"); };
     // The protocol goes just before the first Enter: read in order, any
     // redraw of its own would come before Enter's.
     std::string protocol = naws + ttype + "\xFF\xF1\xFF\xF6"s;
@@ -309,13 +310,7 @@ TEST_P(TelnetLine, BehindATcpSocket) {
     // During a play: no letter of the window size or terminal type is a guess.
     StartPlay();
     // Enter behind them redraws the play: once it has, they were read.
-    auto guessPrompts = [&] {
-        std::string raw = door_.RawOutput(kCaller);
-        size_t count = 0;
-        for (size_t at = 0; (at = raw.find("Guess Letter:", at)) != std::string::npos; ++at)
-            ++count;
-        return count;
-    };
+    auto guessPrompts = [&] { return timesSent("Guess Letter:"); };
     size_t prompts = guessPrompts();
     door_.SendKeys(kCaller, naws + ttype + "\r");
     for (int waited = 0; waited < 3000 && guessPrompts() == prompts; waited += 10) usleep(10000);
