@@ -8,7 +8,6 @@
 #include <new>
 
 #include "dropfile/drop_readers.h"
-#include "log/activity_log.h"
 #include "platform/files.h"
 #include "state/door_state.h"
 
@@ -99,14 +98,15 @@ int ReadDropFile(StartFailure* failure) {
     if (handle < 0) {
         // Only a regular file is read (a FIFO would hold the node, a device
         // would be read for ever): the log says what stands at the path.
+        // Logged after the start-up error's own lines, in its block.
         const char* kind = FileKindOf(path);
-        if (std::strcmp(kind, "missing") != 0 && std::strcmp(kind, "a file") != 0) {
-            char line[sizeof path + 64];
+        static char line[sizeof path + 64];
+        bool odd = std::strcmp(kind, "missing") != 0 && std::strcmp(kind, "a file") != 0;
+        if (odd)
             std::snprintf(line, sizeof line, "\t\t\tDoor info file %s is %s, not a file.\n", path,
                           kind);
-            LogBeforeStart(line);
-        }
-        return Fails(failure, "Unable To Find Door Info File!", "Please Check Setup");
+        return Fails(failure, "Unable To Find Door Info File!", "Please Check Setup",
+                     odd ? line : nullptr);
     }
 
     const DropFileType* type = FindDropFileType(door.config.bbsType);
