@@ -25,7 +25,7 @@
 #include "puzzles/daily_limit.h"
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
-#include "store_fixture.h"
+#include "tests/unit/store_fixture.h"
 #include "tests/two_clients_mount.h"
 
 using store_test::ReadBytes;
