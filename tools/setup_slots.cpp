@@ -187,56 +187,56 @@ int LockFailed(int n) {
                 std::strerror(FileLockError()));
 }
 
+// Takes slot n's file for a change: true with its lock held and no node
+// playing the slot; otherwise false with nothing held and *result the
+// refusal, told (`inPlay` says what the sysop may do).
+bool TakeIdleSlot(int n, const char* inPlay, int* result) {
+    if (!LockSlotFile(n)) {
+        *result = LockFailed(n);
+        return false;
+    }
+    if (!FileByteHeldElsewhere(kLockSlotInPlay + n)) return true;
+    *result = FileLockError() != 0 ? LockFailed(n)
+                                   : Fail("slot %d is being played on another node; %s", n, inPlay);
+    UnlockSlotFile(n);
+    return false;
+}
+
 int SetSlot(int n, int argc, char** argv) {
     std::string values[kSlotLines];
     bool given[kSlotLines] = {};
     for (int i = 0; i < argc; i++)
         if (CheckSetting(argv[i], values, given) != 0) return 1;
 
-    if (!LockSlotFile(n)) return LockFailed(n);
     int result = 0;
-    if (FileByteHeldElsewhere(kLockSlotInPlay + n)) {
-        if (FileLockError() != 0) {
-            UnlockSlotFile(n);
-            return LockFailed(n);
-        }
-        result = Fail("slot %d is being played on another node; try again when it is free", n);
+    if (!TakeIdleSlot(n, "try again when it is free", &result)) return result;
+    PuzzleSlot slot;
+    if (!ReadPuzzleSlot(n, &slot)) {
+        result = Fail("slot %d: not enough memory to read it", n);
     } else {
-        PuzzleSlot slot;
-        if (!ReadPuzzleSlot(n, &slot)) {
-            result = Fail("slot %d: not enough memory to read it", n);
-        } else {
-            for (int i = 0; i < kSlotLines; i++)
-                if (given[i]) SetSlotLine(&slot, i, values[i].c_str());
-            long low = std::strtol(slot.puzzleMinLetters, nullptr, 10);
-            long high = std::strtol(slot.puzzleMaxLetters, nullptr, 10);
-            long length = static_cast<long>(std::strlen(slot.puzzle));
-            if ((given[kMinLettersLine] || given[kMaxLettersLine]) && high <= low)
-                result =
-                    Fail("puzzleMaxLetters (%ld) must be above puzzleMinLetters (%ld)", high, low);
-            else if (given[kPuzzleLine] && values[kPuzzleLine] != "<none>" && length > high)
-                result = Fail("puzzle: %ld letters, above the slot's puzzleMaxLetters (%ld)",
-                              length, high);
-            if (result == 0 && !WriteSlot(n, &slot))
-                result = Fail("slot %d: cannot be written (%s)", n, std::strerror(errno));
-            FreePuzzleSlot(&slot);
-        }
+        for (int i = 0; i < kSlotLines; i++)
+            if (given[i]) SetSlotLine(&slot, i, values[i].c_str());
+        long low = std::strtol(slot.puzzleMinLetters, nullptr, 10);
+        long high = std::strtol(slot.puzzleMaxLetters, nullptr, 10);
+        long length = static_cast<long>(std::strlen(slot.puzzle));
+        if ((given[kMinLettersLine] || given[kMaxLettersLine]) && high <= low)
+            result = Fail("puzzleMaxLetters (%ld) must be above puzzleMinLetters (%ld)", high, low);
+        else if (given[kPuzzleLine] && values[kPuzzleLine] != "<none>" && length > high)
+            result =
+                Fail("puzzle: %ld letters, above the slot's puzzleMaxLetters (%ld)", length, high);
+        if (result == 0 && !WriteSlot(n, &slot))
+            result = Fail("slot %d: cannot be written (%s)", n, std::strerror(errno));
+        FreePuzzleSlot(&slot);
     }
     UnlockSlotFile(n);
     return result;
 }
 
 int UnlockSlot(int n) {
-    if (!LockSlotFile(n)) return LockFailed(n);
     int result = 0;
+    if (!TakeIdleSlot(n, "its lock is not stale", &result)) return result;
     std::string lines[kSlotLines];
-    if (FileByteHeldElsewhere(kLockSlotInPlay + n)) {
-        if (FileLockError() != 0) {
-            UnlockSlotFile(n);
-            return LockFailed(n);
-        }
-        result = Fail("slot %d is being played on another node; its lock is not stale", n);
-    } else if (PeekSlotFile(n, lines) != kSlotLines || lines[kLockLine] != "LOCK") {
+    if (PeekSlotFile(n, lines) != kSlotLines || lines[kLockLine] != "LOCK") {
         std::printf("slot %d is not locked\n", n);
     } else {
         PuzzleSlot slot;
@@ -308,56 +308,48 @@ int PickSeedPuzzle(const PuzzleSlot& slot, const std::vector<std::string>& puzzl
 
 // Seeds slot n. 0 done or left alone as it should be, 1 refused.
 int SeedSlot(int n, bool named, bool replace, std::mt19937* random) {
-    if (!LockSlotFile(n)) return LockFailed(n);
     int result = 0;
-    if (FileByteHeldElsewhere(kLockSlotInPlay + n)) {
-        if (FileLockError() != 0) {
-            UnlockSlotFile(n);
-            return LockFailed(n);
-        }
-        result = Fail("slot %d is being played on another node; it is left as it is", n);
+    if (!TakeIdleSlot(n, "it is left as it is", &result)) return result;
+    PuzzleSlot slot;
+    if (!ReadPuzzleSlot(n, &slot)) {
+        result = Fail("slot %d: its file cannot be read", n);
+    } else if (std::strcmp(slot.puzzle, "<none>") != 0 && !replace) {
+        if (named)
+            result = Fail("slot %d holds a puzzle; give --replace to replace it", n);
+        else
+            std::printf("slot %d keeps its puzzle\n", n);
     } else {
-        PuzzleSlot slot;
-        if (!ReadPuzzleSlot(n, &slot)) {
-            result = Fail("slot %d: its file cannot be read", n);
-        } else if (std::strcmp(slot.puzzle, "<none>") != 0 && !replace) {
-            if (named)
-                result = Fail("slot %d holds a puzzle; give --replace to replace it", n);
-            else
-                std::printf("slot %d keeps its puzzle\n", n);
+        std::vector<std::string> puzzles;
+        std::vector<std::string> topics;
+        PuzzlesInUse(&puzzles, &topics);
+        int pick = PickSeedPuzzle(slot, puzzles, topics, random);
+        if (pick < 0) {
+            int minLetters, maxLetters;
+            SlotLetterLimits(&slot, &minLetters, &maxLetters);
+            result = Fail("slot %d: no built-in puzzle of %d to %d characters is left", n,
+                          minLetters, maxLetters);
         } else {
-            std::vector<std::string> puzzles;
-            std::vector<std::string> topics;
-            PuzzlesInUse(&puzzles, &topics);
-            int pick = PickSeedPuzzle(slot, puzzles, topics, random);
-            if (pick < 0) {
-                int minLetters, maxLetters;
-                SlotLetterLimits(&slot, &minLetters, &maxLetters);
-                result = Fail("slot %d: no built-in puzzle of %d to %d characters is left", n,
-                              minLetters, maxLetters);
+            const SeedPuzzle& seed = kSeedPuzzles[pick];
+            char enteredAt[32];
+            FormatLocalTime(enteredAt, sizeof enteredAt, "%m/%d/%y at %H:%M:%S", NowSeconds());
+            char lastPuzzle[SlotLineRoom(kPuzzleLine)];
+            std::snprintf(lastPuzzle, sizeof lastPuzzle, "%s", slot.puzzle);
+            SetSlotLine(&slot, kLastPuzzleLine, lastPuzzle);
+            SetSlotLine(&slot, kEnteredAtLine, enteredAt);
+            SetSlotLine(&slot, kPuzzleLine, seed.puzzle);
+            SetSlotLine(&slot, kChampionLine, kSeedChampions[(n - 1) % kSeedChampionCount]);
+            SetSlotLine(&slot, kTimesFailedLine, "0");
+            SetSlotLine(&slot, kTopicLine, seed.topic);
+            if (!WriteSlot(n, &slot)) {
+                result = Fail("slot %d: cannot be written (%s)", n, std::strerror(errno));
             } else {
-                const SeedPuzzle& seed = kSeedPuzzles[pick];
-                char enteredAt[32];
-                FormatLocalTime(enteredAt, sizeof enteredAt, "%m/%d/%y at %H:%M:%S", NowSeconds());
-                char lastPuzzle[SlotLineRoom(kPuzzleLine)];
-                std::snprintf(lastPuzzle, sizeof lastPuzzle, "%s", slot.puzzle);
-                SetSlotLine(&slot, kLastPuzzleLine, lastPuzzle);
-                SetSlotLine(&slot, kEnteredAtLine, enteredAt);
-                SetSlotLine(&slot, kPuzzleLine, seed.puzzle);
-                SetSlotLine(&slot, kChampionLine, kSeedChampions[(n - 1) % kSeedChampionCount]);
-                SetSlotLine(&slot, kTimesFailedLine, "0");
-                SetSlotLine(&slot, kTopicLine, seed.topic);
-                if (!WriteSlot(n, &slot)) {
-                    result = Fail("slot %d: cannot be written (%s)", n, std::strerror(errno));
-                } else {
-                    // The answer stays hidden: the sysop may want to play it.
-                    std::printf("slot %d: a puzzle of %d letters on %s\n", n,
-                                LettersOf(seed.puzzle), seed.topic);
-                }
+                // The answer stays hidden: the sysop may want to play it.
+                std::printf("slot %d: a puzzle of %d letters on %s\n", n, LettersOf(seed.puzzle),
+                            seed.topic);
             }
         }
-        FreePuzzleSlot(&slot);
     }
+    FreePuzzleSlot(&slot);
     UnlockSlotFile(n);
     return result;
 }
