@@ -79,6 +79,8 @@ TEST_F(VirtualClock, WaitEndsAtTheNextSecondADeadlineOrTheLine) {
 
 // On the real clock the wait does sleep, for its deadline and no longer.
 TEST(Clock, RealWaitSleepsUntilItsDeadline) {
+    // The wait ends at the next whole second too: begin well before one.
+    while (MillisToNextSecond() < 100) usleep(1000);
     int64_t start = MonotonicMillis();
     WaitForInput(start + 30);
     int64_t waited = MonotonicMillis() - start;
