@@ -157,7 +157,8 @@ void UartSendText(int index, const char* text, size_t length) {
         if (HangupSignalled()) return;  // CarrierCheck ends the call
         int64_t now = MonotonicMillis();
         bool overdue = stuckSince >= 0 && now - stuckSince >= kClearToSendWaitMs;
-        if (stuckSince >= 0 && now - stuckSince >= kStuckAtLimitMs && LineCallLimitsReached()) return;
+        if (stuckSince >= 0 && now - stuckSince >= kStuckAtLimitMs && LineCallLimitsReached())
+            return;
         if (!SerialClearToSend() && !overdue) {
             if (stuckSince < 0) stuckSince = now;
             SerialWaitNews(50);

@@ -71,10 +71,10 @@ int FileCreateNew(const char* path);
 char* FileReadRegular(const char* path, long most, long* length);
 // Appends `text` to a file all nodes share (log, puzzle log, refused words),
 // "\n" written as CR LF, `header` first when the file is empty (may be null).
-// Under Gibb.LCK byte `byte` (none when it is negative) the file is opened, written at the length fstat
-// gives, flushed to the disk and closed: nodes on other machines, whose
-// O_APPEND would land at a size their own cache keeps, never overlap. Created
-// when missing. False (errno set) when any step fails.
+// Under Gibb.LCK byte `byte` (none when it is negative) the file is opened, written at the length
+// fstat gives, flushed to the disk and closed: nodes on other machines, whose O_APPEND would land
+// at a size their own cache keeps, never overlap. Created when missing. False (errno set) when any
+// step fails.
 bool FileAppendShared(const char* path, int byte, const char* header, const char* text);
 
 // The path as given when it exists; otherwise each component matched without

@@ -25,8 +25,8 @@
 #include "puzzles/daily_limit.h"
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
-#include "tests/unit/store_fixture.h"
 #include "tests/two_clients_mount.h"
+#include "tests/unit/store_fixture.h"
 
 using store_test::ReadBytes;
 using store_test::WriteBytes;

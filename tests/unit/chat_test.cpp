@@ -123,7 +123,8 @@ TEST_F(ChatTest, SeventyThreeLettersMoveSeventyFourDoNot) {
         Type(std::string(c.blanks, ' ') + std::string(c.letters, 'w'));
         EXPECT_EQ(Row(), 6);
         if (c.moved) {
-            EXPECT_EQ(RowText(6, 0, c.letters + 1), std::string(">") + std::string(c.letters, 'w') + " ");
+            EXPECT_EQ(RowText(6, 0, c.letters + 1),
+                      std::string(">") + std::string(c.letters, 'w') + " ");
             EXPECT_EQ(RowText(5, 0, 79), ">" + std::string(79, ' '));
         } else {
             EXPECT_EQ(RowText(6, 0, 1), "> ");
