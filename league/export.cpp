@@ -116,17 +116,8 @@ LeaguePacket Header(const LeagueConfig& config) {
 
 }  // namespace
 
-static int ExportLeagueMonthsLocked() {
-    LeagueConfig config;
+static int ExportLeagueMonthsLocked(const LeagueConfig& config) {
     std::string error;
-    if (!LoadLeagueConfig(&config, &error)) {
-        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
-        return 1;
-    }
-    if (!MakeLeagueFolders()) {
-        std::fprintf(stderr, "gb53setup: the folder %s cannot be made\n", kLeagueFolder);
-        return 1;
-    }
     bool failed = false;
     // The months the monthly reset kept, not sent yet.
     for (const EndedMonth& ended : EndedMonths()) {
@@ -165,5 +156,5 @@ static int ExportLeagueMonthsLocked() {
 }
 
 int ExportLeagueMonths() {
-    return WithLeagueLock(ExportLeagueMonthsLocked);
+    return RunLeagueJob(ExportLeagueMonthsLocked, false);
 }

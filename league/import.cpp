@@ -10,17 +10,8 @@
 #include "league/standings.h"
 #include "platform/files.h"
 
-static int ImportStandingsLocked() {
-    LeagueConfig config;
+static int ImportStandingsLocked(const LeagueConfig& config) {
     std::string error;
-    if (!LoadLeagueConfig(&config, &error)) {
-        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
-        return 1;
-    }
-    if (!MakeLeagueFolders()) {
-        std::fprintf(stderr, "gb53setup: the folder %s cannot be made\n", kLeagueFolder);
-        return 1;
-    }
     SweepInsecureInbound(config);
     LeaguePacket installed;
     bool have = LoadStandings(&installed, &error);
@@ -65,5 +56,5 @@ static int ImportStandingsLocked() {
 }
 
 int ImportStandings() {
-    return WithLeagueLock(ImportStandingsLocked);
+    return RunLeagueJob(ImportStandingsLocked, false);
 }

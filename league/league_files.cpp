@@ -151,13 +151,24 @@ void PreviousMonth(int* year, int* month) {
     }
 }
 
-int WithLeagueLock(int (*job)()) {
+int RunLeagueJob(int (*job)(const LeagueConfig& config), bool hubOnly) {
     if (!LockFileByte(kLockLeague)) {
         LeagueLog(std::string("Gibb.LCK cannot be locked (") + std::strerror(FileLockError()) +
                   "): nothing done");
         return 1;
     }
-    int status = job();
+    LeagueConfig config;
+    std::string error;
+    int status = 1;
+    if (!LoadLeagueConfig(&config, &error))
+        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+    else if (hubOnly && !IsHub(config))
+        std::fprintf(stderr, "gb53setup: this board is not the league's hub (%s)\n",
+                     AddressText(config.hub).c_str());
+    else if (!MakeLeagueFolders())
+        std::fprintf(stderr, "gb53setup: the folder %s cannot be made\n", kLeagueFolder);
+    else
+        status = job(config);
     UnlockFileByte(kLockLeague);
     return status;
 }

@@ -35,9 +35,10 @@ void MoveAside(const std::string& path, const char* aside, const std::string& wh
 bool ReadPacketFile(const std::string& path, LeaguePacket* packet, std::string* error);
 // Puts `path` at `target` by rename (copied, then removed, across file systems).
 bool MoveFile(const std::string& path, const std::string& target);
-// Runs `job` with the league's byte of Gibb.LCK held (binkd's exec hook may
-// start several league jobs at once: one works at a time); 1, logged, when
-// the byte cannot be taken.
-int WithLeagueLock(int (*job)());
+// Runs `job` on the league's configuration, read and checked, with the
+// league's folders made and its byte of Gibb.LCK held (binkd's exec hook may
+// start several league jobs at once: one works at a time); a `hubOnly` job
+// is refused on a board that is not the hub. 1, told, when any of it fails.
+int RunLeagueJob(int (*job)(const LeagueConfig& config), bool hubOnly);
 // The month before (year, month).
 void PreviousMonth(int* year, int* month);

@@ -136,22 +136,7 @@ void SweepInsecureInbound(const LeagueConfig& config) {
             MoveAside(path, "bad", "arrived in the insecure inbound; not read");
 }
 
-static int MergeLeagueLocked() {
-    LeagueConfig config;
-    std::string error;
-    if (!LoadLeagueConfig(&config, &error)) {
-        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
-        return 1;
-    }
-    if (!IsHub(config)) {
-        std::fprintf(stderr, "gb53setup: this board is not the league's hub (%s)\n",
-                     AddressText(config.hub).c_str());
-        return 1;
-    }
-    if (!MakeLeagueFolders()) {
-        std::fprintf(stderr, "gb53setup: the folder %s cannot be made\n", kLeagueFolder);
-        return 1;
-    }
+static int MergeLeagueLocked(const LeagueConfig& config) {
     SweepInsecureInbound(config);
     std::set<std::pair<int, int>> changed;
     for (const LeagueNode& node : config.nodes) {
@@ -184,5 +169,5 @@ static int MergeLeagueLocked() {
 }
 
 int MergeLeague() {
-    return WithLeagueLock(MergeLeagueLocked);
+    return RunLeagueJob(MergeLeagueLocked, true);
 }
