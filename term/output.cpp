@@ -257,6 +257,16 @@ void SendToCaller(const char* bytes) {
     SendAndCapture(bytes);
 }
 
+void SendWidthProbe() {
+    SendString("\r\xC3\xA9\x1b[6n");
+    FlushOutput();
+}
+
+void EraseWidthProbe() {
+    SendString("\r  \r");
+    FlushOutput();
+}
+
 // Each sequence goes to the bottom row of the caller's screen, which no
 // screen uses: a terminal that plays no music takes ESC[M there as a
 // delete-line that moves nothing into view, and shows the melody as text,

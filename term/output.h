@@ -69,3 +69,9 @@ void SendAttributeReset();
 void CaptureAttributeReset();
 // Forget the colours sent, so that the next PutText sends a full sequence.
 void ResetSentColours();
+// The character-set probe, to the caller's line alone and sent at once: to
+// column 1, one two-byte character (e acute), a cursor report asked for. A
+// UTF-8 terminal then stands in column 2, a CP437 one in column 3. The erase
+// blanks what either showed.
+void SendWidthProbe();
+void EraseWidthProbe();

@@ -10,6 +10,7 @@
 #include "platform/wait.h"
 #include "state/door_state.h"
 #include "term/input.h"
+#include "term/output.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ const TypeRule kTypeRules[] = {
     {"PCANSI", false, kTerminalCp437},   {"PC-ANSI", false, kTerminalCp437},
     {"QANSI", false, kTerminalCp437},    {"SCOANSI", false, kTerminalCp437},
     {"NETRUNNER", false, kTerminalCp437}};
-
-// The probe: to column 1, one two-byte character (e acute), the report asked
-// for. A UTF-8 terminal then stands in column 2, a CP437 one in column 3.
-const char kProbe[] = "\r\xC3\xA9\x1b[6n";
-const char kErase[] = "\r  \r";
 
 // ESC [ row ; column R, read a byte at a time; anything else starts over.
 struct Report {
@@ -125,11 +121,9 @@ void DetectTerminal() {
     }
     if (kind == kTerminalUnknown) {
         report = Report{};
-        SendString(kProbe);
-        FlushOutput();
+        SendWidthProbe();
         WaitForAnswer(start + kDetectMs, &report, [&] { return report.state == 4; });
-        SendString(kErase);
-        FlushOutput();
+        EraseWidthProbe();
         // A terminal type that came late still counts first.
         kind = TelnetKind(name, sizeof name);
         if (kind == kTerminalUnknown && report.state == 4) {
