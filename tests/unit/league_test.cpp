@@ -592,6 +592,32 @@ TEST_F(Member, TheMonthEndedByACallIsKeptAndExportedOnce) {
     EXPECT_EQ(Names("league/out").size(), 3u);
 }
 
+// A name no packet may carry (control bytes, or a second record of one
+// name) is left out of the export and logged; the others go.
+TEST_F(Member, ExportLeavesOutNamesNoPacketMayCarry) {
+    PlayerRecord alice = fixtures::NewPlayer("ALICE");
+    alice.solved = 2;
+    WriteBytes("Gibb.USR", fixtures::PlayerFileHead() + fixtures::Bytes(alice) +
+                               fixtures::Bytes(fixtures::NewPlayer("EVE\x1b[2J")) +
+                               fixtures::Bytes(fixtures::NewPlayer("ALICE")) +
+                               fixtures::Bytes(fixtures::NewPlayer("BOB")));
+    ASSERT_EQ(ExportLeagueMonths(), 0);
+    std::vector<std::string> packets = Names("league/out");
+    ASSERT_EQ(packets.size(), 1u);
+    LeaguePacket sent;
+    std::string error;
+    ASSERT_TRUE(ReadPacketFile(packets[0], &sent, &error)) << error;
+    ASSERT_EQ(sent.players.size(), 2u);
+    EXPECT_EQ(sent.players[0].name, "ALICE");
+    EXPECT_EQ(sent.players[0].solved, 2u) << "the first ALICE, not the second";
+    EXPECT_EQ(sent.players[1].name, "BOB");
+    std::string log = ReadBytes("league/league.log");
+    size_t first = log.find("has a name no packet may carry; left out");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("has a name no packet may carry; left out", first + 1), std::string::npos)
+        << log;
+}
+
 TEST(LeagueSnapshot, WithoutALeagueTheResetKeepsNothing) {
     fixtures::TempDir dir;
     ResetDoorState();
