@@ -332,18 +332,19 @@ void Door::EndRun() {
     stopping_ = false;
 }
 
-RunResult Door::Setup(const std::vector<std::string>& args) const {
+RunResult RunProgram(const std::string& dir, std::vector<std::string> args, int uid) {
     RunResult result;
-    std::vector<std::string> all = {GB53SETUP_PATH};
-    all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
+    for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0) return result;
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir_.c_str()) != 0) _exit(126);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        if (uid >= 0 &&
+            (setgid(static_cast<gid_t>(uid)) != 0 || setuid(static_cast<uid_t>(uid)) != 0))
+            _exit(126);
         dup2(out[1], 1);
         dup2(out[1], 2);
         close(out[0]);
@@ -361,6 +362,12 @@ RunResult Door::Setup(const std::vector<std::string>& args) const {
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+RunResult Door::Setup(const std::vector<std::string>& args) const {
+    std::vector<std::string> all = {GB53SETUP_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(dir_, all);
 }
 
 void Door::CreateConfig(const std::vector<std::string>& fields, const std::string& file) const {

@@ -120,6 +120,11 @@ struct RunResult {
     std::string output;  // stdout and stderr together
 };
 
+// Runs `args` (the program's path first) in `dir` to its end, as the user and
+// group `uid` when it is not negative; its status is 126 when it could not
+// change to `dir` or that user, 127 when the program could not be started.
+RunResult RunProgram(const std::string& dir, std::vector<std::string> args, int uid = -1);
+
 // A terminal fed with a byte stream (code page 437 text with ANSI sequences,
 // as "OUT." holds it), read back like the screens of a Door. By default, like
 // the caller's screen of a Door, it is an ANSI.SYS-style terminal: ESC[2J also

@@ -331,30 +331,9 @@ TEST_F(Watch, AnotherUserIsRefusedAndSeesNothing) {
 // gb53setup run as nobody in `dir`: its status and what it printed; status
 // 126 when it could not become nobody or reach the program.
 e2e::RunResult SetupAsNobody(const std::string& dir, std::vector<std::string> args) {
-    e2e::RunResult result;
     args.insert(args.begin(), GB53SETUP_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) return result;
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        execv(argv[0], argv.data());
-        _exit(126);
-    }
-    close(out[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    e2e::RunResult result = e2e::RunProgram(dir, args, 65534);
+    if (result.status == 127) result.status = 126;  // nobody may not reach the program
     return result;
 }
 
@@ -580,32 +559,7 @@ e2e::RunResult RunOn(const std::string& host, const std::string& dir,
     if (!host.empty())
         args.insert(args.begin(), {"/usr/bin/unshare", "--uts", "/bin/sh", "-c",
                                    "hostname \"$0\" && exec \"$@\"", host});
-    e2e::RunResult result;
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) return result;
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        close(out[1]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    return e2e::RunProgram(dir, args);
 }
 
 // A socket bound at `path` and left with nobody listening (a node that was
