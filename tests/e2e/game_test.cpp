@@ -50,16 +50,6 @@ using e2e::FrozenClock;
 
 using e2e::CpuSeconds;
 
-std::vector<std::string> Lines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", start)) {
-        lines.push_back(bytes.substr(start, at - start));
-        start = at + 2;
-    }
-    return lines;
-}
-
 class Game : public ::testing::TestWithParam<bool> {
   protected:
     bool Ansi() const {
@@ -112,7 +102,7 @@ class Game : public ::testing::TestWithParam<bool> {
         door_.WriteFile("champ" + std::to_string(n), slot.Bytes());
     }
     std::vector<std::string> SlotLines(int n) {
-        return Lines(door_.ReadFile("champ" + std::to_string(n)));
+        return e2e::CrLfLines(door_.ReadFile("champ" + std::to_string(n)));
     }
     PlayerRecord Record(const std::string& name) {
         std::string bytes = door_.ReadFile("Gibb.USR");
@@ -363,8 +353,8 @@ TEST_P(Game, SixMissesLoseAndSetTheRecord) {
     EXPECT_FALSE(OnScreen("SECRET"));
     EXPECT_EQ(SlotLines(1)[4], "5");
     EXPECT_EQ(SlotLines(1)[6], "");
-    EXPECT_EQ(Lines(door_.ReadFile("record"))[1], "SECRET WORD");
-    EXPECT_EQ(Lines(door_.ReadFile("record"))[3], "5");
+    EXPECT_EQ(e2e::CrLfLines(door_.ReadFile("record"))[1], "SECRET WORD");
+    EXPECT_EQ(e2e::CrLfLines(door_.ReadFile("record"))[3], "5");
     Press("Q", "Enter Choice:");
     Leave();
     EXPECT_EQ(int{Record("SYSOP").failed}, 1);
@@ -601,7 +591,7 @@ TEST_P(Game, AQuitPlayCountsOnceAndLeavesTheSlotsCount) {
         EXPECT_TRUE(OnScreen(" Failed: 5 Times"));
     }
     EXPECT_FALSE(OnScreen("QUIT WHILE AHEAD"));
-    EXPECT_EQ(Lines(door_.ReadFile("record"))[3], "5");
+    EXPECT_EQ(e2e::CrLfLines(door_.ReadFile("record"))[3], "5");
     door_.SendKey(kConsole, e2e::Key::F8);
     EXPECT_EQ(door_.WaitExit(), 0);
     EXPECT_EQ(SlotLines(1)[4], "4");
@@ -682,7 +672,7 @@ TEST(GameChat, ChatAtTheConfirmationBringsTheEntryBack) {
         << door.ScreenText(kConsole);
     press("\r", "Is this correct [Y,N]?");
     press("Y", "Good Job!");
-    EXPECT_EQ(Lines(door.ReadFile("champ1"))[2], "A GOOD PUZZLE");
+    EXPECT_EQ(e2e::CrLfLines(door.ReadFile("champ1"))[2], "A GOOD PUZZLE");
     door.SendKey(kConsole, e2e::Key::F8);
     EXPECT_EQ(door.WaitExit(), 0);
 }
@@ -734,7 +724,7 @@ TEST(GameClock, TimeRunsOut) {
     EXPECT_EQ(out.find("TIME WILL TELL"), std::string::npos);
     door.SendKeys(kConsole, "\r");
     ASSERT_TRUE(door.WaitForText(kConsole, "ENTER=Puzzle #2"));
-    EXPECT_EQ(Lines(door.ReadFile("champ1"))[4], "1");
+    EXPECT_EQ(e2e::CrLfLines(door.ReadFile("champ1"))[4], "1");
 }
 
 }  // namespace

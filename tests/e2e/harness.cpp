@@ -332,6 +332,16 @@ void Door::EndRun() {
     stopping_ = false;
 }
 
+std::vector<std::string> CrLfLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", start)) {
+        lines.push_back(bytes.substr(start, at - start));
+        start = at + 2;
+    }
+    return lines;
+}
+
 RunResult RunProgram(const std::string& dir, std::vector<std::string> args, int uid) {
     RunResult result;
     std::vector<char*> argv;

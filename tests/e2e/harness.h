@@ -120,6 +120,10 @@ struct RunResult {
     std::string output;  // stdout and stderr together
 };
 
+// The lines of a CR LF text file (a log, today.usr), without their ends; a
+// last line with no CR LF is left out.
+std::vector<std::string> CrLfLines(const std::string& bytes);
+
 // Runs `args` (the program's path first) in `dir` to its end, as the user and
 // group `uid` when it is not negative; its status is 126 when it could not
 // change to `dir` or that user, 127 when the program could not be started.

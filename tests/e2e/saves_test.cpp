@@ -34,16 +34,6 @@ std::string PlayerFile(const std::vector<std::string>& names, int32_t statsMonth
     return bytes;
 }
 
-std::vector<std::string> Lines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", start)) {
-        lines.push_back(bytes.substr(start, at - start));
-        start = at + 2;
-    }
-    return lines;
-}
-
 // Every name and its bytes in a folder (not descending).
 std::map<std::string, std::string> Snapshot(const std::string& dir) {
     std::map<std::string, std::string> files;
@@ -171,7 +161,7 @@ TEST_F(Saves, AFullDiskKeepsTheSlotAndSaysSo) {
     FillDisk(door_.Dir());
     Press("Y", "Puzzle #1: NOT saved (No space left on device)");
     EXPECT_EQ(Screen().find("Good Job!"), std::string::npos) << Screen();
-    std::vector<std::string> lines = Lines(door_.ReadFile("champ1"));
+    std::vector<std::string> lines = e2e::CrLfLines(door_.ReadFile("champ1"));
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[2], "HELLO WORLD");
     EXPECT_EQ(lines[3], "ALPHA");

@@ -13,16 +13,6 @@ namespace {
 
 using e2e::kConsole;
 
-std::vector<std::string> Lines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", start)) {
-        lines.push_back(bytes.substr(start, at - start));
-        start = at + 2;
-    }
-    return lines;
-}
-
 int Letters(const std::string& puzzle) {
     int letters = 0;
     for (char c : puzzle)
@@ -33,7 +23,7 @@ int Letters(const std::string& puzzle) {
 class Seed : public ::testing::Test {
   protected:
     std::vector<std::string> SlotLines(int n) {
-        return Lines(door_.ReadFile("champ" + std::to_string(n)));
+        return e2e::CrLfLines(door_.ReadFile("champ" + std::to_string(n)));
     }
     void Press(const std::string& keys, const std::string& expected) {
         if (HasFatalFailure()) return;
