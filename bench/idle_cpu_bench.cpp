@@ -89,7 +89,7 @@ bool Keys(e2e::Door& door, e2e::Which which, const std::string& keys, const std:
                     door.ScreenText(which).c_str());
         return false;
     }
-    door.WaitQuiet(which, 300);
+    door.WaitIdle();
     return true;
 }
 
@@ -161,7 +161,7 @@ int main() {
                 door.Dir(),
                 std::vector<std::string>{GB53SETUP_PATH, "watch", std::to_string(door.Pid())});
             if (!watcher->WaitForText("Enter Choice:", 20000)) return 1;
-            watcher->WaitQuiet();
+            watcher->WaitIdle(door.Pid());
         }
         double share = Share(door.Pid());
         Clock::time_point hangup = Clock::now();

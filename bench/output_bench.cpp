@@ -209,7 +209,7 @@ int main() {
                         door.ScreenText(kCaller).c_str());
             return 1;
         }
-        door.WaitQuiet(kCaller, 300);
+        door.WaitIdle();
     }
     int status = door.WaitExit(20000);
     std::vector<Screen> screens = ReadTrace(trace, names);

@@ -132,18 +132,18 @@ double LostPlay(bool synced) {
     for (int i = 0; i < 5; i++) {
         if (!Keys(door, "6", "ENTER=Puzzle #1") || !Keys(door, "\r", "Press RETURN - Q To Quit"))
             return -1;
-        door.WaitQuiet(kConsole, 100);
+        door.WaitIdle();
         Clock::time_point start = Clock::now();
         if (!Keys(door, "\r", "Guess Letter:")) return -1;
         for (char c : std::string("ABCDE")) {
             door.SendKeys(kConsole, std::string(1, c));
-            door.WaitQuiet(kConsole, 30);
+            door.WaitIdle();
         }
         if (!Keys(door, "F", "Press RETURN") || !Keys(door, "\r", "ENTER=Puzzle #1")) return -1;
         plays.push_back(Seconds(start));
         door.SendKeys(kConsole, "Q");
         if (!door.WaitForText(kConsole, "Enter Choice:")) return -1;
-        door.WaitQuiet(kConsole, 100);
+        door.WaitIdle();
     }
     door.SendKeys(kConsole, "7");
     door.WaitForText(kConsole, "Return To BBS");

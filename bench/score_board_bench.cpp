@@ -77,10 +77,10 @@ bool StartCaller(e2e::Door& gb53, int players) {
         std::fprintf(stderr, "%s\n", gb53.ScreenText(e2e::kCaller).c_str());
         return false;
     }
-    gb53.WaitQuiet(e2e::kCaller);
+    gb53.WaitIdle();
     gb53.SendKeys(e2e::kCaller, "\r");
     if (!gb53.WaitForText(e2e::kCaller, "User Name:", 20000)) return false;
-    gb53.WaitQuiet(e2e::kCaller);
+    gb53.WaitIdle();
     gb53.SendKeys(e2e::kCaller, "\r");
     return true;
 }
@@ -92,17 +92,17 @@ bool Measure(int players, Figures* f) {
     std::vector<double> rows;
     for (int run = 0; run < kRuns; ++run) {
         if (!gb53.WaitForText(e2e::kCaller, "Enter Choice:", 20000)) return false;
-        gb53.WaitQuiet(e2e::kCaller);
+        gb53.WaitIdle();
         auto start = std::chrono::steady_clock::now();
         gb53.SendKeys(e2e::kCaller, "3");
         if (!gb53.WaitForText(e2e::kCaller, "-Press Any Key-", 20000)) return false;
         high.push_back(MillisSince(start));
-        gb53.WaitQuiet(e2e::kCaller);
+        gb53.WaitIdle();
         start = std::chrono::steady_clock::now();
         gb53.SendKeys(e2e::kCaller, " ");
         if (!gb53.WaitForText(e2e::kCaller, "-Press Any Key - (Q) to quit-", 20000)) return false;
         rows.push_back(MillisSince(start));
-        gb53.WaitQuiet(e2e::kCaller);
+        gb53.WaitIdle();
         gb53.SendKeys(e2e::kCaller, "q");
         gb53.WaitForTextGone(e2e::kCaller, "(Q) to quit", 20000);
     }

@@ -141,20 +141,20 @@ class BbsToday : public ::testing::Test {
         door_.SendKeys(kCaller, "\r");
         ASSERT_TRUE(door_.WaitForText(kCaller, "User Name:")) << Screen();
         EXPECT_TRUE(door_.WaitForText(kCaller, "User Name: " + name)) << Screen();
-        door_.WaitQuiet(kCaller);
+        door_.WaitIdle();
         door_.SendKeys(kCaller, "\r");
         ASSERT_TRUE(door_.WaitForText(kCaller, "Enter Choice:")) << Screen();
         // The minutes as given, or the one they have just begun to use.
         EXPECT_TRUE(door_.WaitForText(kCaller, "(" + std::to_string(minutes) + " Min Left)", 200) ||
                     door_.WaitForText(kCaller, "(" + std::to_string(minutes - 1) + " Min Left)"))
             << Screen();
-        door_.WaitQuiet(kCaller);
+        door_.WaitIdle();
     }
     void Press(const std::string& keys, const std::string& expected) {
         if (HasFatalFailure()) return;
         door_.SendKeys(kCaller, keys);
         ASSERT_TRUE(door_.WaitForText(kCaller, expected)) << keys << "\n" << Screen();
-        door_.WaitQuiet(kCaller, 150);
+        door_.WaitIdle();
     }
     void StartPlay() {
         Press("6", "ENTER=Puzzle #1");
@@ -169,7 +169,7 @@ class BbsToday : public ::testing::Test {
                 Press("I", "Sorry, you missed that one!");
             } else {
                 door_.SendKeys(kCaller, std::string(1, letter));
-                door_.WaitQuiet(kCaller, 100);
+                door_.WaitIdle();
             }
         }
         Press("\r", "ENTER=Puzzle #");
@@ -272,10 +272,10 @@ TEST_P(TelnetLine, BehindATcpSocket) {
     door_.SendKeys(kCaller, "\xFF\xFB\x1F\xFF\xFB\x18\xFF\xFB\x1F\xFF\xFB\x18"s);
     door_.SendKeys(kCaller, "\r\0"s);
     ASSERT_TRUE(door_.WaitForText(kCaller, "User Name: GUEST CALLER")) << Screen();
-    door_.WaitQuiet(kCaller);
+    door_.WaitIdle();
     door_.SendKeys(kCaller, "\r\n");
     ASSERT_TRUE(door_.WaitForText(kCaller, "Enter Choice:")) << Screen();
-    door_.WaitQuiet(kCaller);
+    door_.WaitIdle();
     // The window size refused once however often offered, the terminal type
     // asked for once; the agreements not answered.
     std::string later = door_.RawOutput(kCaller).substr(opening.size() + doType.size());
@@ -303,7 +303,7 @@ TEST_P(TelnetLine, BehindATcpSocket) {
         size_t before = menus();
         door_.SendKeys(kCaller, protocol + enter);
         for (int waited = 0; waited < 3000 && menus() == before; waited += 10) usleep(10000);
-        door_.WaitQuiet(kCaller, 500);
+        door_.WaitIdle();
         EXPECT_EQ(menus(), before + 1) << "one Enter, one redraw; protocol alone redrew nothing";
         protocol.clear();
     }
@@ -315,7 +315,7 @@ TEST_P(TelnetLine, BehindATcpSocket) {
     door_.SendKeys(kCaller, naws + ttype + "\r");
     for (int waited = 0; waited < 3000 && guessPrompts() == prompts; waited += 10) usleep(10000);
     ASSERT_GT(guessPrompts(), prompts) << Screen();
-    door_.WaitQuiet(kCaller);  // the board follows the prompt
+    door_.WaitIdle();  // the board follows the prompt
     EXPECT_TRUE(door_.WaitForText(kCaller, "\"------ -----\"")) << Screen();
     // A literal 255 from the caller is IAC IAC; it is no letter either.
     Press(

@@ -91,7 +91,7 @@ class CallerTerminal : public ::testing::Test {
         if (HasFatalFailure()) return;
         door_.SendKeys(kCaller, keys);
         ASSERT_TRUE(door_.WaitForText(kCaller, expected)) << keys << "\n" << Screen();
-        door_.WaitQuiet(kCaller, 150);
+        door_.WaitIdle();
     }
     std::string Screen() {
         return door_.ScreenText(kCaller);
@@ -213,7 +213,7 @@ TEST_F(CallerTerminal, NoMusicSendsNoTune) {
     EXPECT_EQ(door_.Out().find("\x1b[M"), std::string::npos);
     Press("6", "Do you wish to quit");
     door_.SendKeys(kCaller, "Y");
-    door_.WaitQuiet(kCaller);
+    door_.WaitIdle();
 }
 
 }  // namespace

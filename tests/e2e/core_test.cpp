@@ -33,20 +33,15 @@ class Core : public ::testing::Test {
     void StartAtMenu(const std::vector<std::string>& args = {"gb53.cfg", "/LOCAL", "/TEST"},
                      const e2e::StartOptions& options = e2e::StartOptions()) {
         door_.Start(args, options);
-        PassStartScreens(!options.faketime.empty() && options.faketime[0] != '@');
+        PassStartScreens();
     }
-    // With a fast clock the status row never goes quiet: the statistics card
-    // is whole once its closing prompt is on screen, and the menu once its
-    // choice prompt is (it comes after the input is flushed).
-    void PassStartScreens(bool fastClock = false) {
+    void PassStartScreens() {
         ASSERT_TRUE(door_.WaitForText(kConsole, "Press RETURN:")) << Screen();
         door_.SendKeys(kConsole, "\r");
         ASSERT_TRUE(door_.WaitForText(kConsole, "User Name:")) << Screen();
-        ASSERT_TRUE(door_.WaitForText(kConsole, "Press RETURN:")) << Screen();
-        if (!fastClock) door_.WaitQuiet(kConsole);
+        ASSERT_TRUE(door_.WaitForPrompt(kConsole, "Press RETURN:")) << Screen();
         door_.SendKeys(kConsole, "\r");
-        ASSERT_TRUE(door_.WaitForText(kConsole, "Enter Choice:")) << Screen();
-        if (!fastClock) door_.WaitQuiet(kConsole);
+        ASSERT_TRUE(door_.WaitForPrompt(kConsole, "Enter Choice:")) << Screen();
     }
     std::string Screen() {
         return door_.ScreenText(kConsole);
@@ -596,7 +591,7 @@ TEST_F(Core, EnterRedrawsAndSevenAsksBeforeLeaving) {
                    "9\x07\t0 \xE2\x82\xAC\xC3\xA9");
     for (Key key : {Key::Up, Key::Down, Key::Esc, Key::Backspace}) door_.SendKey(kConsole, key);
     door_.SendKeys(kConsole, "\x1bOQ\x1b[24~");  // F2 and F12
-    door_.WaitQuiet(kConsole, 300);
+    door_.WaitIdle();
     EXPECT_EQ(door_.Out(), out) << "nothing echoed or drawn";
     // Dropped keys cost no wait: Enter behind thirty of them redraws at once.
     std::string upKeys;
@@ -606,7 +601,7 @@ TEST_F(Core, EnterRedrawsAndSevenAsksBeforeLeaving) {
     for (int waited = 0; waited < 3000 && Count(door_.Out(), "\x1b[2J") == clears; waited += 5)
         usleep(5000);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count(), 1.0);
-    door_.WaitQuiet(kConsole, 300);
+    door_.WaitIdle();
     out = door_.Out();
     EXPECT_EQ(Count(out, "\x1b[2J"), clears + 1) << "Enter redraws the whole menu";
     EXPECT_EQ(Count(out, "\x07"), 0u) << "ignored keys make no sound";
@@ -617,7 +612,7 @@ TEST_F(Core, EnterRedrawsAndSevenAsksBeforeLeaving) {
     door_.SendKeys(kConsole, "n");
     ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Return To BBS [Y]")) << Screen();
     ASSERT_TRUE(door_.WaitForText(kConsole, "Enter Choice:")) << Screen();
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     EXPECT_EQ(Count(door_.Out(), "\x1b[2J"), clears + 1) << "'N' keeps the menu";
     EXPECT_EQ(door_.RowText(kConsole, 12).substr(4, 19), " 1) Instructions   ");
 
@@ -764,7 +759,7 @@ TEST_F(Core, CaptureHoldsWhatAnAnsiTerminalReceives) {
     ASSERT_TRUE(door_.WaitForText(kConsole, "Return To BBS [Y],N? "));
     door_.SendKeys(kConsole, "n");
     ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Return To BBS [Y]"));
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     std::string out = door_.Out();
     EXPECT_NE(out.find("\x1b[6;14H"), std::string::npos) << "pieces are placed with GotoXY";
     // The first credit line, after a statistics screen that ends with bold off.
@@ -811,7 +806,7 @@ TEST_F(Core, PlainTextCallerChoosesFortyColumns) {
     StartTextCaller(door_);
     const std::string question = "Choose (4)0, (8)0 columns or (A)nsi: ";
     ASSERT_TRUE(door_.WaitForText(e2e::kCaller, question)) << door_.ScreenText(e2e::kCaller);
-    door_.WaitQuiet(e2e::kCaller);
+    door_.WaitIdle();
     std::string screen = door_.ScreenText(e2e::kCaller);
     // Centred on 80 columns with blanks: 40 - 31/2 rounded up = 24, 40 - 19 = 21.
     EXPECT_NE(screen.find(std::string(24, ' ') + "Non ANSI Graphics mode engaged."),
@@ -823,7 +818,7 @@ TEST_F(Core, PlainTextCallerChoosesFortyColumns) {
     door_.SendKeys(e2e::kCaller, "4");
     // The echo is cleared at once by the form feed, so it is looked for in the bytes.
     ASSERT_TRUE(door_.WaitForBytes(e2e::kCaller, question + "4")) << door_.ScreenText(e2e::kCaller);
-    door_.WaitQuiet(e2e::kCaller);
+    door_.WaitIdle();
     std::string raw = door_.RawOutput(e2e::kCaller);
     EXPECT_EQ(raw.find("\x1b[3"), std::string::npos) << "no colour sequence reaches a text caller";
     EXPECT_NE(raw.find(question + "4\x0c"), std::string::npos)
@@ -839,7 +834,7 @@ TEST_F(Core, PlainTextCallerMayChooseAnsi) {
     StartTextCaller(door_);
     const std::string question = "Choose (4)0, (8)0 columns or (A)nsi: ";
     ASSERT_TRUE(door_.WaitForText(e2e::kCaller, question)) << door_.ScreenText(e2e::kCaller);
-    door_.WaitQuiet(e2e::kCaller);
+    door_.WaitIdle();
     door_.SendKeys(e2e::kCaller, "a");
     ASSERT_TRUE(door_.WaitForText(e2e::kCaller, "Press RETURN:")) << door_.ScreenText(e2e::kCaller);
     std::string raw = door_.RawOutput(e2e::kCaller);

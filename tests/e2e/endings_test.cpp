@@ -152,11 +152,11 @@ class Endings : public ::testing::Test {
             door_->SendKeys(kCaller, "8");
         }
         ASSERT_TRUE(door_->WaitForText(kCaller, "Press RETURN:")) << CallerScreen();
-        door_->WaitQuiet(kCaller);
+        door_->WaitIdle();
         door_->SendKeys(kCaller, "\r");
         ASSERT_TRUE(door_->WaitForText(kCaller, ansi ? "User Name:" : "Name: BOB SMITH"))
             << CallerScreen();
-        door_->WaitQuiet(kCaller);
+        door_->WaitIdle();
         door_->SendKeys(kCaller, "\r");
         AtMenu();
     }
@@ -169,13 +169,12 @@ class Endings : public ::testing::Test {
         options->env["COMSPEC"] = door_->PathOf("shell.sh");
     }
     void AtMenu() {
-        ASSERT_TRUE(door_->WaitForText(kCaller, "Enter Choice:")) << CallerScreen();
-        door_->WaitQuiet(kCaller);
+        ASSERT_TRUE(door_->WaitForPrompt(kCaller, "Enter Choice:")) << CallerScreen();
     }
     void Press(const std::string& keys, const std::string& expected) {
         door_->SendKeys(kCaller, keys);
         ASSERT_TRUE(door_->WaitForText(kCaller, expected)) << CallerScreen();
-        door_->WaitQuiet(kCaller);
+        door_->WaitIdle();
     }
     std::string CallerScreen() {
         return door_->ScreenText(kCaller);
@@ -557,7 +556,7 @@ TEST_F(Endings, PcboardGetsTheChatMinutesBackAtOffset78) {
             door_->SendKey(kConsole, Key::Esc);
             ASSERT_TRUE(door_->WaitForText(kCaller, "2 Minutes, 30 Seconds.")) << CallerScreen();
             // Keys pressed before the menu is back are flushed with the redraw.
-            door_->WaitQuiet(kCaller, 600);
+            AtMenu();
         }
         if (c.cutTo == 0) {
             unlink(door_->PathOf("PCBOARD.SYS").c_str());
@@ -624,9 +623,9 @@ TEST_F(Endings, ChatCostsTheCallerNoTimeAndOnlyEscOnTheConsoleEndsIt) {
     door_->SendKey(kConsole, Key::Esc);
     ASSERT_TRUE(door_->WaitForText(kCaller, ">...Chat Mode Was Active 1 Minutes, 15 Seconds."))
         << CallerScreen();
-    door_->WaitQuiet(kConsole);
-    EXPECT_EQ(door_->RowText(kConsole, 23).substr(60), timeBefore);
     AtMenu();
+    door_->WaitIdle();
+    EXPECT_EQ(door_->RowText(kConsole, 23).substr(60), timeBefore);
     Press("7", "Return To BBS [Y],N?");
     door_->SendKeys(kCaller, "Y");
     EXPECT_EQ(door_->WaitExit(), 8);
@@ -641,7 +640,7 @@ TEST_F(Endings, ShellGivesTheScreenAndTheTimeBackAndDropsKeysTypedMeanwhile) {
     clock.Options(&options);
     HeldShell(&options);
     StartRemote(true, 60, options);
-    door_->WaitQuiet(kConsole);
+    door_->WaitIdle();
     std::vector<std::vector<e2e::Cell>> before(25);
     for (int row = 0; row < 25; row++) {
         for (int column = 0; column < 80; column++) {
@@ -664,7 +663,7 @@ TEST_F(Endings, ShellGivesTheScreenAndTheTimeBackAndDropsKeysTypedMeanwhile) {
         << CallerScreen();
     // The screen is back once the waiting message is wiped from row 22.
     ASSERT_TRUE(door_->WaitForTextAt(kConsole, 22, 24, std::string(31, ' '))) << ConsoleScreen();
-    door_->WaitQuiet(kConsole);
+    door_->WaitIdle();
 
     // What the sysop sees: the character and its colours (a blank has no
     // visible foreground).
@@ -707,7 +706,7 @@ TEST_F(Endings, ShellThatCannotStartShowsNothing) {
     ASSERT_TRUE(door_->WaitForBytes(kCaller, "SysOp Using System, Please Wait")) << CallerScreen();
     ASSERT_TRUE(door_->WaitForTextGone(kCaller, "SysOp Using System, Please Wait"))
         << CallerScreen();
-    door_->WaitQuiet(kCaller, 500);
+    door_->WaitIdle();
     EXPECT_EQ(door_->RawOutput(kCaller).find("Not enough memory"), std::string::npos);
     EXPECT_EQ(ConsoleScreen().find("Not enough memory"), std::string::npos) << ConsoleScreen();
     Press("7", "Return To BBS [Y],N?");
@@ -721,11 +720,11 @@ TEST_F(Endings, ShellThatCannotStartShowsNothing) {
 TEST_F(Endings, ChatKeepsTheConsoleTheCallersScreen) {
     Configure();
     StartRemote(true, 60);
-    door_->WaitQuiet(kConsole);
+    door_->WaitIdle();
     auto expectMirror = [&](const char* when) {
         SCOPED_TRACE(when);
-        door_->WaitQuiet(kCaller, 300);
-        door_->WaitQuiet(kConsole, 300);
+        door_->WaitIdle();
+        door_->WaitIdle();
         for (int row = 0; row < 23; row++)
             ASSERT_EQ(door_->RowText(kConsole, row), door_->RowText(kCaller, row))
                 << "row " << row << "\n"
@@ -768,7 +767,7 @@ TEST_F(Endings, ShellFromTheChatIsCountedOnceWithTheChat) {
     clock.Options(&options);
     HeldShell(&options);
     StartRemote(true, 60, options);
-    door_->WaitQuiet(kConsole);
+    door_->WaitIdle();
     const std::string timeBefore = door_->RowText(kConsole, 23).substr(60);
 
     door_->SendKey(kConsole, Key::F10);
@@ -791,7 +790,8 @@ TEST_F(Endings, ShellFromTheChatIsCountedOnceWithTheChat) {
         if (door_->WaitForText(kCaller, ended, 250)) break;
     }
     ASSERT_TRUE(door_->WaitForText(kCaller, ended)) << CallerScreen();
-    door_->WaitQuiet(kConsole, 600);
+    AtMenu();
+    door_->WaitIdle();
     EXPECT_EQ(door_->RowText(kConsole, 23).substr(60), timeBefore);
 
     door_->SendKey(kConsole, Key::F8);
@@ -900,11 +900,15 @@ class SlowLine {
     void Send(const std::string& bytes) {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
-    // Waits (up to two seconds) until the door has read all that was sent.
-    bool Taken() {
+    // Waits (up to two seconds) until the door has read what was sent since
+    // it had read `before` bytes; the byte reaches its end a moment after the
+    // write, so its queue alone may be empty too soon.
+    bool Taken(pid_t door, int64_t before) {
         for (int waited = 0; waited < 2000; waited++) {
             int queued = -1;
-            if (ioctl(slave_, FIONREAD, &queued) == 0 && queued == 0) return true;
+            if (e2e::BytesRead(door) > before && ioctl(slave_, FIONREAD, &queued) == 0 &&
+                queued == 0)
+                return true;
             usleep(1000);
         }
         return false;
@@ -928,16 +932,11 @@ TEST_F(Endings, AnsiTitleSpaceFromTheCallerSkipsTheRestOfThePicture) {
     SlowLine line;
     ASSERT_TRUE(line.Open(door_->PathOf("COM1")));
     door_->Start({"gb53.cfg", "/TEST"});
-    // The capture file once the door has stopped writing (it is held).
+    // The capture file once the door sleeps on its full line. Only the room
+    // just read can still let a row or two out before the space is seen.
     auto capture = [&] {
-        std::string out = door_->Out();
-        for (int quiet = 0; quiet < 8; quiet++) {
-            usleep(20000);
-            std::string now = door_->Out();
-            if (now != out) quiet = 0;
-            out = now;
-        }
-        return out;
+        EXPECT_TRUE(e2e::WaitAsleep(door_->Pid()));
+        return door_->Out();
     };
     // Room for a little more output at a time, until the picture has begun.
     std::string out;
@@ -947,8 +946,12 @@ TEST_F(Endings, AnsiTitleSpaceFromTheCallerSkipsTheRestOfThePicture) {
     }
     ASSERT_NE(out.find("\x1b[3;8H"), std::string::npos) << out;
     ASSERT_EQ(out.find("\x1b[22;8H"), std::string::npos) << "the picture is out already";
+    // The line stays full until the reader thread has handed the space on
+    // and gone back to its wait.
+    int64_t before = e2e::BytesRead(door_->Pid());
     line.Send(" ");
-    ASSERT_TRUE(line.Taken());
+    ASSERT_TRUE(line.Taken(door_->Pid(), before));
+    ASSERT_TRUE(e2e::WaitAsleep(door_->Pid()));
     for (int i = 0; i < 250 && door_->Out().find("\x1b[19;50H") == std::string::npos; i++) {
         line.Drain();
         usleep(20000);

@@ -73,13 +73,13 @@ class Game : public ::testing::TestWithParam<bool> {
     }
     void AtMenu() {
         ASSERT_TRUE(door_.WaitForText(kConsole, "Enter Choice:")) << Screen();
-        door_.WaitQuiet(kConsole);
+        door_.WaitIdle();
     }
     void Press(const std::string& keys, const std::string& expected, int timeoutMs = 5000) {
         if (HasFatalFailure()) return;  // the first miss says it all
         door_.SendKeys(kConsole, keys);
         ASSERT_TRUE(door_.WaitForText(kConsole, expected, timeoutMs)) << keys << "\n" << Screen();
-        door_.WaitQuiet(kConsole, 150);
+        door_.WaitIdle();
     }
     // Menu choice 6: the slot prompt offering `next` for ENTER.
     void ToPrompt(int next) {
@@ -89,7 +89,7 @@ class Game : public ::testing::TestWithParam<bool> {
         if (HasFatalFailure()) return;
         for (size_t i = 0; i + 1 < letters.size(); i++) {
             door_.SendKeys(kConsole, letters.substr(i, 1));
-            door_.WaitQuiet(kConsole, 100);
+            door_.WaitIdle();
         }
         Press(letters.substr(letters.size() - 1), expected);
     }
@@ -390,7 +390,7 @@ TEST_P(Game, TheEditorsRules) {
     }
     if (Ansi()) {
         door_.SendKeys(kConsole, "\r");
-        door_.WaitQuiet(kConsole, 300);
+        door_.WaitIdle();
         EXPECT_FALSE(OnScreen("Is this correct"));
     } else {
         Press("\r", "Puzzle must be at least: 8 characters");
@@ -413,15 +413,15 @@ TEST_P(Game, TheEditorsRules) {
     door_.SendKeys(kConsole, "N");
     ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Do you wish to quit"));
     ASSERT_TRUE(door_.WaitForText(kConsole, "Enter an acceptable puzzle now"));
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     EXPECT_TRUE(OnScreen("ABC, DEFGHI!JK")) << Screen();
     for (int i = 0; i < 14; i++) door_.SendKeys(kConsole, "\b");
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     Press("TAKEN PUZZLE\r", "Please pick another puzzle.");
     door_.SendKeys(kConsole, "\r");
     ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Please pick another puzzle."));
     ASSERT_TRUE(door_.WaitForText(kConsole, "Enter an acceptable puzzle now"));
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     EXPECT_FALSE(OnScreen("TAKEN")) << Screen();
     Press("6", "Do you wish to quit [Y/N]?");
     Press("Y", "ENTER=Puzzle #2");
@@ -461,7 +461,7 @@ TEST_P(Game, TheSpellCheckerOnScreen) {
     Press("\r", "Enter an acceptable puzzle now");
     // Back in the editor with the entry kept: correct it.
     for (int i = 0; i < 23; i++) door_.SendKeys(kConsole, "\b");
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     Press("I SWINGS THE GALLOWS\r", "Is this correct [Y,N]?");
     EXPECT_FALSE(OnScreen("Unknown"));
     Press("Y", "Good Job!");
@@ -495,7 +495,7 @@ TEST_P(Game, TheWaitForAGuessIdlesAndDropsOtherKeys) {
 
     size_t mark = door_.Out().size();
     door_.SendKeys(kConsole, "Ll890 -.!?&*,'\x01\x1b");
-    door_.WaitQuiet(kConsole, 300);
+    door_.WaitIdle();
     Guess("Z", Ansi() ? "--LL- ---L-" : "1 of 6 misses used");
     std::string after = door_.Out().substr(mark);
     EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 0);
@@ -546,7 +546,7 @@ TEST_P(Game, TheClockOfAPlay) {
         clock.Advance(step.at - now);
         now = step.at;
         ASSERT_TRUE(door_.WaitForText(kConsole, step.timer)) << step.at << "\n" << Screen();
-        door_.WaitQuiet(kConsole, 150);
+        door_.WaitIdle();
         if (Ansi()) {
             EXPECT_EQ(door_.RowText(kConsole, 10).substr(7, 13), step.platform) << step.at;
         }
@@ -554,7 +554,7 @@ TEST_P(Game, TheClockOfAPlay) {
     }
     clock.Advance(1);
     ASSERT_TRUE(door_.WaitForText(kConsole, "Sorry, but your time is up!")) << Screen();
-    door_.WaitQuiet(kConsole, 150);
+    door_.WaitIdle();
     std::string play = door_.Out().substr(mark);
     EXPECT_EQ(std::count(play.begin(), play.end(), '\a'), Ansi() ? 3 : 0);
     EXPECT_TRUE(OnScreen("You lost 10 and ALPHA"));
@@ -647,7 +647,7 @@ TEST(GameChat, ChatAtTheConfirmationBringsTheEntryBack) {
         door.SendKeys(kConsole, keys);
         ASSERT_TRUE(door.WaitForText(kConsole, expected)) << keys << "\n"
                                                           << door.ScreenText(kConsole);
-        door.WaitQuiet(kConsole, 150);
+        door.WaitIdle();
     };
     ASSERT_TRUE(door.WaitForText(kConsole, "Press RETURN:"));
     press("\r", "User Name:");
@@ -661,11 +661,11 @@ TEST(GameChat, ChatAtTheConfirmationBringsTheEntryBack) {
     press("A GOOD PUZZLE\r", "Is this correct [Y,N]?");
     door.SendKey(kConsole, e2e::Key::F10);
     ASSERT_TRUE(door.WaitForText(kConsole, ">Chat Mode Engaged...")) << door.ScreenText(kConsole);
-    door.WaitQuiet(kConsole, 300);
+    door.WaitIdle();
     door.SendKey(kConsole, e2e::Key::Esc);
     // The chat's end clears the screen for the main menu.
     ASSERT_TRUE(door.WaitForTextGone(kConsole, "Chat Mode")) << door.ScreenText(kConsole);
-    door.WaitQuiet(kConsole, 300);
+    door.WaitIdle();
     EXPECT_NE(door.ScreenText(kConsole).find("Enter an acceptable puzzle now"), std::string::npos)
         << door.ScreenText(kConsole);
     EXPECT_NE(door.ScreenText(kConsole).find("(A GOOD PUZZLE\xF9"), std::string::npos)
@@ -694,15 +694,15 @@ TEST(GameClock, TimeRunsOut) {
     ASSERT_TRUE(door.WaitForText(kConsole, "Press RETURN:"));
     door.SendKeys(kConsole, "\r");
     ASSERT_TRUE(door.WaitForText(kConsole, "User Name:"));
-    door.WaitQuiet(kConsole);
+    door.WaitIdle();
     door.SendKeys(kConsole, "\r");
     ASSERT_TRUE(door.WaitForText(kConsole, "Enter Choice:"));
-    door.WaitQuiet(kConsole);
+    door.WaitIdle();
     door.SendKeys(kConsole, "6");
     ASSERT_TRUE(door.WaitForText(kConsole, "ENTER=Puzzle #1"));
     door.SendKeys(kConsole, "\r");
     ASSERT_TRUE(door.WaitForText(kConsole, "Time Allowed: 20 Seconds"));
-    door.WaitQuiet(kConsole);
+    door.WaitIdle();
     door.SendKeys(kConsole, "\r");
     ASSERT_TRUE(door.WaitForText(kConsole, "Sec Left"));
     ASSERT_TRUE(door.WaitForText(kConsole, "Sorry, but your time is up!", 15000));

@@ -84,6 +84,73 @@ int64_t NowMs() {
         .count();
 }
 
+// The process and its descendants (a program run under another, as strace
+// runs the door).
+std::vector<pid_t> ProcessTree(pid_t pid) {
+    std::vector<pid_t> tree = {pid};
+    for (size_t i = 0; i < tree.size(); ++i) {
+        std::error_code error;
+        std::string tasks = "/proc/" + std::to_string(tree[i]) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            std::ifstream file(task.path() / "children");
+            for (pid_t child; file >> child;) tree.push_back(child);
+        }
+    }
+    return tree;
+}
+
+// A thread that sleeps in a write, or in a poll of one descriptor (the
+// line's wait for room, a lock's wait), goes on by itself once the other
+// side has moved; the door's waits for input poll several.
+bool WaitsOnItsOwn(const std::filesystem::path& task) {
+    std::ifstream file(task / "syscall");
+    long number = -1;
+    std::string first, second;
+    if (!(file >> number)) return false;
+    if (number == 1 || number == 18 || number == 20) return true;      // write, pwrite64, writev
+    return number == 7 && file >> first >> second && second == "0x1";  // poll(fds, 1, ...)
+}
+
+// Every thread of the process and of its descendants sleeps; false once it
+// is gone. With `settled`, none sleeps in a wait that ends by itself.
+bool Asleep(pid_t pid, bool settled = false) {
+    for (pid_t member : ProcessTree(pid)) {
+        std::string tasks = "/proc/" + std::to_string(member) + "/task";
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            // The state follows the command name, which is in parentheses.
+            std::ifstream file(task.path() / "stat");
+            std::string stat((std::istreambuf_iterator<char>(file)), {});
+            size_t close = stat.rfind(')');
+            if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S')
+                return false;
+            if (settled && WaitsOnItsOwn(task.path())) return false;
+        }
+        if (error && member == pid) return false;
+    }
+    return true;
+}
+
+// Bytes the process and its descendants have read so far (from files, pipes
+// and terminals).
+int64_t ReadChars(pid_t pid) {
+    int64_t total = 0;
+    for (pid_t member : ProcessTree(pid)) {
+        std::ifstream file("/proc/" + std::to_string(member) + "/io");
+        std::string name;
+        int64_t count = 0;
+        while (file >> name >> count)
+            if (name == "rchar:") total += count;
+    }
+    return total;
+}
+
+// Bytes waiting to be read from `fd`, or -1.
+int BytesQueued(int fd) {
+    int queued = -1;
+    return ioctl(fd, FIONREAD, &queued) == 0 ? queued : -1;
+}
+
 // PC colour numbers of the ANSI colours 0..7.
 const int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -485,6 +552,7 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
         EndRun();  // a new call in the same work dir
     }
     term_ = options.term;
+    unread_ = 0;
     ptys_[kCaller].utf8 = options.utf8Caller;
     std::string consoleSlave;
     std::string callerSlave;
@@ -560,6 +628,15 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
     argv.push_back(nullptr);
     std::string stdoutPath = root_ + "/stdout.txt";
 
+    // Until the door has its end of the console, the harness holds one: a
+    // master with no slave open reads as closed to the pump. The pipe closes
+    // once the door has opened it.
+    int consoleHeld = -1;
+    int opened[2] = {-1, -1};
+    if (options.console) {
+        consoleHeld = open(consoleSlave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (consoleHeld < 0 || pipe2(opened, O_CLOEXEC) != 0) ADD_FAILURE() << "console pty";
+    }
     pid_ = fork();
     if (pid_ == 0) {
         setsid();
@@ -600,6 +677,14 @@ void Door::Start(const std::vector<std::string>& args, const StartOptions& optio
         _exit(127);
     }
     if (callerSocket >= 0) close(callerSocket);
+    if (opened[1] >= 0) {
+        close(opened[1]);
+        char c;
+        while (read(opened[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        close(opened[0]);
+    }
+    if (consoleHeld >= 0) close(consoleHeld);
     ASSERT_GT(pid_, 0) << "fork: " << std::strerror(errno);
     pump_ = std::thread(&Door::Pump, this);
 }
@@ -649,9 +734,11 @@ void Door::Pump() {
                 (void)!read(wakePipe_[0], &c, 1);
                 continue;
             }
+            // Read under the lock: what has left the pty is on the screen
+            // for anyone who holds it (WaitIdle).
             char buffer[8192];
-            ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
             std::lock_guard<std::mutex> lock(mutex_);
+            ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
             if (n > 0) {
                 FeedLocked(ptys_[which[k]], buffer, static_cast<size_t>(n));
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -693,11 +780,9 @@ bool Door::PassStartScreens(Which which, const std::string& statsMark) {
     if (!WaitForText(which, "Press RETURN:")) return false;
     SendKeys(which, "\r");
     if (!WaitForText(which, statsMark)) return false;
-    WaitQuiet(which);
+    WaitIdle();
     SendKeys(which, "\r");
-    if (!WaitForText(which, "Enter Choice:")) return false;
-    WaitQuiet(which);
-    return true;
+    return WaitForPrompt(which, "Enter Choice:");
 }
 
 bool Door::WaitForTextGone(Which which, const std::string& text, int timeoutMs) {
@@ -720,16 +805,63 @@ bool Door::WaitForTextAt(Which which, int row, int column, const std::string& te
     });
 }
 
-void Door::WaitQuiet(Which which, int quietMs, int timeoutMs) {
-    int64_t end = NowMs() + timeoutMs;
-    while (NowMs() < end) {
+bool Door::WaitForPrompt(Which which, const std::string& text, int timeoutMs) {
+    Pty& pty = ptys_[which];
+    if (!WaitUntil(timeoutMs, [&] { return CursorAfterLocked(pty, text); })) return false;
+    WaitIdle(timeoutMs);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return CursorAfterLocked(pty, text);
+}
+
+bool Door::CursorAfterLocked(Pty& pty, const std::string& text) {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(pty.vt), &pos);
+    std::string row = RowTextLocked(pty, pos.row).substr(0, static_cast<size_t>(pos.col));
+    size_t end = row.find_last_not_of(' ') + 1;
+    return end >= text.size() && row.compare(end - text.size(), text.size(), text) == 0;
+}
+
+bool Door::InputTaken(Which which) {
+    Pty& pty = ptys_[which];
+    if (pty.master < 0) return true;
+    if (pty.slave >= 0) return BytesQueued(pty.slave) == 0;
+    int slave = open(ptsname(pty.master), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) return true;  // the door has closed it
+    bool taken = BytesQueued(slave) == 0;
+    close(slave);
+    return taken;
+}
+
+bool Door::SettledOnce() {
+    if (unread_ > 0 && ReadChars(pid_) - readMark_ < unread_) return false;
+    unread_ = 0;
+    if (!InputTaken(kConsole) || !InputTaken(kCaller) || !Asleep(pid_, true)) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Pty& pty : ptys_)
+        if (pty.master >= 0 && !pty.held && BytesQueued(pty.master) > 0) return false;
+    return true;
+}
+
+void Door::WaitIdle(int timeoutMs) {
+    // Seen twice with nothing received between: a pty passes the door's
+    // last bytes on a moment after its write returned.
+    size_t seen = std::string::npos;
+    for (int64_t end = NowMs() + timeoutMs; NowMs() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+        if (exited_ || !Running()) return;
+        if (!SettledOnce()) {
+            seen = std::string::npos;
+            continue;
+        }
+        size_t received;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            int64_t last = ptys_[which].lastOutputMs;
-            if (last == -1 || NowMs() - last >= quietMs) return;
+            received = ptys_[kConsole].raw.size() + ptys_[kCaller].raw.size();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (received == seen) return;
+        seen = received;
     }
+    ADD_FAILURE() << "the door did not settle in " << timeoutMs << " ms";
 }
 
 Cell Door::CellAt(Which which, int row, int column) {
@@ -782,6 +914,12 @@ void Door::HoldOutput(Which which, bool hold) {
 void Door::SendKeys(Which which, const std::string& bytes) {
     int fd = ptys_[which].master;
     ASSERT_GE(fd, 0) << "no such terminal";
+    // Keys on a pty reach the door's end a moment after they are written:
+    // WaitIdle waits until the door has read as many bytes.
+    if (pid_ > 0 && !exited_ && (which == kConsole || ptys_[which].slave >= 0)) {
+        if (unread_ == 0) readMark_ = ReadChars(pid_);
+        unread_ += static_cast<int64_t>(bytes.size());
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -878,7 +1016,9 @@ int Door::WaitExit(int timeoutMs) {
     // Let the pump take the last output: the console closes with the door.
     if (ptys_[kConsole].master >= 0)
         WaitUntil(1000, [&] { return ptys_[kConsole].lastOutputMs == -1; });
-    if (ptys_[kCaller].master >= 0) WaitQuiet(kCaller, 50, 1000);
+    if (ptys_[kCaller].master >= 0)
+        WaitUntil(1000,
+                  [&] { return ptys_[kCaller].held || BytesQueued(ptys_[kCaller].master) <= 0; });
     return exitStatus_;
 }
 
@@ -945,8 +1085,8 @@ void Terminal::Pump() {
         if (fds[0].revents) return;
         if (fds[1].revents == 0) continue;
         char buffer[8192];
+        std::lock_guard<std::mutex> lock(mutex_);  // as in Door::Pump
         ssize_t n = read(master_, buffer, sizeof buffer);
-        std::lock_guard<std::mutex> lock(mutex_);
         if (n > 0) {
             vterm_input_write(vt_, buffer, static_cast<size_t>(n));
             lastOutputMs_ = NowMs();
@@ -993,15 +1133,17 @@ bool Terminal::WaitForTextAt(int row, int column, const std::string& text, int t
     });
 }
 
-void Terminal::WaitQuiet(int quietMs, int timeoutMs) {
-    int64_t end = NowMs() + timeoutMs;
-    while (NowMs() < end) {
+void Terminal::WaitIdle(pid_t door, int timeoutMs) {
+    for (int64_t end = NowMs() + timeoutMs; NowMs() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+        if (!Asleep(door, true) || !Asleep(pid_, true)) continue;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (lastOutputMs_ == -1 || NowMs() - lastOutputMs_ >= quietMs) return;
+            if (lastOutputMs_ != -1 && BytesQueued(master_) > 0) continue;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (Asleep(door, true)) return;
     }
+    ADD_FAILURE() << "the watch did not settle in " << timeoutMs << " ms";
 }
 
 Cell Terminal::CellAt(int row, int column) {
@@ -1084,6 +1226,17 @@ double CpuSeconds(pid_t pid) {
         if (file >> onCpu) total += static_cast<double>(onCpu) / 1e9;
     }
     return total;
+}
+
+int64_t BytesRead(pid_t pid) {
+    return ReadChars(pid);
+}
+
+bool WaitAsleep(pid_t pid, int timeoutMs) {
+    for (int64_t end = NowMs() + timeoutMs; NowMs() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(1)))
+        if (Asleep(pid)) return true;
+    return false;
 }
 
 std::string Dorinfo(bool ansi, int minutes) {

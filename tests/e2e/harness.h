@@ -206,11 +206,16 @@ class Door {
     // Waits until the row holds `text` starting at `column`.
     bool WaitForTextAt(Which which, int row, int column, const std::string& text,
                        int timeoutMs = 5000);
+    // Waits until the cursor stands just after `text` (blanks between
+    // allowed): the door has drawn that prompt and waits there.
+    bool WaitForPrompt(Which which, const std::string& text, int timeoutMs = 5000);
     // Answers the title and the statistics card with RETURN and waits for the
     // main menu, each screen whole; false when one does not come.
     bool PassStartScreens(Which which, const std::string& statsMark = "User Name:");
-    // Waits until the screen has been quiet (no output) for `quietMs`.
-    void WaitQuiet(Which which, int quietMs = 200, int timeoutMs = 5000);
+    // Waits until the door has read every key sent, sleeps in a wait for
+    // input and all it wrote is on the screens. A timed pause is such a wait
+    // too: wait for what follows one by its text.
+    void WaitIdle(int timeoutMs = 5000);
 
     Cell CellAt(Which which, int row, int column);
     std::string RowText(Which which, int row);  // code page 437, trailing blanks kept
@@ -259,6 +264,9 @@ class Door {
     void Pump();
     void FeedLocked(Pty& pty, const char* bytes, size_t length);
     std::string RowTextLocked(Pty& pty, int row);
+    bool CursorAfterLocked(Pty& pty, const std::string& text);
+    bool InputTaken(Which which);
+    bool SettledOnce();
     template <class Pred>
     bool WaitUntil(int timeoutMs, Pred pred);
 
@@ -276,6 +284,8 @@ class Door {
     std::thread pump_;
     int wakePipe_[2] = {-1, -1};
     bool stopping_ = false;
+    int64_t readMark_ = 0;  // the door's bytes read when unread_ began
+    int64_t unread_ = 0;    // bytes sent that the door may not have read yet
 };
 
 // Another program on a pseudo-terminal of its own (the sysop's
@@ -295,7 +305,9 @@ class Terminal {
     bool WaitForText(const std::string& text, int timeoutMs = 5000);
     bool WaitForTextGone(const std::string& text, int timeoutMs = 5000);
     bool WaitForTextAt(int row, int column, const std::string& text, int timeoutMs = 5000);
-    void WaitQuiet(int quietMs = 200, int timeoutMs = 5000);
+    // Waits until this program and the door it shows sleep, and all it
+    // wrote is on the screen.
+    void WaitIdle(pid_t door, int timeoutMs = 5000);
     Cell CellAt(int row, int column);
     std::string RowText(int row);
     std::string ScreenText();
@@ -338,6 +350,13 @@ class FrozenClock {
 // CPU time of every thread of a process, in seconds, from the scheduler's
 // nanosecond counts (finer than the 10 ms ticks of /proc/<pid>/stat).
 double CpuSeconds(pid_t pid);
+
+// Waits until every thread of the process sleeps (blocked in a wait: for a
+// key, for room on the line), so that it can do nothing more until the test
+// reads from it or sends it something; false on time-out or once it is gone.
+bool WaitAsleep(pid_t pid, int timeoutMs = 5000);
+// The bytes the process has read so far, from any file or terminal.
+int64_t BytesRead(pid_t pid);
 
 using fixtures::PlayerFileHead;
 

@@ -197,7 +197,7 @@ class League : public ::testing::Test {
                  {"7", "Return To BBS"}}) {
             for (char key : keys) {
                 door.SendKeys(kConsole, std::string(1, key));
-                door.WaitQuiet(kConsole, 60);
+                door.WaitIdle();
             }
             ASSERT_TRUE(door.WaitForText(kConsole, expected)) << keys << "\n"
                                                               << door.ScreenText(kConsole);
@@ -213,11 +213,11 @@ class League : public ::testing::Test {
         EXPECT_TRUE(door.WaitForText(kConsole, "8) League Scores")) << door.ScreenText(kConsole);
         door.SendKeys(kConsole, "8");
         EXPECT_TRUE(door.WaitForText(kConsole, "In The League.")) << door.ScreenText(kConsole);
-        door.WaitQuiet(kConsole);
+        door.WaitIdle();
         std::string screen = door.ScreenText(kConsole);
         door.SendKeys(kConsole, "\r");
         EXPECT_TRUE(door.WaitForText(kConsole, "Enter Choice:"));
-        door.WaitQuiet(kConsole);
+        door.WaitIdle();
         door.SendKeys(kConsole, "7");
         EXPECT_TRUE(door.WaitForText(kConsole, "Return To BBS"));
         door.SendKeys(kConsole, "Y");
@@ -344,7 +344,7 @@ TEST(LeagueMenu, NoLeagueNoChoice) {
     ASSERT_TRUE(door.PassStartScreens(kConsole));
     EXPECT_EQ(door.ScreenText(kConsole).find("League"), std::string::npos);
     door.SendKeys(kConsole, "8");
-    door.WaitQuiet(kConsole);
+    door.WaitIdle();
     EXPECT_EQ(door.ScreenText(kConsole).find("L E A G U E"), std::string::npos);
     door.SendKeys(kConsole, "7");
     ASSERT_TRUE(door.WaitForText(kConsole, "Return To BBS"));
@@ -399,24 +399,24 @@ TEST(LeagueScreen, TextPagesOfTenWithTheCallersLineMarked) {
     ASSERT_TRUE(board.WaitForText(kConsole, "Use (A)nsi or (T)ext"));
     board.SendKeys(kConsole, "T4");
     ASSERT_TRUE(board.WaitForText(kConsole, "8) League Scores")) << board.ScreenText(kConsole);
-    board.WaitQuiet(kConsole);
+    board.WaitIdle();
     board.SendKeys(kConsole, "8");
     ASSERT_TRUE(board.WaitForText(kConsole, "-Press Any Key - (Q) to quit-"));
-    board.WaitQuiet(kConsole);
+    board.WaitIdle();
     std::string first = board.ScreenText(kConsole);
     EXPECT_NE(first.find("  #1  PLAYER A     Board Two  200"), std::string::npos) << first;
     EXPECT_NE(first.find("  #10 PLAYER J     Board Two  110"), std::string::npos) << first;
     EXPECT_EQ(first.find("#11"), std::string::npos) << first;
     board.SendKeys(kConsole, " ");
     ASSERT_TRUE(board.WaitForText(kConsole, "In The League.")) << board.ScreenText(kConsole);
-    board.WaitQuiet(kConsole);
+    board.WaitIdle();
     std::string second = board.ScreenText(kConsole);
     EXPECT_NE(second.find("  #11 PLAYER K     Board Two  100"), std::string::npos) << second;
     EXPECT_NE(second.find(" >#12 SYSOP        Board Two  10"), std::string::npos) << second;
     EXPECT_NE(second.find("You Are #12 Of 12 In The League."), std::string::npos) << second;
     board.SendKeys(kConsole, "\r");
     ASSERT_TRUE(board.WaitForText(kConsole, "Enter Choice:"));
-    board.WaitQuiet(kConsole);
+    board.WaitIdle();
     board.SendKeys(kConsole, "7");
     ASSERT_TRUE(board.WaitForText(kConsole, "Return To BBS"));
     board.SendKeys(kConsole, "Y");

@@ -99,7 +99,7 @@ TEST(LineCharset, Utf8CallerSeesWhatABbsTerminalShowsOfTheCp437Stream) {
             door->SendKeys(kCaller, keys);
             ASSERT_TRUE(door->WaitForText(kCaller, shown)) << what << "\n"
                                                            << door->ScreenText(kCaller);
-            door->WaitQuiet(kCaller, 200);
+            door->WaitIdle();
         }
         ExpectSameScreens(utf8, cp437, what);
     };
@@ -138,7 +138,7 @@ TEST(LineCharset, Utf8InputIsReadAsCharacters) {
     ASSERT_TRUE(door.PassStartScreens(kCaller)) << door.ScreenText(kCaller);
     const std::string menu = door.ScreenText(kCaller);
     door.SendKeys(kCaller, "\xB7\xE2\x97\xB7\xF0\x9F\x98\x80\xC0\xB7"s);
-    door.WaitQuiet(kCaller, 300);
+    door.WaitIdle();
     EXPECT_EQ(door.ScreenText(kCaller), menu);
     // A sequence broken off by a "7": the sequence is dropped, the "7" counts.
     door.SendKeys(kCaller,
@@ -147,7 +147,7 @@ TEST(LineCharset, Utf8InputIsReadAsCharacters) {
     ASSERT_TRUE(door.WaitForText(kCaller, "Return To BBS [Y],N?")) << door.ScreenText(kCaller);
     // A full-width N has no CP437 form: no answer.
     door.SendKeys(kCaller, "\xEF\xBC\xAE"s);
-    door.WaitQuiet(kCaller, 300);
+    door.WaitIdle();
     EXPECT_TRUE(door.WaitForText(kCaller, "Return To BBS [Y],N?", 100));
     door.SendKeys(kCaller, "N");
     ASSERT_TRUE(door.WaitForTextGone(kCaller, "Return To BBS [Y],N?"));
@@ -273,7 +273,7 @@ TEST(LineCharset, BackspaceErasesOnTheCallersScreen) {
         door.SendKeys(kCaller,
                       "12\x7f\x7f"
                       "3");
-        door.WaitQuiet(kCaller, 300);
+        door.WaitIdle();
         EXPECT_EQ(after(door, "[1 to 3]: ", 2), "3 ");
         door.HangUp();
         door.WaitExit();
@@ -295,10 +295,10 @@ TEST(LineCharset, BackspaceErasesOnTheCallersScreen) {
         ASSERT_TRUE(door.WaitForText(kCaller, "Congratulations")) << door.ScreenText(kCaller);
         door.SendKeys(kCaller, "\r");
         ASSERT_TRUE(door.WaitForText(kCaller, "acceptable puzzle")) << door.ScreenText(kCaller);
-        door.WaitQuiet(kCaller);
+        door.WaitIdle();
         door.SendKeys(kCaller, "FIRST OF ALLXY\x7f\x7f");
         ASSERT_TRUE(door.WaitForText(kCaller, "FIRST OF ALL")) << door.ScreenText(kCaller);
-        door.WaitQuiet(kCaller, 300);
+        door.WaitIdle();
         EXPECT_EQ(after(door, "FIRST OF ALL", 2), "  ") << door.ScreenText(kCaller);
         door.HangUp();
         door.WaitExit();
@@ -311,12 +311,12 @@ TEST(LineCharset, BackspaceErasesOnTheCallersScreen) {
         ASSERT_TRUE(door.PassStartScreens(kCaller));
         door.SendKey(kConsole, e2e::Key::F10);
         ASSERT_TRUE(door.WaitForText(kCaller, ">Chat Mode Engaged..."));
-        door.WaitQuiet(kCaller);
+        door.WaitIdle();
         door.SendKeys(kCaller,
                       "12\x7f\x7f"
                       "3");
         ASSERT_TRUE(door.WaitForBytes(kCaller, "3"));
-        door.WaitQuiet(kCaller, 300);
+        door.WaitIdle();
         int row, column;
         door.CursorAt(kCaller, &row, &column);
         std::string line = door.RowText(kCaller, row);

@@ -101,14 +101,14 @@ TEST_F(Line, PlainTextCallerChoosesColumnsAndGetsNoEscapes) {
     StartCaller("NG");
     const std::string question = "Choose (4)0, (8)0 columns or (A)nsi: ";
     ASSERT_TRUE(door_.WaitForText(kCaller, question)) << CallerScreen();
-    door_.WaitQuiet(kCaller);
+    door_.WaitIdle();
     std::string raw = door_.RawOutput(kCaller);
     // Centred on 80 columns with spaces: 40 - 31/2 rounded up, 40 - 37/2.
     EXPECT_NE(raw.find("\r\n" + std::string(24, ' ') + "Non ANSI Graphics mode engaged.\r\n"),
               std::string::npos);
     EXPECT_NE(raw.find("\r\n" + std::string(21, ' ') + question), std::string::npos);
     door_.SendKeys(kCaller, "x5");  // ignored
-    door_.WaitQuiet(kCaller, 300);
+    door_.WaitIdle();
     EXPECT_EQ(door_.RawOutput(kCaller), raw);
     door_.SendKeys(kCaller, "8");
     PassStartScreens("Name: JOE CALLER");
@@ -144,13 +144,13 @@ TEST_F(Line, CtrlSHoldsOutputUntilAnyOtherByteWhichIsNotKept) {
     PassStartScreens();
     door_.SendKeys(kCaller, "\x13");
     // Nothing shows when the XOFF is taken: give a loaded machine time.
-    door_.WaitQuiet(kCaller, 500);
+    door_.WaitIdle();
     door_.SendKey(kConsole, e2e::Key::F10);  // the sysop's chat writes to the caller
     EXPECT_FALSE(door_.WaitForText(kCaller, "Chat Mode Engaged", 600)) << CallerScreen();
     EXPECT_FALSE(door_.WaitForText(kConsole, "Chat Mode Engaged", 10));
     door_.SendKeys(kCaller, "q");
     ASSERT_TRUE(door_.WaitForText(kCaller, ">Chat Mode Engaged...")) << CallerScreen();
-    door_.WaitQuiet(kCaller);
+    door_.WaitIdle();
     auto [row, column] = Find(door_, kCaller, ">Chat Mode Engaged...");
     EXPECT_EQ(door_.RowText(kCaller, row + 1).find('q'), std::string::npos);
     door_.SendKeys(kCaller, "w");
@@ -178,7 +178,7 @@ TEST_F(Line, BadBytesFromTheCallerNeitherCrashNorWedgeTheDoor) {
     for (size_t at = 0; at < flood.size(); at += 4000) {
         door_.SendKeys(kCaller, flood.substr(at, 4000));
     }
-    door_.WaitQuiet(kCaller, 500, 10000);
+    door_.WaitIdle();
     door_.SendKeys(kCaller, "x7");
     ASSERT_TRUE(door_.WaitForText(kCaller, "Return To BBS [Y],N?", 10000))
         << CallerScreen() << door_.Running() << door_.ScreenText(kConsole);
@@ -206,7 +206,7 @@ TEST_F(Line, CallerHoldingXoffWhenTimeRunsOutEndsByTheTimeLimit) {
     PassStartScreens();
     door_.SendKeys(kCaller, "\x13");
     // Whatever was on its way before the XOFF arrived is let in first.
-    door_.WaitQuiet(kCaller, 300);
+    door_.WaitIdle();
     std::string before = door_.RawOutput(kCaller);
     EXPECT_EQ(door_.WaitExit(15000), 0);
     EXPECT_NE(door_.ReadFile("gb53.log").find("User ran out of time"), std::string::npos);

@@ -70,7 +70,7 @@ class Records : public ::testing::Test {
     }
     void AtMenu() {
         ASSERT_TRUE(door_.WaitForText(kConsole, "Enter Choice:")) << door_.ScreenText(kConsole);
-        door_.WaitQuiet(kConsole);
+        door_.WaitIdle();
     }
     // Menu choice 5, then the keys of the display-mode questions.
     void SwitchTo(const std::string& keys) {
@@ -83,7 +83,7 @@ class Records : public ::testing::Test {
     void Press(const std::string& keys, const std::string& expected) {
         door_.SendKeys(kConsole, keys);
         ASSERT_TRUE(door_.WaitForText(kConsole, expected)) << door_.ScreenText(kConsole);
-        door_.WaitQuiet(kConsole);
+        door_.WaitIdle();
     }
     std::string Row(int row) {
         return door_.RowText(kConsole, row);
@@ -153,7 +153,7 @@ TEST_F(Records, StatisticsCardInAnsi) {
     EXPECT_EQ(Cell(20, 33).fg, 2);
     // Keys other than RETURN are ignored.
     door_.SendKeys(kConsole, "x ");
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     EXPECT_EQ(RowOf("User Name:"), 3);
     door_.SendKeys(kConsole, "\r");
     AtMenu();
@@ -363,7 +363,7 @@ TEST_F(Catalog, FortyColumnsCutLongTopics) {
     EXPECT_GE(RowOf("2  FIFTEEN LETTERS  CHAMP2"), 0);
     door_.SendKeys(kConsole, "q");
     ASSERT_TRUE(door_.WaitForTextGone(kConsole, "(Q) to quit"));
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     EXPECT_EQ(Count(door_.Out(), "-Press Any Key-"), 0u);
 }
 
@@ -378,7 +378,7 @@ TEST_F(Records, RecordsOffsetOutsideTheFileNeverCrashesAScreen) {
     ASSERT_TRUE(door_.WaitForText(kConsole, "Press RETURN:"));
     door_.SendKeys(kConsole, "\r");
     ASSERT_TRUE(door_.WaitForText(kConsole, "User Name:"));
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     door_.SendKeys(kConsole, "\r");
     AtMenu();
     Press("3", "-Press Any Key-");
@@ -386,7 +386,7 @@ TEST_F(Records, RecordsOffsetOutsideTheFileNeverCrashesAScreen) {
     door_.SendKeys(kConsole, " ");
     ASSERT_TRUE(door_.WaitForTextAt(kConsole, 19, 32, "-Press Any Key-"))
         << door_.ScreenText(kConsole);
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     EXPECT_EQ(RowOf("(Q) to quit"), -1);
     door_.SendKeys(kConsole, " ");
     AtMenu();
@@ -407,7 +407,7 @@ TEST_F(Records, PlayerFileShrunkBetweenTwoReadsNeverCrashesAScreen) {
     door_.SendKeys(kConsole, " ");
     ASSERT_TRUE(door_.WaitForText(kConsole, "H I G H")) << door_.ScreenText(kConsole);
     ASSERT_TRUE(door_.WaitForText(kConsole, "-Press Any Key-"));
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     EXPECT_EQ(At(8, 0, 13), "  #1    ALPHA");
     EXPECT_EQ(At(9, 0, 13), "  #1    BRAVO");
     EXPECT_EQ(At(10, 0, 15), "  #2    CHARLIE");

@@ -104,13 +104,13 @@ class Saves : public ::testing::Test {
         if (HasFatalFailure()) return;
         door_.SendKeys(kConsole, keys);
         ASSERT_TRUE(door_.WaitForText(kConsole, expected)) << keys << "\n" << Screen();
-        door_.WaitQuiet(kConsole, 150);
+        door_.WaitIdle();
     }
     void Guess(const std::string& letters, const std::string& expected) {
         if (HasFatalFailure()) return;
         for (size_t i = 0; i + 1 < letters.size(); i++) {
             door_.SendKeys(kConsole, letters.substr(i, 1));
-            door_.WaitQuiet(kConsole, 80);
+            door_.WaitIdle();
         }
         Press(letters.substr(letters.size() - 1), expected);
     }
@@ -297,7 +297,7 @@ TEST_F(Saves, ATerminateSignalEndsALockWait) {
     hold.l_len = 1;
     ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &hold), 0);
     door_.Start({"gb53.cfg", "/LOCAL", "/S"});
-    door_.WaitQuiet(kConsole, 500);
+    ASSERT_TRUE(e2e::WaitAsleep(door_.Pid())) << "in its wait for the lock";
     ASSERT_TRUE(door_.Running());
     auto start = std::chrono::steady_clock::now();
     door_.Signal(SIGTERM);

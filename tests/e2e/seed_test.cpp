@@ -30,7 +30,7 @@ class Seed : public ::testing::Test {
         door_.SendKeys(kConsole, keys);
         ASSERT_TRUE(door_.WaitForText(kConsole, expected)) << keys << "\n"
                                                            << door_.ScreenText(kConsole);
-        door_.WaitQuiet(kConsole, 150);
+        door_.WaitIdle();
     }
     e2e::Door door_;
 };
@@ -67,7 +67,7 @@ TEST_F(Seed, AFreshFolderPlaysARealPuzzleInSlotOne) {
     Press("\r", "Guess Letter:");
     for (size_t i = 0; i + 1 < misses.size(); i++) {
         door_.SendKeys(kConsole, misses.substr(i, 1));
-        door_.WaitQuiet(kConsole, 100);
+        door_.WaitIdle();
     }
     Press(misses.substr(5), "Sorry, you missed that one!");
     EXPECT_NE(door_.ScreenText(kConsole).find("You lost 10 and " + SlotLines(1)[3]),

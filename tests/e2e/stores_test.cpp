@@ -56,19 +56,19 @@ class Stores : public ::testing::Test {
     }
     void AtMenu() {
         ASSERT_TRUE(door_.WaitForText(kConsole, "Enter Choice:")) << door_.ScreenText(kConsole);
-        door_.WaitQuiet(kConsole);
+        door_.WaitIdle();
     }
     void Press(const std::string& keys, const std::string& expected) {
         door_.SendKeys(kConsole, keys);
         ASSERT_TRUE(door_.WaitForText(kConsole, expected)) << door_.ScreenText(kConsole);
-        door_.WaitQuiet(kConsole);
+        door_.WaitIdle();
     }
     // Menu choice 4 in ANSI: the screen is whole once its prompt stands.
     void ShowRecord() {
         door_.SendKeys(kConsole, "4");
         ASSERT_TRUE(door_.WaitForTextAt(kConsole, 18, 34, "Press RETURN:"))
             << door_.ScreenText(kConsole);
-        door_.WaitQuiet(kConsole);
+        door_.WaitIdle();
     }
     std::string At(int row, int column, size_t length) {
         std::string line = door_.RowText(kConsole, row);
@@ -110,11 +110,11 @@ TEST_F(Stores, RecordScreenInAnsiHidesAPuzzleStillInPlay) {
     EXPECT_TRUE(Looks(door_.CellAt(kConsole, 16, 27), 5, true));
     EXPECT_EQ(At(18, 34, 13), "Press RETURN:");
     door_.SendKeys(kConsole, "x");
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     EXPECT_EQ(At(18, 34, 13), "Press RETURN:");
     door_.SendKeys(kConsole, "\r");
     ASSERT_TRUE(door_.WaitForTextGone(kConsole, "The puzzle failed most was:"));
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     EXPECT_EQ(RowOf("<It is currently"), -1);
     EXPECT_EQ(RowOf("It was attempted"), -1);
 
@@ -194,21 +194,21 @@ TEST_F(Stores, GameVisitsMeetTheDailyLimitAndClearAStaleLock) {
 
     // Slot 2 was left "LOCK" by a node that stopped: this visit clears it.
     ASSERT_TRUE(door_.WaitForText(kConsole, "ENTER=Puzzle #2"));
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     door_.SendKeys(kConsole, "\r");
     ASSERT_TRUE(door_.WaitForText(kConsole, "Time Allowed: 90 Seconds"))
         << door_.ScreenText(kConsole);
     EXPECT_NE(door_.ReadFile("gb53.log").find("\t\t\tCleared stale lock on puzzle #2\r\n"),
               std::string::npos);
     EXPECT_EQ(door_.ReadFile("champ2"), Slot("SECOND ONE", "ANN", "0", "LOCK"));  // ours now
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     door_.SendKeys(kConsole, "Q");
     // Two more plays of slot 2 are left today, so ENTER offers it again.
     ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Time Allowed: 90 Seconds"));
     ASSERT_TRUE(door_.WaitForText(kConsole, "ENTER=Puzzle #2"));
     EXPECT_EQ(door_.ReadFile("champ2"), Slot("SECOND ONE", "ANN"));
     EXPECT_EQ(door_.ReadFile("today.usr"), Today() + "\r\n1\r\nSYSOP\r\n");
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     door_.SendKeys(kConsole, "Q");
     AtMenu();
     Leave();
@@ -234,10 +234,10 @@ TEST_F(Stores, AClockBehindStartsNoDayAndNoMonth) {
         door_.SendKeys(kConsole, "\r");
         ASSERT_TRUE(door_.WaitForText(kConsole, "Time Allowed: 90 Seconds"))
             << door_.ScreenText(kConsole);
-        door_.WaitQuiet(kConsole);
+        door_.WaitIdle();
         door_.SendKeys(kConsole, "Q");
         ASSERT_TRUE(door_.WaitForTextGone(kConsole, "Time Allowed: 90 Seconds"));
-        door_.WaitQuiet(kConsole);
+        door_.WaitIdle();
         door_.SendKeys(kConsole, "Q");
         AtMenu();
         Leave();
@@ -292,7 +292,7 @@ TEST_F(Stores, UsedUpScreenAsText) {
     door_.SendKeys(kConsole, "\r");
     ASSERT_TRUE(door_.WaitForTextGone(kConsole, "You have used up all"));
     ASSERT_TRUE(door_.WaitForText(kConsole, "ENTER=Puzzle #"));
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     door_.SendKeys(kConsole, "Q");
     AtMenu();
     Leave();

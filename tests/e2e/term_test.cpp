@@ -105,10 +105,10 @@ TEST_F(Term, SmallTerminalShowsTheTopLeftAndResizingRepaints) {
     ASSERT_TRUE(small.WaitForText(kConsole, "Press RETUR")) << small.ScreenText(kConsole);
     small.SendKeys(kConsole, "\r");
     ASSERT_TRUE(small.WaitForText(kConsole, "User Name:")) << small.ScreenText(kConsole);
-    small.WaitQuiet(kConsole);
+    small.WaitIdle();
     small.SendKeys(kConsole, "\r");
     ASSERT_TRUE(small.WaitForText(kConsole, "Enter Choice:")) << small.ScreenText(kConsole);
-    small.WaitQuiet(kConsole);
+    small.WaitIdle();
     for (int row = 0; row < 20; ++row) EXPECT_EQ(small.RowText(kConsole, row), full[row]) << row;
 
     // Made smaller still, the door repaints what fits; the rest stays blank.
@@ -121,7 +121,7 @@ TEST_F(Term, SmallTerminalShowsTheTopLeftAndResizingRepaints) {
     ASSERT_EQ(ioctl(fd, TIOCSWINSZ, &size), 0);
     close(fd);
     ASSERT_TRUE(small.WaitForTextGone(kConsole, "Enter Choice:")) << small.ScreenText(kConsole);
-    small.WaitQuiet(kConsole, 300);
+    small.WaitIdle();
     for (int row = 0; row < 10; ++row) {
         EXPECT_EQ(small.RowText(kConsole, row), full[row].substr(0, 30) + std::string(30, ' '))
             << row;
@@ -159,14 +159,14 @@ TEST_F(Term, TypedUtf8ArrivesAsCodePage437) {
     StartAtMenu();
     door_.SendKey(kConsole, Key::F10);
     ASSERT_TRUE(door_.WaitForText(kConsole, ">Chat Mode Engaged..."));
-    door_.WaitQuiet(kConsole);
+    door_.WaitIdle();
     // é, ½ and ░ typed by the sysop; a character with no CP437 glyph is dropped.
     door_.SendKeys(kConsole, "\xC3\xA9\xC2\xBD\xE2\x96\x91\xE2\x82\xAC!");
     ASSERT_TRUE(door_.WaitForText(kConsole, "\x82\xAB\xB0!")) << Screen();
     EXPECT_NE(door_.Out().find("\x82\xAB\xB0!"), std::string::npos);
     door_.SendKey(kConsole, Key::Esc);
     ASSERT_TRUE(door_.WaitForText(kConsole, "Chat Mode Was Active"));
-    door_.WaitQuiet(kConsole, 500);  // the menu is drawn again
+    ASSERT_TRUE(door_.WaitForPrompt(kConsole, "Enter Choice:"));  // the menu is drawn again
     door_.SendKey(kConsole, Key::F8);
     EXPECT_EQ(door_.WaitExit(), 0);
 }

@@ -171,8 +171,8 @@ TEST_F(Watch, HeadlessNodeIsListedWatchedChattedWithAndSentBack) {
     ASSERT_TRUE(second->WaitForText("Enter Choice:")) << second->ScreenText();
     ASSERT_TRUE(first->WaitForTextGone("F10-Chat Mode", 8000));
     ASSERT_TRUE(second->WaitForTextGone("F10-Chat Mode", 8000));
-    first->WaitQuiet(300);
-    second->WaitQuiet(300);
+    first->WaitIdle(door_.Pid());
+    second->WaitIdle(door_.Pid());
     ExpectSameScreen([&](int r, int c) { return first->CellAt(r, c); },
                      [&](int r, int c) { return second->CellAt(r, c); });
 
@@ -208,7 +208,7 @@ TEST_F(Watch, HeadlessNodeIsListedWatchedChattedWithAndSentBack) {
     first->SendKeys("\x1d");
     EXPECT_EQ(first->WaitExit(), 0);
     ASSERT_TRUE(door_.WaitForText(kCaller, "Enter Choice:"));
-    door_.WaitQuiet(kCaller);
+    door_.WaitIdle();
     EXPECT_TRUE(door_.Running());
     door_.SendKeys(kCaller, "\r");
     ASSERT_TRUE(second->WaitForText("Enter Choice:"));
@@ -261,8 +261,8 @@ TEST_F(Watch, WatcherAndConsoleShowOneScreenAndTakeKeysFromEither) {
 
     door_.SendKey(kConsole, Key::F1);
     ASSERT_TRUE(watcher->WaitForText("F10-Chat Mode")) << watcher->ScreenText();
-    watcher->WaitQuiet(300);
-    door_.WaitQuiet(kConsole, 300);
+    watcher->WaitIdle(door_.Pid());
+    door_.WaitIdle();
     // The same screen, but for the watch's own key in the help line.
     auto asConsole = [&](int r, int c) {
         e2e::Cell cell = watcher->CellAt(r, c);
@@ -546,8 +546,8 @@ TEST_F(Watch, StoppedWatcherNeverSlowsTheNodeNorGrowsItAndCatchesUp) {
     auto fresh = Watcher();
     ASSERT_TRUE(fresh->WaitForText("Return To BBS [Y],N?"));
     // Both now follow the status line's clock; compare them between ticks.
-    watcher->WaitQuiet(100);
-    fresh->WaitQuiet(100);
+    watcher->WaitIdle(door_.Pid());
+    fresh->WaitIdle(door_.Pid());
     ExpectSameScreen([&](int r, int c) { return watcher->CellAt(r, c); },
                      [&](int r, int c) { return fresh->CellAt(r, c); });
 }

@@ -52,7 +52,7 @@ struct Recorder {
     bool ok = true;
 
     // Sends keys and waits for the answer: new output, then `expected` on the
-    // screen, then a quiet screen.
+    // screen, then the door settled.
     void Step(const std::string& keys, const std::string& expected) {
         if (!ok) return;
         Send(keys);
@@ -62,13 +62,13 @@ struct Recorder {
             ok = false;
             return;
         }
-        door.WaitQuiet(kConsole, 250);
+        door.WaitIdle();
         screens += "=== " + keys + "\n" + door.ScreenText(kConsole);
     }
     void Keys(const std::string& letters, const std::string& expected) {
         for (size_t i = 0; ok && i + 1 < letters.size(); i++) {
             Send(letters.substr(i, 1));
-            door.WaitQuiet(kConsole, 120);
+            door.WaitIdle();
         }
         Step(letters.substr(letters.size() - 1), expected);
     }
