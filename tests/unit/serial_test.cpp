@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -38,6 +39,22 @@ bool ThreadAsleep(pid_t tid) {
     if (!std::getline(stat, line)) return false;
     size_t paren = line.rfind(')');
     return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'S';
+}
+
+// Bytes read so far by the threads of this process other than the caller
+// (the line's reader thread among them).
+long OtherThreadsRead() {
+    long total = 0;
+    std::string self = std::to_string(gettid());
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self) continue;
+        std::ifstream io(task.path() / "io");
+        std::string name;
+        long count = 0;
+        while (io >> name >> count)
+            if (name == "rchar:") total += count;
+    }
+    return total;
 }
 
 // Something received, in either back end.
@@ -68,6 +85,8 @@ class SerialTest : public ::testing::Test {
     }
 
     void Type(const std::string& bytes) {
+        if (typed_ == 0) readBefore_ = OtherThreadsRead();
+        typed_ += static_cast<long>(bytes.size());
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
     // What reached the caller so far, after waiting (up to two seconds) for
@@ -99,12 +118,17 @@ class SerialTest : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    // Waits until the line has handed the door everything typed on it.
+    // Waits until the line has handed the door everything typed on it: read
+    // by the reader thread, as a byte reaches the line's queue only a moment
+    // after it was typed.
     bool LineTaken() {
-        return WaitFor([&] {
+        bool taken = WaitFor([&] {
             int queued = -1;
-            return ioctl(slave_, FIONREAD, &queued) == 0 && queued == 0;
+            return OtherThreadsRead() - readBefore_ >= typed_ &&
+                   ioctl(slave_, FIONREAD, &queued) == 0 && queued == 0;
         });
+        typed_ = 0;
+        return taken;
     }
     template <class Pred>
     bool WaitFor(Pred pred, int ms = 2000) {
@@ -126,6 +150,8 @@ class SerialTest : public ::testing::Test {
     std::string pending_;
     int master_ = -1;
     int slave_ = -1;
+    long readBefore_ = 0;  // OtherThreadsRead() before the first byte typed since
+    long typed_ = 0;       // the last LineTaken
 };
 
 TEST_F(SerialTest, RingSendsXoffAtHighWaterAndOneXonBelowLowWater) {

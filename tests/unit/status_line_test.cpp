@@ -28,17 +28,17 @@ class StatusLineTest : public ::testing::Test {
         std::strcpy(door.callerName, "JOHN DOE");
         std::strcpy(door.speedText, "9600");
         door.comPort = 1;
+        StartVirtualClock(1798950000);
     }
-    // The time field as UpdateTimeLeft writes it for `minutes` left, taken
-    // within one second of the clock so that no second passes between.
+    void TearDown() override {
+        StopVirtualClock();
+    }
+    // The time field as UpdateTimeLeft writes it for `minutes` left.
     std::string TimeFieldFor(float minutes) {
         door.minutesLeft = minutes;
-        for (;;) {
-            int32_t now = NowSeconds();
-            door.startTime = now;
-            UpdateTimeLeft();
-            if (NowSeconds() == now) return RowText(23, 72, 78);
-        }
+        door.startTime = NowSeconds();
+        UpdateTimeLeft();
+        return RowText(23, 72, 78);
     }
 };
 
@@ -100,7 +100,7 @@ TEST_F(StatusLineTest, NoTimeWrittenAtZeroOrLess) {
     DrawStatusLine();
     TimeFieldFor(5.0f);
     door.minutesLeft = 0.0f;
-    door.startTime = NowSeconds() - 30;
+    AdvanceClock(30000);
     EXPECT_LT(UpdateTimeLeft(), 0.0f);
     EXPECT_EQ(RowText(23, 72, 78), "5: 0   ");
 }
@@ -135,10 +135,11 @@ TEST_F(StatusLineTest, HelpLineGivesWayToTheCreditLineAfterThreeSeconds) {
         RowText(24, 0, 78),
         "   F5-Shell To Dos   F8-Force To BBS   F10-Chat Mode   (Ctrl)- \x1b \x1a Time Left   ");
     EXPECT_EQ(AttrAt(24, 0), 0x1B);
+    AdvanceClock(3000);
     UpdateTimeLeft();
-    EXPECT_NE(RowText(24, 0, 78), credit);  // not yet three seconds
+    EXPECT_NE(RowText(24, 0, 78), credit) << "three seconds are not yet more than three";
 
-    door.helpShownAt = NowSeconds() - 4;
+    AdvanceClock(1000);
     UpdateTimeLeft();
     EXPECT_EQ(RowText(24, 0, 78), credit);
     EXPECT_EQ(door.helpShownAt, 0);
