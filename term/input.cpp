@@ -22,21 +22,6 @@
 
 namespace {
 
-// The PC keyboard's codes of the sysop's keys.
-// The sysop's time keys: the minutes each gives (below 0: takes) while the
-// minutes left are below (above) its limit.
-struct TimeKey {
-    uint16_t key;
-    int minutes;
-    float limit;
-};
-const TimeKey kTimeKeys[] = {
-    {kKeyCtrlRight, 10, 989},
-    {kKeyCtrlLeft, -10, 10},
-    {kKeyRight, 1, 999},
-    {kKeyLeft, -1, 1},
-};
-
 constexpr int kDelete = 127;
 constexpr int32_t kIdleLimitSeconds = 300;
 
@@ -121,47 +106,46 @@ void CheckIdle(int* idleLevel) {
 // key gives its character byte.
 int LocalKey(uint16_t k, float left) {
     const SysopKey* sysop = FindSysopKey(k, false);
-    if (sysop == nullptr) {
-        // Only the chat's 7 survives: a typed Ctrl-G is dropped.
-        int c = k & 0xFF;
-        return c == kChatEnded ? 0 : c;
-    }
-    switch (sysop->action) {
-        case kSysopToBbs: {
-            static const ClosingLine kLines[] = {{"Sorry, SysOp is returning you to BBS.", 4, 1},
-                                                 {"Please wait...", 5, 0}};
-            CloseCall("\t\t\tSysOp Returned Caller To BBS (F8)!\n", kLines, 2);
-        }
-        case kSysopTime:
-            SysopTimeKey(k, left, true);
-            return 0;
-        case kSysopHelp:
-            ShowHelpLine(0);
-            return 0;
-        case kSysopChat:
-            SysopChat();
-            return kChatEnded;
-        case kSysopShell:
-            ShellToDos();
-            return 0;
-        default:
-            return 0;
-    }
+    if (sysop != nullptr) return sysop->inCall(*sysop, left);
+    // Only the chat's 7 survives: a typed Ctrl-G is dropped.
+    int c = k & 0xFF;
+    return c == kChatEnded ? 0 : c;
 }
 
 }  // namespace
 
-bool SysopTimeKey(uint16_t key, float left, bool clearWarnings) {
-    for (const TimeKey& t : kTimeKeys) {
-        if (t.key != key) continue;
-        if (t.minutes > 0 ? left < t.limit : left > t.limit) {
-            door.startTime += t.minutes * 60;
-            if (t.minutes > 0 && clearWarnings) door.timeWarning = 0;
-        }
-        UpdateTimeLeft();
-        return true;
+int ForceToBbs(const SysopKey&, float) {
+    static const ClosingLine kLines[] = {{"Sorry, SysOp is returning you to BBS.", 4, 1},
+                                         {"Please wait...", 5, 0}};
+    CloseCall("\t\t\tSysOp Returned Caller To BBS (F8)!\n", kLines, 2);
+}
+
+int ChangeTime(const SysopKey& row, float left) {
+    GiveTime(row, left, true);
+    return 0;
+}
+
+int ShowKeyHelp(const SysopKey&, float) {
+    ShowHelpLine(0);
+    return 0;
+}
+
+int StartChat(const SysopKey&, float) {
+    SysopChat();
+    return kChatEnded;
+}
+
+int StartShell(const SysopKey&, float) {
+    ShellToDos();
+    return 0;
+}
+
+void GiveTime(const SysopKey& row, float left, bool clearWarnings) {
+    if (row.minutes > 0 ? left < row.limit : left > row.limit) {
+        door.startTime += row.minutes * 60;
+        if (row.minutes > 0 && clearWarnings) door.timeWarning = 0;
     }
-    return false;
+    UpdateTimeLeft();
 }
 
 int GetKey(int wait) {

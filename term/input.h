@@ -15,10 +15,11 @@
 int GetKey(int wait);
 // Drops every key waiting on the caller's line and the local keyboard.
 void FlushInput();
-// A sysop's time key (platform/keys.h) gives or takes its minutes, within
-// the limits for `left`, the minutes left, and shows the time; false for any
-// other key. Minutes given clear the time warnings when `clearWarnings`.
-bool SysopTimeKey(uint16_t key, float left, bool clearWarnings);
+struct SysopKey;
+// A sysop's time key (term/sysop_keys.h) gives or takes its minutes, within
+// its limit for `left`, the minutes left, and shows the time. Minutes given
+// clear the time warnings when `clearWarnings`.
+void GiveTime(const SysopKey& row, float left, bool clearWarnings);
 // The time left is used up, or the caller has typed nothing for the idle
 // limit: a wait on the line that makes no headway gives up, and the next
 // key wait ends the call with its usual message.

@@ -152,12 +152,6 @@ void RunShell(char* word) {
     if (error == kNoMemoryError) ShowProblem("Not enough memory to shell to DOS", inChat, false);
 }
 
-// The sysop's time keys, as GetKey has them, without touching the warnings.
-void AdjustTime(uint16_t key) {
-    float left = door.minutesLeft - static_cast<float>(NowSeconds() - door.startTime) / 60.0f;
-    SysopTimeKey(key, left, false);
-}
-
 // An ANSI caller's screen scrolls only rows 1 to 23 during the chat, as the
 // local window does above the status rows: the mirror (console, watch)
 // stays the caller's screen line for line whatever the caller's height.
@@ -189,6 +183,38 @@ void EndChatRegion() {
 }
 
 }  // namespace
+
+// The chat in progress, as its keys' rows act on it.
+struct ChatState {
+    int32_t start;
+    char* word;
+};
+
+bool ChatForceToBbs(const SysopKey&, ChatState* chat) {
+    delete[] chat->word;
+    ReturnToBbs(chat->start);
+}
+
+// The sysop's time keys, as GetKey has them, without touching the warnings.
+bool ChatChangeTime(const SysopKey& row, ChatState*) {
+    float left = door.minutesLeft - static_cast<float>(NowSeconds() - door.startTime) / 60.0f;
+    GiveTime(row, left, false);
+    return false;
+}
+
+bool ChatShowKeyHelp(const SysopKey&, ChatState*) {
+    ShowHelpLine(1);
+    return false;
+}
+
+bool ChatShell(const SysopKey&, ChatState* chat) {
+    RunShell(chat->word);
+    return false;
+}
+
+bool EndChat(const SysopKey&, ChatState*) {
+    return true;
+}
 
 void ChatChar(uint8_t c, uint8_t colour, char* word) {
     if (c == kReturnKey) {
@@ -236,6 +262,7 @@ void SysopChat() {
     word[0] = '\0';
     int32_t chatStart = NowSeconds();
     int32_t lastTick = chatStart;
+    ChatState chat{chatStart, word};
 
     LogWrite("\t\t\tSysOp Chatted With User (F10)\n");
     uint8_t activityBefore = SetActivity(kInChat);
@@ -269,27 +296,9 @@ void SysopChat() {
         if (KeyWaiting()) {
             uint16_t key = ReadKeyCode();
             busy = true;
-            // Any other key is typed into the chat.
+            // Any key is typed into the chat too (a sysop key's code as 0).
             const SysopKey* sysop = FindSysopKey(key, true);
-            switch (sysop != nullptr ? sysop->action : kSysopNone) {
-                case kSysopToBbs:
-                    delete[] word;
-                    ReturnToBbs(chatStart);
-                case kSysopTime:
-                    AdjustTime(key);
-                    break;
-                case kSysopHelp:
-                    ShowHelpLine(1);
-                    break;
-                case kSysopShell:
-                    RunShell(word);
-                    break;
-                case kSysopEndChat:
-                    ended = true;
-                    break;
-                default:
-                    break;
-            }
+            if (sysop != nullptr) ended = sysop->inChat(*sysop, &chat);
             ChatChar(static_cast<uint8_t>(key & 0xFF), kSysopColour, word);
         }
         if (ended) break;
