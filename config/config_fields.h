@@ -3,6 +3,7 @@
 // 5.0 record and its clamps, and gb53setup's config create, show and set all
 // walk it (the byte layout itself is DoorConfig in state/types.h).
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,6 +33,34 @@ struct ConfigField {
     const char* meaning;
 };
 
+// bbsType's meaning: "drop file: 1 DORINFOx.DEF, 2 PCBOARD.SYS, ...", the
+// types and their files as state/types.h lists them.
+constexpr size_t BbsTypesMeaningLength() {
+    size_t length = sizeof "drop file:" - 1;
+    for (int type = 1; type <= kBbsTypeCount; ++type) {
+        length += type > 1 ? 3 : 2;  // ", " between, " " first, the digit
+        for (const char* c = kDropFileNames[type - 1]; *c; ++c) length++;
+        length++;  // the blank after the digit
+    }
+    return length;
+}
+static_assert(kBbsTypeCount < 10, "one digit per type");
+
+constexpr auto BbsTypesMeaning() {
+    std::array<char, BbsTypesMeaningLength() + 1> text{};
+    size_t at = 0;
+    for (const char* c = "drop file:"; *c; ++c) text[at++] = *c;
+    for (int type = 1; type <= kBbsTypeCount; ++type) {
+        if (type > 1) text[at++] = ',';
+        text[at++] = ' ';
+        text[at++] = static_cast<char>('0' + type);
+        text[at++] = ' ';
+        for (const char* c = kDropFileNames[type - 1]; *c; ++c) text[at++] = *c;
+    }
+    return text;
+}
+inline constexpr auto kBbsTypesMeaning = BbsTypesMeaning();
+
 // clang-format off
 #define GB53_FIELD(member, kind, low, high, zeroMeans, doorHigh, number, text, meaning)      \
     {#member, offsetof(DoorConfig, member), sizeof(DoorConfig::member), kind, low, high,     \
@@ -50,9 +79,7 @@ struct ConfigField {
 // clang-format on
 
 inline constexpr ConfigField kConfigFields[] = {
-    GB53_NUMBER(bbsType, kConfigInt16, 1, 8, 1,
-                "drop file: 1 DORINFOx.DEF, 2 PCBOARD.SYS, 3 LASTUSxx.DAT, 4 DOOR.SYS, "
-                "5 SFDOORS.DAT, 6 CHAIN.TXT, 7 CALLINFO.BBS, 8 DOOR32.SYS"),
+    GB53_NUMBER(bbsType, kConfigInt16, 1, kBbsTypeCount, 1, kBbsTypesMeaning.data()),
     GB53_TEXT(dropFilePath, "DORINFO1.DEF", "full path of the drop file"),
     GB53_TEXT(sysopName, "Sysop", "the sysop's name"),
     GB53_FIELD(puzzleCount, kConfigUint16, 1, 25, 1, 25, 10, nullptr, "puzzle slots (1..25)"),

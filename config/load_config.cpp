@@ -93,7 +93,7 @@ bool ConfigLoaded() {
 
 int CheckConfigRecord(StartFailure* failure) {
     DoorConfig& config = door.config;
-    if (config.bbsType < kBbsDorinfo || config.bbsType > kBbsDoor32)
+    if (config.bbsType < 1 || config.bbsType > kBbsTypeCount)
         return Fails(failure, "BBS Type Not Supported!", "Run Setup Program");
 
     UpperCaseAscii(config.dictionaryPath);

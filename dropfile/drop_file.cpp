@@ -60,33 +60,32 @@ const char* ReadPcboardText(char* buffer, long) {
 
 constexpr char kComPortsHint[] = "Only Com Ports 1,2,3,4 Supported";
 
-// The drop-file types: the file each BBS writes, its reader (from the file
-// in memory, or from the open file), and the hint when the reader refuses
-// it (DOOR32.SYS names no COM port: its comm type or handle was wrong).
+// The readers of the drop-file types, one row per type of kDropFileNames in
+// its order: from the file in memory, or from the open file, and the hint
+// when the reader refuses it (DOOR32.SYS names no COM port: its comm type
+// or handle was wrong).
 struct DropFileType {
-    int16_t type;  // a BbsType
-    const char* name;
     const char* (*readText)(char* buffer, long length);
     const char* (*readOpen)(int handle);  // reads and closes the file
     const char* refusedHint;
 };
 
 const DropFileType kDropFileTypes[] = {
-    {kBbsDorinfo, "DORINFOx.DEF", ReadDorinfo, nullptr, kComPortsHint},
-    {kBbsPcboard, "PCBOARD.SYS", ReadPcboardText, nullptr, kComPortsHint},
-    {kBbsLastus, "LASTUSxx.DAT", nullptr, ReadLastus, kComPortsHint},
-    {kBbsDoorSys, "DOOR.SYS", ReadDoorSys, nullptr, kComPortsHint},
-    {kBbsSfdoors, "SFDOORS.DAT", ReadSfdoors, nullptr, kComPortsHint},
-    {kBbsChainTxt, "CHAIN.TXT", ReadChainTxt, nullptr, kComPortsHint},
-    {kBbsCallinfo, "CALLINFO.BBS", ReadCallinfo, nullptr, kComPortsHint},
-    {kBbsDoor32, "DOOR32.SYS", ReadDoor32, nullptr, "Comm Type 0, 1 Or 2 With An Open Handle"},
+    {ReadDorinfo, nullptr, kComPortsHint},
+    {ReadPcboardText, nullptr, kComPortsHint},
+    {nullptr, ReadLastus, kComPortsHint},
+    {ReadDoorSys, nullptr, kComPortsHint},
+    {ReadSfdoors, nullptr, kComPortsHint},
+    {ReadChainTxt, nullptr, kComPortsHint},
+    {ReadCallinfo, nullptr, kComPortsHint},
+    {ReadDoor32, nullptr, "Comm Type 0, 1 Or 2 With An Open Handle"},
 };
+static_assert(sizeof kDropFileTypes / sizeof kDropFileTypes[0] == kBbsTypeCount,
+              "a reader for each drop-file type");
 
 // The configuration check refuses types without a row.
 const DropFileType* FindDropFileType(int16_t type) {
-    for (const DropFileType& entry : kDropFileTypes)
-        if (entry.type == type) return &entry;
-    return nullptr;
+    return type >= 1 && type <= kBbsTypeCount ? &kDropFileTypes[type - 1] : nullptr;
 }
 
 }  // namespace

@@ -36,6 +36,14 @@ enum BbsType : int16_t {
     kBbsDoor32 = 8,    // DOOR32.SYS
 };
 
+// The drop file of each BBS type, kBbsDorinfo first: the types there are, 1
+// to kBbsTypeCount, for gb53setup, the configuration check and the readers.
+inline constexpr const char* kDropFileNames[] = {
+    "DORINFOx.DEF", "PCBOARD.SYS", "LASTUSxx.DAT", "DOOR.SYS",
+    "SFDOORS.DAT",  "CHAIN.TXT",   "CALLINFO.BBS", "DOOR32.SYS",
+};
+inline constexpr int16_t kBbsTypeCount = sizeof kDropFileNames / sizeof kDropFileNames[0];
+
 // The day's plays of a slot by this caller, before a play (today.usr).
 enum DailyLimit : int {
     kDailyNoMemory = -1,  // the file could not be read

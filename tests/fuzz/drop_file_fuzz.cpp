@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     fuzz::Begin();
     static const uint16_t kLocked[] = {0, 0, 0, 0, 24, 192, 576, 1152};
-    door.config.bbsType = static_cast<int16_t>(1 + data[0] % 8);
+    door.config.bbsType = static_cast<int16_t>(1 + data[0] % kBbsTypeCount);
     door.config.lockedSpeed = kLocked[data[1] % 8];
     std::strcpy(door.config.dropFilePath, "drop.dat");
     fuzz::WriteFile("drop.dat", data + 2, size - 2);
