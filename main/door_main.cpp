@@ -109,12 +109,6 @@ enum MenuAfter {
     kKeep,          // the menu stays as it is
 };
 
-struct MenuChoice {
-    int key;
-    int (*action)();
-    MenuAfter after;
-};
-
 int Instructions() {
     ShowInstructions();
     return 0;
@@ -182,18 +176,17 @@ int Nothing() {
 }
 
 const MenuChoice kMenuChoices[] = {
-    {'1', Instructions, kKeepWhenAnsi}, {'2', PersonalStats, kRedraw},
-    {'3', ScoreBoard, kRedraw},         {'4', FailedPuzzle, kKeepWhenAnsi},
-    {'5', DisplayMode, kRedraw},        {'6', PlayGame, kKeepWhenAnsi},
-    {'7', ReturnToBbs, kKeep},          {'8', LeagueStandings, kRedraw},
-    {kReturnKey, Nothing, kRedraw},     {kChatEnded, Nothing, kRedraw},
+    {'1', "1) Instructions", false, Instructions, kKeepWhenAnsi},
+    {'2', "2) Personal Stats", false, PersonalStats, kRedraw},
+    {'3', "3) Score Board", false, ScoreBoard, kRedraw},
+    {'4', "4) Record Puzzle", false, FailedPuzzle, kKeepWhenAnsi},
+    {'5', "5) Graphics Mode", false, DisplayMode, kRedraw},
+    {'6', "6) Play Gibbetron", false, PlayGame, kKeepWhenAnsi},
+    {'7', "7) Return To BBS", false, ReturnToBbs, kKeep},
+    {'8', "8) League Scores", true, LeagueStandings, kRedraw},
+    {kReturnKey, nullptr, false, Nothing, kRedraw},
+    {kChatEnded, nullptr, false, Nothing, kRedraw},
 };
-
-const MenuChoice* FindChoice(int key) {
-    for (const MenuChoice& choice : kMenuChoices)
-        if (choice.key == key && (key != '8' || door.leagueOn)) return &choice;
-    return nullptr;
-}
 
 void MainMenuLoop() {
     bool menuOnScreen = false;
@@ -203,9 +196,9 @@ void MainMenuLoop() {
         menuOnScreen = false;
         PromptChoice();
         const MenuChoice* choice;
-        while ((choice = FindChoice(GetKey(kWaitForKey))) == nullptr) {
+        while ((choice = FindMenuChoice(GetKey(kWaitForKey))) == nullptr) {
         }
-        if (choice->key >= '1' && choice->key <= '8') EchoKey(choice->key);
+        if (choice->label != nullptr) EchoKey(choice->key);
         // Which form was on screen when the choice was made decides.
         bool ansi = AnsiMode();
         if (choice->action() == 1) return;
@@ -277,6 +270,7 @@ int DoorMain(int argc, char** argv) {
     ResetDoorState();
     InstallSignalHandlers();
     SetCallLimitsHook(CallLimitsReached);
+    SetMainMenu(kMenuChoices, sizeof kMenuChoices / sizeof kMenuChoices[0]);
 
     // The local screen first, drawn through the video array whatever the
     // record says.

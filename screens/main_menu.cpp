@@ -14,8 +14,6 @@
 
 namespace {
 
-enum : int { kAlways, kNoLeague, kWithLeague };
-
 // One positioned piece of the ANSI picture: `text` written `repeat` times from
 // (row, column), on `rows` consecutive rows. Column 0 goes on at the cursor.
 struct MenuPiece {
@@ -25,10 +23,9 @@ struct MenuPiece {
     int repeat;
     Look look;
     int rows;
-    int league = kAlways;  // drawn with a league, without one, or always
 };
 
-const MenuPiece kAnsiPicture[] = {
+const MenuPiece kGallows[] = {
     // The gallows beam.
     {6, 14, "\xD5", 1, {kMagenta, kBlack, 1, 0}, 1},
     {6, 0, "\xCD", 56, {kMagenta, kBlack, 1, 0}, 1},
@@ -42,30 +39,33 @@ const MenuPiece kAnsiPicture[] = {
      {kMagenta, kBlack, 1, 0},
      1},
     {20, 60, "\xC1", 20, {kMagenta, kBlack, 1, 0}, 1},
-    // The menu board: lower edge, items from the bottom up, roof, sign.
-    {20, 5, "\xDF", 19, {kBlue, kBlack, 0, 0}, 1, kNoLeague},
-    // With a league the board is a row longer.
-    {21, 5, "\xDF", 19, {kBlue, kBlack, 0, 0}, 1, kWithLeague},
-    {20, 5, " 8) League Scores  ", 1, {kLightGray, kBlue, 1, 0}, 1, kWithLeague},
-    {19, 5, " 7) Return To BBS  ", 1, {kLightGray, kBlue, 1, 0}, 1},
-    {18, 5, " 6) Play Gibbetron ", 1, {kLightGray, kBlue, 1, 0}, 1},
-    {17, 5, " 5) Graphics Mode  ", 1, {kLightGray, kBlue, 1, 0}, 1},
-    {16, 5, " 4) Record Puzzle  ", 1, {kLightGray, kBlue, 1, 0}, 1},
-    {15, 5, " 3) Score Board    ", 1, {kLightGray, kBlue, 1, 0}, 1},
-    {14, 5, " 2) Personal Stats ", 1, {kLightGray, kBlue, 1, 0}, 1},
-    {13, 5, " 1) Instructions   ", 1, {kLightGray, kBlue, 1, 0}, 1},
+};
+
+// The menu board: its choices from row 13 down, then the roof and the sign
+// above them; its lower edge and its name below.
+constexpr int kBoardTop = 13;
+constexpr int kBoardColumn = 5;
+const MenuPiece kBoardRoof[] = {
     {12, 5, "\xDC\xDC\xDC", 1, {kBlue, kBlack, 0, 0}, 1},
     {12, 0, "\xDC", 13, {kBlue, kBrown, 0, 0}, 1},
     {12, 0, "\xDC\xDC\xDC", 1, {kBlue, kBlack, 0, 0}, 1},
     {11, 8, kFullPlatform, 1, {kBrown, kBlack, 0, 0}, 1},
-    {21, 9, " Main Menu ", 1, {kLightGray, kRed, 1, 0}, 1, kNoLeague},
-    {22, 9, " Main Menu ", 1, {kLightGray, kRed, 1, 0}, 1, kWithLeague},
 };
 
-const char* const kTextItems[] = {
-    "1) Instructions  ", "2) Personal Stats", "3) Score Board   ", "4) Record Puzzle ",
-    "5) Graphics Mode ", "6) Play Gibbetron", "7) Return To BBS ",
-};
+const MenuChoice* menuChoices = nullptr;
+size_t menuChoiceCount = 0;
+
+bool Shown(const MenuChoice& choice) {
+    return choice.label != nullptr && (!choice.leagueOnly || door.leagueOn);
+}
+
+// The labels of the choices shown, in the table's order; gives their number.
+size_t ShownLabels(const char* labels[], size_t size) {
+    size_t count = 0;
+    for (size_t i = 0; i < menuChoiceCount && count < size; ++i)
+        if (Shown(menuChoices[i])) labels[count++] = menuChoices[i].label;
+    return count;
+}
 
 void DrawPiece(const MenuPiece& piece) {
     char text[100];
@@ -88,9 +88,18 @@ void DrawAnsiMenu() {
     NewLine();
     PutText("Gibbetron * Multi-Player Hangman", kCentredLine, Bright(kRed));
     PutText("for the BBS of your choice", kCentredLine, Plain(kRed));
-    int skipped = door.leagueOn ? kNoLeague : kWithLeague;
-    for (const MenuPiece& piece : kAnsiPicture)
-        if (piece.league != skipped) DrawPiece(piece);
+    for (const MenuPiece& piece : kGallows) DrawPiece(piece);
+    const char* labels[16];
+    int count = static_cast<int>(ShownLabels(labels, 16));
+    DrawPiece({kBoardTop + count, kBoardColumn, "\xDF", 19, {kBlue, kBlack, 0, 0}, 1});
+    // From the bottom up, each label a blank in and padded to the board's width.
+    for (int i = count - 1; i >= 0; --i) {
+        char item[32];
+        std::snprintf(item, sizeof item, " %-18s", labels[i]);
+        DrawPiece({kBoardTop + i, kBoardColumn, item, 1, {kLightGray, kBlue, 1, 0}, 1});
+    }
+    for (const MenuPiece& piece : kBoardRoof) DrawPiece(piece);
+    DrawPiece({kBoardTop + count + 1, 9, " Main Menu ", 1, {kLightGray, kRed, 1, 0}, 1});
     DrawFigure(6, {kBrown, kBlack, 1, 0});  // the hanged figure
 }
 
@@ -104,13 +113,31 @@ void DrawTextMenu() {
     NewLine();
     PutCentredLine("-=*=-");
     NewLine();
-    for (const char* item : kTextItems) PutCentredLine(item);
-    if (door.leagueOn) PutCentredLine("8) League Scores ");
+    const char* labels[16];
+    size_t count = ShownLabels(labels, 16);
+    for (size_t i = 0; i < count; ++i) {
+        char item[32];
+        std::snprintf(item, sizeof item, "%-17s", labels[i]);
+        PutCentredLine(item);
+    }
     NewLine();
     NewLine();
 }
 
 }  // namespace
+
+void SetMainMenu(const MenuChoice* choices, size_t count) {
+    menuChoices = choices;
+    menuChoiceCount = count;
+}
+
+const MenuChoice* FindMenuChoice(int key) {
+    for (size_t i = 0; i < menuChoiceCount; ++i) {
+        const MenuChoice& choice = menuChoices[i];
+        if (choice.key == key && (!choice.leagueOnly || door.leagueOn)) return &choice;
+    }
+    return nullptr;
+}
 
 void DrawMainMenu() {
     if (AnsiMode())
