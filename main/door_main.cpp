@@ -63,7 +63,6 @@ void SetUpLineAndConsole() {
         SerialUseDescriptors(in, in == 0 ? 1 : in);
     }
     if (door.comPort != 0 && door.telnetLine != 0) SerialUseTelnet(true);
-    if (door.comPort != 0 && door.utf8Line != 0) SerialUseUtf8(true);
     ConsoleStart(door.comPort);
     if (GetVideoMode() == 7) {
         door.monochrome = 1;
@@ -299,12 +298,9 @@ int DoorMain(int argc, char** argv) {
     if (switches & kSwitchMono) door.monochrome = 1;
     if (switches & kSwitchNoMusic) door.musicOn = 0;
     if (switches & kSwitchTelnet) door.telnetLine = 1;
-    // A UTF-8 terminal is a VT-style one, which reads the music as "delete line".
-    if (switches & kSwitchUtf8) {
-        door.utf8Line = 1;
-        door.musicOn = 0;
-    }
-    door.detectTerminal = !door.utf8Line && (switches & (kSwitchDetect | kSwitchTelnet)) ? 1 : 0;
+    bool utf8 = switches & kSwitchUtf8;
+    if (utf8) UseUtf8Terminal();
+    door.detectTerminal = !utf8 && (switches & (kSwitchDetect | kSwitchTelnet)) ? 1 : 0;
 
     // The configuration, around the reset of the local screen.
     LoadConfig(argv[1]);

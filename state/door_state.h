@@ -27,11 +27,9 @@ struct DoorState {
     // character mode itself.
     uint8_t telnetLine;
     // Ask the caller's terminal for its character set at the start (/DETECT,
-    // or /TELNET); /UTF8 sets it outright.
+    // or /TELNET); /UTF8 sets it outright. The line keeps the set it speaks
+    // (SerialUsesUtf8, set by UseUtf8Terminal).
     uint8_t detectTerminal;
-    // 1: the line speaks UTF-8, each code page 437 byte sent as its character;
-    // main/ (/UTF8) or term/terminal_detect sets it.
-    uint8_t utf8Line;
 
     // ---- Start-up (main/) and the caller's choices.
     // Seconds (the clock) his time is counted from: set by log/ at the call's

@@ -132,8 +132,10 @@ void DetectTerminal() {
         }
     }
     FlushInput();
-    if (kind != kTerminalUtf8) return;
-    door.utf8Line = 1;
+    if (kind == kTerminalUtf8) UseUtf8Terminal();
+}
+
+void UseUtf8Terminal() {
     door.musicOn = 0;
     SerialUseUtf8(true);
 }

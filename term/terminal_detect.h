@@ -15,3 +15,7 @@ TerminalKind TerminalKindOfType(const char* name);
 // in all; the probe is erased. A UTF-8 terminal gets UTF-8 both ways and no
 // ANSI music; anything else keeps CP437.
 void DetectTerminal();
+// The caller's terminal is a UTF-8 one (/UTF8, or found so): the line speaks
+// UTF-8 both ways, and no ANSI music, which such a terminal takes as
+// "delete line".
+void UseUtf8Terminal();
