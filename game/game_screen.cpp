@@ -10,6 +10,7 @@
 #include "puzzles/fail_record.h"
 #include "screens/instructions.h"
 #include "state/door_state.h"
+#include "term/input.h"
 #include "term/output.h"
 
 namespace {
@@ -33,7 +34,20 @@ void ShowPlayMenuChoice(const PlayMenuChoice& choice) {
     choice.show();
 }
 
-const ScreenField kQuitQuestionFields[4] = {{15, 28, 35}, {16, 28, 34}, {17, 28, 34}, {19, 28, 31}};
+int AskQuit(const char* const warning[3], Look look, Look questionLook) {
+    // row, column, text, look, text modes: line ends before and after
+    const ScreenRow rows[] = {
+        {15, 28, warning[0], look, 2},
+        {16, 28, warning[1], look},
+        {17, 28, warning[2], look, 0, 2},
+        {19, 28, "   Do you wish to quit [Y/N]? ", questionLook, 0, 0},
+    };
+    DrawRows(rows);
+    int key = UpperKey(GetKey(kWaitForKey));
+    static const ScreenField kQuestion[] = {{15, 28, 35}, {16, 28, 34}, {17, 28, 34}, {19, 28, 31}};
+    if (key != kChatEnded) BlankFields(kQuestion);
+    return key;
+}
 
 void BlankSlotLinesAndBoard(int length) {
     const ScreenField fields[] = {

@@ -33,8 +33,11 @@ const PlayMenuChoice* FindPlayMenuChoice(int key);
 // Shows the choice's screen.
 void ShowPlayMenuChoice(const PlayMenuChoice& choice);
 
-// The quit question's four lines (rows 15 to 17 and 19), blanked again.
-extern const ScreenField kQuitQuestionFields[4];
+// The quit question of a play or of a puzzle's entry: three lines of
+// warning in `look` (rows 15 to 17), the question in `questionLook` (row
+// 19). Gives the key in upper case; the lines are blanked again unless the
+// sysop's chat just ended (kChatEnded: the screen is to be drawn again).
+int AskQuit(const char* const warning[3], Look look, Look questionLook);
 
 // Blanks the slot's champion, topic and failed lines (rows 8 to 10) and the
 // quoted board of a puzzle of `length` characters on row 12 (ANSI only).

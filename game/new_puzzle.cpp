@@ -239,22 +239,11 @@ int AskQuitEntry() {
     const ScreenField below[] = {{18, 36, 23}, {16, FieldColumn(), entry.maxLen + 2}, {14, 30, 34}};
     BlankFields(below);
     if (AnsiMode()) GotoXY(15, 28);
-    const Look look = Bright(kBlue);
-    // row, column, text, look, text modes: line ends before and after
-    const ScreenRow rows[] = {
-        {15, 28, "You  may not be allowed to attempt ", look, 2},
-        {16, 28, "this puzzle again today. This will", look},
-        {17, 28, "NOT count as a failed attempt.    ", look, 0, 2},
-        {19, 28, "   Do you wish to quit [Y/N]? ", Bright(kLightGray), 0, 0},
-    };
-    DrawRows(rows);
-    int key = GetKey(kWaitForKey);
-    if (key == kChatEnded) return 7;
-    BlankFields(kQuitQuestionFields);
-    if (key == 'Y' || key == 'y') {
-        BlankFields(kOfferFields);
-        return 'Y';
-    }
+    static const char* const kWarning[] = {"You  may not be allowed to attempt ",
+                                           "this puzzle again today. This will",
+                                           "NOT count as a failed attempt.    "};
+    int key = AskQuit(kWarning, Bright(kBlue), Bright(kLightGray));
+    if (key == 'Y') BlankFields(kOfferFields);
     return key;
 }
 

@@ -301,18 +301,10 @@ void ApplyGuess(const char* puzzle, char letter) {
 }
 
 int AskQuitPlay() {
-    const Look look = Bright(kLightGray);
-    // row, column, text, look, text modes: line ends before and after
-    const ScreenRow rows[] = {
-        {15, 28, "You  may not be allowed to attempt ", look, 2},
-        {16, 28, "this puzzle again today. This WILL", look},
-        {17, 28, "count as a failed attempt!        ", look, 0, 2},
-        {19, 28, "   Do you wish to quit [Y/N]? ", Bright(kRed), 0, 0},
-    };
-    DrawRows(rows);
-    int key = UpperKey(GetKey(kWaitForKey));
-    if (key != kChatEnded) BlankFields(kQuitQuestionFields);
-    return key;
+    static const char* const kWarning[] = {"You  may not be allowed to attempt ",
+                                           "this puzzle again today. This WILL",
+                                           "count as a failed attempt!        "};
+    return AskQuit(kWarning, Bright(kLightGray), Bright(kRed));
 }
 
 void ClearPlayFields(const char* puzzle) {
