@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "league/league_files.h"
+#include "players/score.h"
 
 LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
                             const std::vector<BoardMonth>& boards) {
@@ -27,9 +28,8 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
             if (b.number != node.number) continue;
             for (LeaguePlayer p : b.packet.players) {
                 p.board = node.number;
-                p.score = static_cast<int64_t>(p.solved) * config.solvePoints -
-                          static_cast<int64_t>(p.failed) * config.failPoints +
-                          static_cast<int64_t>(p.champScores) * config.champPoints;
+                p.score = MonthScore(p.solved, p.failed, p.champScores, config.solvePoints,
+                                     config.failPoints, config.champPoints);
                 board.players++;
                 board.total += p.score;
                 out.players.push_back(p);

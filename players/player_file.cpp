@@ -2,7 +2,9 @@
 // reset), finding or adding the caller, merged writes of his record, champions' credits.
 #include "players/player_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "log/activity_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "players/score.h"
 #include "puzzles/slot_fields.h"
 #include "screens/save_failure.h"
 #include "state/counters.h"
@@ -506,10 +509,11 @@ void EndRecordReader(PlayerRecordReader* reader) {
 }
 
 int32_t PlayerScore(const PlayerRecord& record) {
-    uint32_t score = static_cast<uint32_t>(record.solved) * door.config.solvePoints -
-                     static_cast<uint32_t>(record.failed) * door.config.failPoints +
-                     static_cast<uint32_t>(record.champScores) * door.config.champPoints;
-    return static_cast<int32_t>(score);
+    const DoorConfig& points = door.config;
+    int64_t score = MonthScore(record.solved, record.failed, record.champScores, points.solvePoints,
+                               points.failPoints, points.champPoints);
+    // Past the 32-bit range the nearest value, so that order and sign hold.
+    return static_cast<int32_t>(std::clamp<int64_t>(score, INT32_MIN, INT32_MAX));
 }
 
 void OpenPlayerFile() {

@@ -23,6 +23,8 @@ char* ReadHolderNames(int handle, long end, long* count);
 // it takes no lock, so it creates no Gibb.LCK in a folder it may not write.
 char* PeekHolderNames(int handle, long end, long* count);
 
+// The record's MonthScore with the configuration's points, as the file's
+// signed 32-bit scores hold it: beyond their range, the nearest value.
 int32_t PlayerScore(const PlayerRecord& record);
 // Byte 0 of Gibb.LCK around work on the player file; the hold nests. Every
 // read that must not see a record half written by another node takes it.

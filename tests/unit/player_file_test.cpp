@@ -11,6 +11,7 @@
 
 #include "log/activity_log.h"
 #include "platform/files.h"
+#include "players/score.h"
 #include "state/counters.h"
 #include "store_fixture.h"
 
@@ -419,12 +420,18 @@ TEST_F(PlayerFileTest, CreditChampionActivatesAndKeepsTheMostFailedPuzzle) {
     EXPECT_EQ(ReadBytes("Gibb.USR"), file);
 }
 
-TEST_F(PlayerFileTest, ScoresAreSigned32BitOfUnsignedCounters) {
+// The door's score and the league's are one: exact within 32 bits, and
+// past them the door's stops at the nearest 32-bit value where a wrap would
+// have turned the best score of all negative.
+TEST_F(PlayerFileTest, ScoresAreTheLeaguesHeldIn32Bits) {
     EXPECT_EQ(PlayerScore(Record("A", 1, 3, 1, 2)), 3 * 10 - 5 + 2 * 2);
     EXPECT_EQ(PlayerScore(Record("A", 1, 0, 4)), -20);
     door.config.solvePoints = 65535;
-    EXPECT_EQ(PlayerScore(Record("A", 1, 65535)),
-              static_cast<int32_t>(65535u * 65535u));  // wraps negative
+    door.config.failPoints = 65535;
+    EXPECT_EQ(MonthScore(65535, 0, 0, 65535, 0, 0), 4294836225);
+    EXPECT_EQ(PlayerScore(Record("A", 1, 65535)), INT32_MAX);
+    EXPECT_EQ(PlayerScore(Record("A", 1, 0, 65535)), INT32_MIN);
+    EXPECT_EQ(PlayerScore(Record("A", 1, 32768, 1)), 32768 * 65535 - 65535);  // just inside
 }
 
 // Records start at recordsOffset, or the holders' 26-byte step below it when

@@ -1,0 +1,11 @@
+// A month's score, from its counters and the three point values: solved
+// puzzles gain, failed ones cost, a champion's puzzles failed by others gain.
+// Exact over any counters and points (the league's are 32-bit); the player
+// file's 32-bit scores hold it through PlayerScore.
+#pragma once
+#include <cstdint>
+
+inline int64_t MonthScore(int64_t solved, int64_t failed, int64_t champScores, int64_t solvePoints,
+                          int64_t failPoints, int64_t champPoints) {
+    return solved * solvePoints - failed * failPoints + champScores * champPoints;
+}
