@@ -31,6 +31,7 @@ static const SetupCommand kCommands[] = {
     {"league", "merge", "", SetupLeague},
     {"league", "import", "", SetupLeague},
     {"league", "show", "", SetupLeague},
+    {"web", nullptr, "<file>", SetupWeb},
 };
 
 static void ListCommands(FILE* to) {
