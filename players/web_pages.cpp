@@ -113,7 +113,12 @@ void ReadSlots(BoardScores* s) {
     }
 }
 
+// "2026-12-22"; "" for a record never saved by a call.
 std::string LastOnDate(const PlayerRecord& r) {
+    bool never = true;
+    for (int16_t field : r.lastOn)
+        if (field != 0) never = false;
+    if (never) return "";
     char text[40];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", r.lastOn[5] + 1900, r.lastOn[4] + 1,
                   r.lastOn[3]);
@@ -147,7 +152,7 @@ std::string TopTenHtml(const BoardScores& s) {
         html += std::string("<tr") + (row.rank == 1 ? " class=\"first\"" : "") + ">" +
                 Cell("number c-lightgray", "#" + Number(row.rank)) +
                 Cell("name c-lightmagenta", HtmlText(Field(r.name, sizeof r.name))) +
-                Cell("wide c-lightgreen", LastOnDate(r)) +
+                Cell("wide c-lightgreen", LastOnDate(r).empty() ? "never" : LastOnDate(r)) +
                 Cell("number c-lightblue", Number(r.solved)) +
                 Cell("number c-lightblue", Number(r.failed)) +
                 Cell("number wide c-lightblue", Number(r.champScores)) +
@@ -215,9 +220,10 @@ std::string BoardHtml(const std::string& folder, const BoardScores& s,
 std::string PlayerJson(const TopRow& row) {
     const PlayerRecord& r = row.record;
     return "{\"rank\":" + Number(row.rank) + ",\"name\":" + JsonText(Field(r.name, sizeof r.name)) +
-           ",\"lastOn\":\"" + LastOnDate(r) + "\",\"solved\":" + Number(r.solved) +
-           ",\"failed\":" + Number(r.failed) + ",\"champScores\":" + Number(r.champScores) +
-           ",\"ratio\":" + Number(Ratio(r)) + ",\"points\":" + Number(row.score) + "}";
+           ",\"lastOn\":" + (LastOnDate(r).empty() ? "null" : "\"" + LastOnDate(r) + "\"") +
+           ",\"solved\":" + Number(r.solved) + ",\"failed\":" + Number(r.failed) +
+           ",\"champScores\":" + Number(r.champScores) + ",\"ratio\":" + Number(Ratio(r)) +
+           ",\"points\":" + Number(row.score) + "}";
 }
 
 template <typename T, typename Each>
