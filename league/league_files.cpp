@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "league/season.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -19,7 +20,7 @@ std::string LeaguePath(const std::string& name) {
 
 bool MakeLeagueFolders() {
     std::error_code error;
-    for (const char* folder : {"", "out", "bad", "late", "boards"}) {
+    for (const char* folder : {"", "out", "bad", "late", "early", "boards", "history"}) {
         fs::create_directories(LeaguePath(folder), error);
         if (error) return false;
     }
@@ -167,8 +168,10 @@ int RunLeagueJob(int (*job)(const LeagueConfig& config), bool hubOnly) {
                      AddressText(config.hub).c_str());
     else if (!MakeLeagueFolders())
         std::fprintf(stderr, "gb53setup: the folder %s cannot be made\n", kLeagueFolder);
-    else
+    else {
+        StartSeason(config);
         status = job(config);
+    }
     UnlockFileByte(kLockLeague);
     return status;
 }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "league/bso_attach.h"
+#include "league/history.h"
 #include "league/league_bulletins.h"
 #include "league/league_files.h"
 #include "league/standings.h"
@@ -36,6 +37,13 @@ bool MonthClosed(const LeagueConfig& config, int year, int month) {
     return NowSeconds() >= static_cast<int32_t>(mktime(&close));
 }
 
+// Whether a packet's month lies after this hub's.
+bool MonthNotBegun(const LeaguePacket& p) {
+    struct tm now {};
+    LocalTime(NowSeconds(), &now);
+    return p.year * 12 + p.month > (now.tm_year + 1900) * 12 + now.tm_mon + 1;
+}
+
 const LeagueNode* NodeOf(const LeagueConfig& config, const FtnAddress& address) {
     for (const LeagueNode& node : config.nodes)
         if (node.address == address) return &node;
@@ -55,10 +63,11 @@ std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const Le
         return "from " + AddressText(p.from) + ", not in the node list";
     if (!(p.from == node.address))
         return "from " + AddressText(p.from) + " in the box of " + AddressText(node.address);
-    struct tm now {};
-    LocalTime(NowSeconds(), &now);
-    if (p.year * 12 + p.month > (now.tm_year + 1900) * 12 + now.tm_mon + 1)
-        return "of a month not begun (" + MonthText(p.year, p.month) + ")";
+    if (MonthNotBegun(p)) {
+        *aside = "early";
+        return "of a month not begun here (" + MonthText(p.year, p.month) +
+               "): kept until it begins";
+    }
     if (MonthClosed(config, p.year, p.month)) {
         *aside = "late";
         return "late: month " + MonthText(p.year, p.month) + " has closed";
@@ -73,8 +82,8 @@ std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const Le
     return "";
 }
 
-// The standings of one month to every member (the hub's own board installs them).
-bool SendStandings(const LeagueConfig& config, int year, int month) {
+// The counted packets of one month, board by board.
+std::vector<BoardMonth> StoredMonth(const LeagueConfig& config, int year, int month) {
     std::vector<BoardMonth> boards;
     for (const LeagueNode& node : config.nodes) {
         std::string stored = StoredPath(node.number, year, month);
@@ -86,6 +95,12 @@ bool SendStandings(const LeagueConfig& config, int year, int month) {
         else
             LeagueLog(stored + ": " + error + "; not counted");
     }
+    return boards;
+}
+
+// The standings of one month to every member (the hub's own board installs them).
+bool SendStandings(const LeagueConfig& config, int year, int month) {
+    std::vector<BoardMonth> boards = StoredMonth(config, year, month);
     LeaguePacket standings = BuildStandings(config, year, month, boards);
     standings.serial = NextSerial();
     if (standings.serial == 0) {
@@ -128,6 +143,59 @@ bool SendStandings(const LeagueConfig& config, int year, int month) {
     return ok;
 }
 
+// Packets kept in league/early whose month has now begun go back into their
+// board's box, to be checked and counted with the box's own.
+void ReleaseEarlyPackets(const LeagueConfig& config) {
+    for (const std::string& path : PacketsIn(LeaguePath("early"), kScoresExtension)) {
+        LeaguePacket packet;
+        std::string why;
+        if (!ReadPacketFile(path, &packet, &why)) {
+            MoveAside(path, "bad", "refused: " + why);
+            continue;
+        }
+        if (MonthNotBegun(packet)) continue;
+        const LeagueNode* node = NodeOf(config, packet.from);
+        if (node == nullptr) {
+            MoveAside(path, "bad", "from " + AddressText(packet.from) + ", not in the node list");
+            continue;
+        }
+        std::string name = fs::path(path).filename().string();
+        std::string target = node->box + "/" + name;
+        for (int n = 1; fs::exists(fs::symlink_status(target)) && n < 10000; n++)
+            target = node->box + "/" + name + "." + std::to_string(n);
+        if (MoveFile(path, target))
+            LeagueLog(path + ": month " + MonthText(packet.year, packet.month) +
+                      " has begun; back in the box of board " + std::to_string(node->number));
+        else
+            LeagueLog(path + ": cannot be moved back to " + target);
+    }
+}
+
+// Each month of this season that has closed keeps its final standings in the
+// history, made once from the packets counted.
+void KeepClosedMonths(const LeagueConfig& config) {
+    std::set<std::pair<int, int>> months;
+    for (const std::string& path : PacketsIn(LeaguePath("boards"), kScoresExtension)) {
+        int number, year, month;
+        char dash;
+        if (std::sscanf(fs::path(path).filename().string().c_str(), "%d-%4d%c%2d", &number, &year,
+                        &dash, &month) == 4 &&
+            dash == '-' && month >= 1 && month <= 12)
+            months.insert({year, month});
+    }
+    for (const auto& [year, month] : months) {
+        if (!MonthClosed(config, year, month) ||
+            FileExists(HistoryPath(config.season, MonthText(year, month) + kStandingsExtension)
+                           .c_str()))
+            continue;
+        LeaguePacket standings =
+            BuildStandings(config, year, month, StoredMonth(config, year, month));
+        standings.serial = NextSerial();
+        standings.to = config.hub;
+        if (standings.serial != 0) KeepStandings(config, standings);
+    }
+}
+
 }  // namespace
 
 void SweepInsecureInbound(const LeagueConfig& config) {
@@ -138,6 +206,7 @@ void SweepInsecureInbound(const LeagueConfig& config) {
 
 static int MergeLeagueLocked(const LeagueConfig& config) {
     SweepInsecureInbound(config);
+    ReleaseEarlyPackets(config);
     std::set<std::pair<int, int>> changed;
     for (const LeagueNode& node : config.nodes) {
         for (const std::string& path : PacketsIn(node.box, kScoresExtension)) {
@@ -165,6 +234,7 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
     }
     bool ok = true;
     for (const auto& [year, month] : changed) ok = SendStandings(config, year, month) && ok;
+    KeepClosedMonths(config);
     return ok ? 0 : 1;
 }
 

@@ -30,7 +30,7 @@ static const SetupCommand kCommands[] = {
     {"league", "export", "", SetupLeague},
     {"league", "merge", "", SetupLeague},
     {"league", "import", "", SetupLeague},
-    {"league", "show", "", SetupLeague},
+    {"league", "show", "[YYYY-MM]", SetupLeague},
     {"web", nullptr, "<file>", SetupWeb},
 };
 

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "league/export.h"
+#include "league/history.h"
 #include "league/import.h"
 #include "league/league_config.h"
 #include "league/merge.h"
@@ -17,7 +19,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: gb53setup league join field=value...\n"
-                 "       gb53setup league export|merge|import|show\n");
+                 "       gb53setup league export|merge|import\n"
+                 "       gb53setup league show [YYYY-MM]\n");
     return 1;
 }
 
@@ -63,18 +66,7 @@ int Join(int argc, char** argv) {
     return 0;
 }
 
-int Show() {
-    LeagueConfig config;
-    std::string error;
-    if (!LoadLeagueConfig(&config, &error)) {
-        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
-        return 1;
-    }
-    LeaguePacket s;
-    if (!LoadStandings(&s, &error)) {
-        std::printf("League %s: no standings installed yet.\n", config.league.c_str());
-        return 0;
-    }
+void PrintStandings(const LeaguePacket& s) {
     std::printf(
         "League %s, season %d, %s (serial %llu); points %d solved, -%d failed, %d champion\n",
         s.league.c_str(), s.season, MonthName(s.year, s.month).c_str(),
@@ -91,6 +83,56 @@ int Show() {
     for (const LeagueBoard& b : s.boards)
         std::printf("%5d  %-25s %8d %8lld\n", b.number, b.name.c_str(), b.players,
                     static_cast<long long>(b.total));
+}
+
+// "YYYY-MM" as a year and a month.
+bool ParseMonth(const char* text, int* year, int* month) {
+    char end;
+    return std::strlen(text) == 7 && text[4] == '-' &&
+           std::sscanf(text, "%4d-%2d%c", year, month, &end) == 2 && *year >= 1980 &&
+           *month >= 1 && *month <= 12;
+}
+
+// The standings installed (of this season), then the months kept; with a
+// month, that month's: the installed when they are of it, else the kept.
+int Show(const char* monthText) {
+    LeagueConfig config;
+    std::string error;
+    if (!LoadLeagueConfig(&config, &error)) {
+        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+        return 1;
+    }
+    int year = 0, month = 0;
+    if (monthText != nullptr && !ParseMonth(monthText, &year, &month)) {
+        std::fprintf(stderr, "gb53setup: '%s' is not a month (YYYY-MM)\n", monthText);
+        return 1;
+    }
+    LeaguePacket s;
+    bool installed = LoadStandings(&s, &error) && s.season == config.season;
+    if (monthText != nullptr) {
+        KeptMonth kept;
+        if (installed && s.year == year && s.month == month) {
+            PrintStandings(s);
+        } else if (FindKeptMonth(year, month, &kept) && LoadKeptMonth(kept, &s, &error)) {
+            PrintStandings(s);
+        } else {
+            std::fprintf(stderr, "gb53setup: no standings of %s are kept%s%s\n", monthText,
+                         error.empty() ? "" : ": ", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (installed)
+        PrintStandings(s);
+    else
+        std::printf("League %s: no standings of season %d installed yet.\n", config.league.c_str(),
+                    config.season);
+    std::vector<KeptMonth> months = KeptMonths();
+    if (!months.empty()) {
+        std::printf("\nPast months kept (gb53setup league show YYYY-MM):\n");
+        for (const KeptMonth& kept : months)
+            std::printf("  %s  season %d\n", MonthText(kept.year, kept.month).c_str(), kept.season);
+    }
     return 0;
 }
 
@@ -100,10 +142,11 @@ int SetupLeague(int argc, char** argv) {
     if (argc < 1) return Usage();
     std::string command = argv[0];
     if (command == "join") return Join(argc - 1, argv + 1);
+    if (command == "show" && argc == 2) return Show(argv[1]);
     if (argc != 1) return Usage();
     if (command == "export") return ExportLeagueMonths();
     if (command == "merge") return MergeLeague();
     if (command == "import") return ImportStandings();
-    if (command == "show") return Show();
+    if (command == "show") return Show(nullptr);
     return Usage();
 }
