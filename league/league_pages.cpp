@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "league/history.h"
 #include "league/standings.h"
 #include "platform/clock.h"
 #include "platform/web_text.h"
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr size_t kPlayersShown = 10;
+// The months before the standings shown, newest first, that the pages list.
+constexpr size_t kPastMonthsShown = 12;
 
 std::string Number(int64_t value) {
     return std::to_string(value);
@@ -74,8 +77,41 @@ std::string TotalsHtml(const LeaguePacket& s) {
     return html + "</tbody>\n</table>\n";
 }
 
-std::string LeagueHtml(const std::string& folder, const LeagueConfig* config,
-                       const LeaguePacket* s) {
+// The kept months before the standings shown (a kept month of the same
+// month is that month's final standings, which the page shows already).
+std::vector<LeaguePacket> PastMonths(const LeaguePacket* shown) {
+    std::vector<LeaguePacket> past;
+    for (const KeptMonth& kept : KeptMonths()) {
+        if (past.size() == kPastMonthsShown) break;
+        if (shown != nullptr && kept.year == shown->year && kept.month == shown->month) continue;
+        LeaguePacket month;
+        std::string error;
+        if (LoadKeptMonth(kept, &month, &error)) past.push_back(std::move(month));
+    }
+    return past;
+}
+
+std::string PastMonthsHtml(const std::vector<LeaguePacket>& past) {
+    if (past.empty()) return "";
+    std::string html =
+        "<h2 class=\"c-cyan\">Past Months</h2>\n<table class=\"past\">\n<thead><tr>"
+        "<th>Month</th><th>Winning Board</th><th class=\"number\">Points</th>"
+        "<th class=\"wide\">Best Player</th><th class=\"number wide\">Points</th></tr></thead>\n"
+        "<tbody>\n";
+    for (const LeaguePacket& m : past) {
+        std::vector<const LeagueBoard*> leading = LeadingBoards(m);
+        const LeaguePlayer* best = m.players.empty() ? nullptr : &m.players[0];
+        html += "<tr>" + Cell("c-lightgray", MonthName(m.year, m.month)) +
+                Cell("name c-lightgreen", leading.empty() ? "-" : HtmlText(LeadingBoardNames(m))) +
+                Cell("number c-yellow", leading.empty() ? "-" : Number(leading[0]->total)) +
+                Cell("name wide c-lightmagenta", best ? HtmlText(best->name) : "-") +
+                Cell("number wide c-yellow", best ? Number(best->score) : "-") + "</tr>\n";
+    }
+    return html + "</tbody>\n</table>\n";
+}
+
+std::string LeagueHtml(const std::string& folder, const LeagueConfig* config, const LeaguePacket* s,
+                       const std::vector<LeaguePacket>& past) {
     std::string body = "<h1>Gibbetron League Top Ten</h1>\n";
     if (config == nullptr) {
         body += "<p>This board is in no league.</p>\n";
@@ -83,7 +119,7 @@ std::string LeagueHtml(const std::string& folder, const LeagueConfig* config,
     }
     if (s == nullptr) {
         body += "<p class=\"c-lightcyan\">League " + HtmlText(config->league) +
-                "</p>\n<p>No standings have come from the hub yet.</p>\n";
+                "</p>\n<p>No standings have come from the hub yet.</p>\n" + PastMonthsHtml(past);
         return WebPage(folder, "Gibbetron League " + config->league, body);
     }
     body += "<p class=\"c-lightcyan\">League " + HtmlText(s->league) + " - " +
@@ -94,7 +130,7 @@ std::string LeagueHtml(const std::string& folder, const LeagueConfig* config,
     for (const LeagueBoard& b : s->boards)
         body += "<h2 class=\"c-cyan\">" + HtmlText(b.name) + "</h2>\n" +
                 PlayersHtml(*s, FirstOf(*s, b.number), false);
-    body += "<p><a href=\"index.html\">This board's own scores</a></p>\n";
+    body += PastMonthsHtml(past) + "<p><a href=\"index.html\">This board's own scores</a></p>\n";
     return WebPage(folder, "Gibbetron League " + s->league, body);
 }
 
@@ -112,13 +148,10 @@ std::string PlayersJson(const std::vector<const LeaguePlayer*>& players, const c
     return json + "]";
 }
 
-std::string LeagueJson(int32_t made, const LeagueConfig* config, const LeaguePacket* s) {
-    std::string json = "{\"format\":\"gibbetron-league\",\"version\":" + Number(kWebJsonVersion) +
-                       ",\n\"made\":\"" + UtcTimeText(made) + "\",\"madeSeconds\":" + Number(made) +
-                       ",\n\"league\":";
-    json += config != nullptr ? JsonText(config->league) : "null";
-    json += ",\n\"standings\":";
-    if (s == nullptr) return json + "null\n}\n";
+// A month's standings: the league's points, its first ten, every board with
+// its totals and its first ten.
+std::string StandingsJson(const LeaguePacket* s) {
+    std::string json;
     json += "{\"league\":" + JsonText(s->league) + ",\"season\":" + Number(s->season) +
             ",\"month\":\"" + MonthText(s->year, s->month) +
             "\",\"serial\":" + Number(static_cast<int64_t>(s->serial)) +
@@ -132,7 +165,20 @@ std::string LeagueJson(int32_t made, const LeagueConfig* config, const LeaguePac
                 ",\"players\":" + Number(b.players) + ",\"points\":" + Number(b.total) +
                 ",\n   \"top\":" + PlayersJson(FirstOf(*s, b.number), "    ") + "}";
     }
-    return json + "]}\n}\n";
+    return json + "]}";
+}
+
+std::string LeagueJson(int32_t made, const LeagueConfig* config, const LeaguePacket* s,
+                       const std::vector<LeaguePacket>& past) {
+    std::string json = "{\"format\":\"gibbetron-league\",\"version\":" + Number(kWebJsonVersion) +
+                       ",\n\"made\":\"" + UtcTimeText(made) + "\",\"madeSeconds\":" + Number(made) +
+                       ",\n\"league\":";
+    json += config != nullptr ? JsonText(config->league) : "null";
+    json += ",\n\"standings\":" + (s != nullptr ? StandingsJson(s) : std::string("null"));
+    json += ",\n\"pastMonths\":[";
+    for (size_t i = 0; i < past.size(); i++)
+        json += std::string(i ? "," : "") + "\n" + StandingsJson(&past[i]);
+    return json + "]\n}\n";
 }
 
 }  // namespace
@@ -144,7 +190,11 @@ std::string LeagueTopTenHtml(const LeaguePacket& standings) {
 bool WriteLeaguePages(const std::string& folder, const LeagueConfig* config,
                       const LeaguePacket* standings, std::string* failure) {
     int32_t made = NowSeconds();
-    bool page = WriteWebFile(folder, kLeaguePage, LeagueHtml(folder, config, standings), failure);
-    bool json = WriteWebFile(folder, kLeagueJson, LeagueJson(made, config, standings), failure);
+    std::vector<LeaguePacket> past;
+    if (config != nullptr) past = PastMonths(standings);
+    bool page =
+        WriteWebFile(folder, kLeaguePage, LeagueHtml(folder, config, standings, past), failure);
+    bool json =
+        WriteWebFile(folder, kLeagueJson, LeagueJson(made, config, standings, past), failure);
     return page && json;
 }

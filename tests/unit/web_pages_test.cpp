@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "league/history.h"
+#include "league/league_files.h"
 #include "league/league_pages.h"
+#include "league/standings.h"
 #include "log/activity_log.h"
 #include "platform/web_text.h"
 #include "players/bulletins.h"
@@ -171,6 +174,67 @@ TEST_F(WebPagesTest, AFolderThatCannotBeWrittenIsLoggedAndTheBulletinsStillWritt
     EXPECT_NE(ReadFile("calls.log").find("Web page not written: gone/index.html"),
               std::string::npos);
     EXPECT_FALSE(fs::exists("gone"));
+}
+
+}  // namespace
+
+namespace {
+
+// The league's pages on a hub of two boards, one with twelve players and a
+// name that is markup, and a month kept before this one.
+TEST(LeaguePages, EveryBoardsTenBestTheTotalsAndThePastMonths) {
+    fixtures::TempDir dir;
+    ResetDoorState();
+    LeagueConfig config;
+    config.league = "GBL";
+    config.board = "Hub";
+    ASSERT_TRUE(ParseAddress("99:1/1", &config.hub));
+    config.address = config.hub;
+    config.nodes = {{2, {99, 1, 2, 0}, "b2", "<I>nvaders & Co"}, {3, {99, 1, 3, 0}, "b3", "Three"}};
+    auto board = [](int number, int count, uint32_t solved) {
+        LeaguePacket p;
+        p.league = "GBL";
+        p.season = 1;
+        p.from = {99, 1, static_cast<int>(number), 0};
+        p.to = {99, 1, 1, 0};
+        p.board = "Board";
+        for (int i = 0; i < count; i++) {
+            LeaguePlayer player;
+            player.name = "P" + std::to_string(number) + "-" + std::to_string(i);
+            player.solved = solved + static_cast<uint32_t>(i);
+            p.players.push_back(player);
+        }
+        return BoardMonth{number, p};
+    };
+    ASSERT_TRUE(MakeLeagueFolders());
+    LeaguePacket before = BuildStandings(config, 2026, 11, {board(2, 1, 1), board(3, 2, 5)});
+    before.serial = 1;
+    before.to = config.address;
+    ASSERT_TRUE(KeepStandings(config, before));
+    LeaguePacket now = BuildStandings(config, 2026, 12, {board(2, 12, 1), board(3, 3, 20)});
+    now.serial = 2;
+
+    fs::create_directory("www");
+    std::string failure;
+    ASSERT_TRUE(WriteLeaguePages("www", &config, &now, &failure)) << failure;
+    std::string page = ReadFile("www/league.html");
+    EXPECT_EQ(page.find("<I>"), std::string::npos);
+    EXPECT_NE(page.find("<h2 class=\"c-cyan\">&lt;I&gt;nvaders &amp; Co</h2>"), std::string::npos);
+    // Board 2's best ten of twelve: P2-11 down to P2-2.
+    EXPECT_NE(page.find(">P2-2<"), std::string::npos);
+    EXPECT_EQ(page.find(">P2-1<"), std::string::npos);
+    EXPECT_NE(page.find("<h2 class=\"c-cyan\">Past Months</h2>"), std::string::npos);
+    size_t past = page.find("November 2026");
+    ASSERT_NE(past, std::string::npos);
+    EXPECT_NE(page.find("Three", past), std::string::npos);
+
+    std::string json = ReadFile("www/league.json");
+    EXPECT_NE(json.find("\"standings\":{\"league\":\"GBL\",\"season\":1,\"month\":\"2026-12\""),
+              std::string::npos);
+    EXPECT_NE(json.find("\"name\":\"\\u003cI\\u003envaders & Co\",\"players\":12"),
+              std::string::npos);
+    EXPECT_NE(json.find("\"pastMonths\":[\n{\"league\":\"GBL\",\"season\":1,\"month\":\"2026-11\""),
+              std::string::npos);
 }
 
 }  // namespace
