@@ -6,8 +6,11 @@
 #include <string>
 
 #include "league/history.h"
+#include "league/league_files.h"
+#include "league/league_pages.h"
 #include "league/standings.h"
 #include "platform/files.h"
+#include "platform/web_text.h"
 
 namespace {
 
@@ -147,6 +150,10 @@ void WriteWinnersBulletins(const LeagueConfig& config) {
 }
 
 void WriteLeagueBulletins(const LeagueConfig& config, const LeaguePacket& standings) {
+    std::string failure;
+    if (WebFolderWanted(config.webFolder.c_str()) &&
+        !WriteLeaguePages(config.webFolder, &config, &standings, &failure))
+        LeagueLog("web page not written: " + failure);
     bool plain = config.bulletin != "NONE", ansi = config.ansiBulletin != "NONE";
     if (!plain && !ansi) return;
     Texts out;

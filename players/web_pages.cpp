@@ -286,7 +286,9 @@ void WriteWebPages(const LeagueConfig* config, const LeaguePacket* standings) {
     std::string folder = door.later.webFolder;
     std::string failure;
     WriteBoardPages(folder, standings, &failure);
-    WriteLeaguePages(folder, config, standings, &failure);
+    // The league's pages went into this folder with its bulletins already.
+    bool written = config != nullptr && standings != nullptr && config->webFolder == folder;
+    if (!written) WriteLeaguePages(folder, config, standings, &failure);
     if (failure.empty()) return;
     char line[kLogLineSize];
     std::snprintf(line, sizeof line, "\t\t\tWeb page not written: %.70s\n", failure.c_str());

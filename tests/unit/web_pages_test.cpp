@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "league/history.h"
+#include "league/league_bulletins.h"
 #include "league/league_files.h"
 #include "league/league_pages.h"
 #include "league/standings.h"
@@ -235,6 +236,17 @@ TEST(LeaguePages, EveryBoardsTenBestTheTotalsAndThePastMonths) {
               std::string::npos);
     EXPECT_NE(json.find("\"pastMonths\":[\n{\"league\":\"GBL\",\"season\":1,\"month\":\"2026-11\""),
               std::string::npos);
+    // The league's jobs write them with its bulletins into league.cfg's
+    // folder, which a file without one does not name (older builds refuse
+    // a field they do not know).
+    EXPECT_EQ(LeagueConfigText(config).find("webFolder"), std::string::npos);
+    std::string error;
+    ASSERT_TRUE(SetLeagueField(&config, "webFolder", "jobs", &error)) << error;
+    EXPECT_NE(LeagueConfigText(config).find("\nwebFolder = jobs\n"), std::string::npos);
+    fs::create_directory("jobs");
+    WriteLeagueBulletins(config, now);
+    EXPECT_EQ(ReadFile("jobs/league.html"), page);
+    EXPECT_TRUE(fs::exists("jobs/league.json"));
 }
 
 }  // namespace
