@@ -19,10 +19,6 @@ std::string Number(int64_t value) {
     return std::to_string(value);
 }
 
-std::string Cell(const char* classes, const std::string& html) {
-    return std::string("<td class=\"") + classes + "\">" + html + "</td>";
-}
-
 std::string BoardName(const LeaguePacket& s, int number) {
     const LeagueBoard* board = StandingsBoard(s, number);
     return board ? board->name : "?";
@@ -41,14 +37,16 @@ std::string PlayersHtml(const LeaguePacket& s, const std::vector<const LeaguePla
         "<tbody>\n";
     for (const LeaguePlayer* p : players) {
         html += std::string("<tr") + (p->rank == 1 ? " class=\"first\"" : "") + ">" +
-                Cell("number c-lightgray", "#" + Number(p->rank)) +
-                Cell("name c-lightmagenta", HtmlText(p->name));
-        if (boardColumn) html += Cell("name wide c-lightgreen", HtmlText(BoardName(s, p->board)));
-        html += Cell("number c-lightblue", Number(p->solved)) +
-                Cell("number c-lightblue", Number(p->failed)) +
-                Cell("number wide c-lightblue", Number(p->champScores)) +
-                Cell(p->score < 0 ? "number c-lightcyan" : "number c-yellow", Number(p->score)) +
-                "</tr>\n";
+                HtmlCell("number c-lightgray", "#" + Number(p->rank)) +
+                HtmlCell("name c-lightmagenta", HtmlText(p->name));
+        if (boardColumn)
+            html += HtmlCell("name wide c-lightgreen", HtmlText(BoardName(s, p->board)));
+        html +=
+            HtmlCell("number c-lightblue", Number(p->solved)) +
+            HtmlCell("number c-lightblue", Number(p->failed)) +
+            HtmlCell("number wide c-lightblue", Number(p->champScores)) +
+            HtmlCell(p->score < 0 ? "number c-lightcyan" : "number c-yellow", Number(p->score)) +
+            "</tr>\n";
     }
     if (players.empty())
         html += "<tr><td colspan=\"7\" class=\"c-lightgray\">No one has played yet.</td></tr>\n";
@@ -70,10 +68,10 @@ std::string TotalsHtml(const LeaguePacket& s) {
         "<th>Board</th><th class=\"wide\">Address</th><th class=\"number\">Players</th>"
         "<th class=\"number\">Points</th></tr></thead>\n<tbody>\n";
     for (const LeagueBoard& b : s.boards)
-        html += "<tr>" + Cell("name c-lightgreen", HtmlText(b.name)) +
-                Cell("wide c-lightgray", AddressText(b.address)) +
-                Cell("number c-lightblue", Number(b.players)) +
-                Cell("number c-yellow", Number(b.total)) + "</tr>\n";
+        html += "<tr>" + HtmlCell("name c-lightgreen", HtmlText(b.name)) +
+                HtmlCell("wide c-lightgray", AddressText(b.address)) +
+                HtmlCell("number c-lightblue", Number(b.players)) +
+                HtmlCell("number c-yellow", Number(b.total)) + "</tr>\n";
     return html + "</tbody>\n</table>\n";
 }
 
@@ -101,11 +99,12 @@ std::string PastMonthsHtml(const std::vector<LeaguePacket>& past) {
     for (const LeaguePacket& m : past) {
         std::vector<const LeagueBoard*> leading = LeadingBoards(m);
         const LeaguePlayer* best = m.players.empty() ? nullptr : &m.players[0];
-        html += "<tr>" + Cell("c-lightgray", MonthName(m.year, m.month)) +
-                Cell("name c-lightgreen", leading.empty() ? "-" : HtmlText(LeadingBoardNames(m))) +
-                Cell("number c-yellow", leading.empty() ? "-" : Number(leading[0]->total)) +
-                Cell("name wide c-lightmagenta", best ? HtmlText(best->name) : "-") +
-                Cell("number wide c-yellow", best ? Number(best->score) : "-") + "</tr>\n";
+        html +=
+            "<tr>" + HtmlCell("c-lightgray", MonthName(m.year, m.month)) +
+            HtmlCell("name c-lightgreen", leading.empty() ? "-" : HtmlText(LeadingBoardNames(m))) +
+            HtmlCell("number c-yellow", leading.empty() ? "-" : Number(leading[0]->total)) +
+            HtmlCell("name wide c-lightmagenta", best ? HtmlText(best->name) : "-") +
+            HtmlCell("number wide c-yellow", best ? Number(best->score) : "-") + "</tr>\n";
     }
     return html + "</tbody>\n</table>\n";
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -23,6 +24,28 @@ void AppendUtf8(std::string* out, char32_t c) {
         *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         *out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+struct Escape {
+    char byte;
+    const char* as;
+};
+
+// Cp437Text with the bytes of `escapes` written as they say.
+std::string Escaped(const std::string& cp437, std::initializer_list<Escape> escapes) {
+    std::string out;
+    out.reserve(cp437.size());
+    for (char c : cp437) {
+        char byte = Cp437TextByte(c);
+        const Escape* escape = nullptr;
+        for (const Escape& e : escapes)
+            if (e.byte == byte) escape = &e;
+        if (escape != nullptr)
+            out += escape->as;
+        else
+            AppendUtf8(&out, Cp437Glyph(static_cast<uint8_t>(byte)));
+    }
+    return out;
 }
 
 // The sysop's own file, as it is; "" when there is none.
@@ -84,60 +107,22 @@ bool WebFolderWanted(const char* folder) {
 }
 
 std::string Cp437Text(const std::string& cp437) {
-    std::string out;
-    out.reserve(cp437.size());
-    for (char c : cp437) AppendUtf8(&out, Cp437Glyph(static_cast<uint8_t>(Cp437TextByte(c))));
-    return out;
+    return Escaped(cp437, {});
 }
 
 std::string HtmlText(const std::string& cp437) {
-    std::string out;
-    out.reserve(cp437.size());
-    for (char c : cp437) {
-        switch (Cp437TextByte(c)) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                AppendUtf8(&out, Cp437Glyph(static_cast<uint8_t>(Cp437TextByte(c))));
-        }
-    }
-    return out;
+    return Escaped(
+        cp437, {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}});
 }
 
 std::string JsonText(const std::string& cp437) {
-    std::string out = "\"";
-    for (char c : cp437) {
-        switch (Cp437TextByte(c)) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '<':
-                out += "\\u003c";
-                break;
-            case '>':
-                out += "\\u003e";
-                break;
-            default:
-                AppendUtf8(&out, Cp437Glyph(static_cast<uint8_t>(Cp437TextByte(c))));
-        }
-    }
-    return out + "\"";
+    return "\"" +
+           Escaped(cp437, {{'"', "\\\""}, {'\\', "\\\\"}, {'<', "\\u003c"}, {'>', "\\u003e"}}) +
+           "\"";
+}
+
+std::string HtmlCell(const char* classes, const std::string& html) {
+    return std::string("<td class=\"") + classes + "\">" + html + "</td>";
 }
 
 std::string UtcTimeText(int64_t seconds) {

@@ -24,6 +24,8 @@ std::string HtmlText(const std::string& cp437);
 // Cp437Text as a JSON string, its quotes included; '<' and '>' as \u
 // escapes too, so that the text stays inert inside an HTML page as well.
 std::string JsonText(const std::string& cp437);
+// A table cell of these CSS classes holding `html` (already escaped).
+std::string HtmlCell(const char* classes, const std::string& html);
 // Seconds since 1970 in UTC, "2027-01-03T04:15:00Z".
 std::string UtcTimeText(int64_t seconds);
 

@@ -130,10 +130,6 @@ unsigned Ratio(const PlayerRecord& r) {
     return r.solved == 0 ? 0 : r.solved * 100u / total;
 }
 
-std::string Cell(const char* classes, const std::string& html) {
-    return std::string("<td class=\"") + classes + "\">" + html + "</td>";
-}
-
 std::string Number(long value) {
     return std::to_string(value);
 }
@@ -149,17 +145,18 @@ std::string TopTenHtml(const BoardScores& s) {
         const PlayerRecord& r = row.record;
         char ratio[16];
         std::snprintf(ratio, sizeof ratio, "%02u", Ratio(r));
-        html += std::string("<tr") + (row.rank == 1 ? " class=\"first\"" : "") + ">" +
-                Cell("number c-lightgray", "#" + Number(row.rank)) +
-                Cell("name c-lightmagenta", HtmlText(Field(r.name, sizeof r.name))) +
-                Cell("wide c-lightgreen", LastOnDate(r).empty() ? "never" : LastOnDate(r)) +
-                Cell("number c-lightblue", Number(r.solved)) +
-                Cell("number c-lightblue", Number(r.failed)) +
-                Cell("number wide c-lightblue", Number(r.champScores)) +
-                Cell("number wide c-lightmagenta",
+        html +=
+            std::string("<tr") + (row.rank == 1 ? " class=\"first\"" : "") + ">" +
+            HtmlCell("number c-lightgray", "#" + Number(row.rank)) +
+            HtmlCell("name c-lightmagenta", HtmlText(Field(r.name, sizeof r.name))) +
+            HtmlCell("wide c-lightgreen", LastOnDate(r).empty() ? "never" : LastOnDate(r)) +
+            HtmlCell("number c-lightblue", Number(r.solved)) +
+            HtmlCell("number c-lightblue", Number(r.failed)) +
+            HtmlCell("number wide c-lightblue", Number(r.champScores)) +
+            HtmlCell("number wide c-lightmagenta",
                      std::string(ratio) + "<span class=\"c-magenta\">%</span>") +
-                Cell(row.score < 0 ? "number c-lightcyan" : "number c-yellow", Number(row.score)) +
-                "</tr>\n";
+            HtmlCell(row.score < 0 ? "number c-lightcyan" : "number c-yellow", Number(row.score)) +
+            "</tr>\n";
     }
     if (s.rows.empty())
         html +=
@@ -191,10 +188,10 @@ std::string SlotsHtml(const BoardScores& s) {
         "<th class=\"number\">Puzzle</th><th>Topic</th><th>Champion</th>"
         "<th class=\"number wide\">Failed</th></tr></thead>\n<tbody>\n";
     for (const SlotSummary& slot : s.slots)
-        html += "<tr>" + Cell("number c-lightgray", "#" + Number(slot.number)) +
-                Cell("name c-lightgreen", HtmlText(slot.topic)) +
-                Cell("name c-lightmagenta", HtmlText(slot.champion)) +
-                Cell("number wide c-lightblue", HtmlText(slot.timesFailed)) + "</tr>\n";
+        html += "<tr>" + HtmlCell("number c-lightgray", "#" + Number(slot.number)) +
+                HtmlCell("name c-lightgreen", HtmlText(slot.topic)) +
+                HtmlCell("name c-lightmagenta", HtmlText(slot.champion)) +
+                HtmlCell("number wide c-lightblue", HtmlText(slot.timesFailed)) + "</tr>\n";
     return html + "</tbody>\n</table>\n";
 }
 

@@ -2,11 +2,7 @@
 // "<script>" on the line fails a puzzle, the sysop solves one at the local
 // console; then scores.json is read by a JSON parser against gb53setup's
 // player list and the pages are opened in headless Chromium (web_visit.py).
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -19,20 +15,6 @@ namespace {
 using e2e::kCaller;
 using e2e::kConsole;
 
-// A port of 127.0.0.1 free a moment ago: the "outside" the sysop's header
-// points at, which the visit watches for requests.
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    close(fd);
-    return ok ? ntohs(address.sin_port) : 0;
-}
-
 class WebPages : public ::testing::Test {
   protected:
     void Press(e2e::Which which, const std::string& keys, const std::string& expected) {
@@ -40,6 +22,12 @@ class WebPages : public ::testing::Test {
         door_.SendKeys(which, keys);
         ASSERT_TRUE(door_.WaitForText(which, expected)) << keys << "\n" << door_.ScreenText(which);
         door_.WaitQuiet(which, 150);
+    }
+    // From the menu to the first guess of the slot `slotKeys` choose.
+    void StartPlay(e2e::Which which, const std::string& slotKeys) {
+        Press(which, "6", "ENTER=Puzzle #1");
+        Press(which, slotKeys, "Press RETURN - Q To Quit");
+        Press(which, "\r", "Guess Letter:");
     }
     void Leave(e2e::Which which) {
         Press(which, "7", "Return To BBS [Y],N?");
@@ -50,7 +38,8 @@ class WebPages : public ::testing::Test {
 };
 
 TEST_F(WebPages, AfterCallsThePagesShowThePlayerFileToProgramsAndBrowsers) {
-    const int outside = FreePort();
+    // The "outside" the sysop's header points at, which the visit watches.
+    const int outside = e2e::FreePort();
     ASSERT_GT(outside, 0);
     std::filesystem::create_directory(door_.PathOf("www"));
     const std::string header = "<header id=\"sysop\">THE SYSOP'S OWN HEADER</header>";
@@ -84,9 +73,7 @@ TEST_F(WebPages, AfterCallsThePagesShowThePlayerFileToProgramsAndBrowsers) {
     line.callerLine = true;
     door_.Start({"gb53.cfg", "/TEST"}, line);
     ASSERT_TRUE(door_.PassStartScreens(kCaller)) << door_.ScreenText(kCaller);
-    Press(kCaller, "6", "ENTER=Puzzle #1");
-    Press(kCaller, "\r", "Press RETURN - Q To Quit");
-    Press(kCaller, "\r", "Guess Letter:");
+    StartPlay(kCaller, "\r");
     Press(kCaller, "6", "Do you wish to quit [Y/N]?");
     Press(kCaller, "Y", "Sorry, you missed that one!");
     Press(kCaller, "\r", "ENTER=Puzzle #2");
@@ -98,9 +85,7 @@ TEST_F(WebPages, AfterCallsThePagesShowThePlayerFileToProgramsAndBrowsers) {
     // The sysop solves slot 2 and leaves a puzzle of his own.
     door_.Start({"gb53.cfg", "/LOCAL", "/TEST"});
     ASSERT_TRUE(door_.PassStartScreens(kConsole)) << door_.ScreenText(kConsole);
-    Press(kConsole, "6", "ENTER=Puzzle #1");
-    Press(kConsole, "2\r", "Press RETURN - Q To Quit");
-    Press(kConsole, "\r", "Guess Letter:");
+    StartPlay(kConsole, "2\r");
     for (char c : std::string("HELOWR")) Press(kConsole, std::string(1, c), "Guess Letter:");
     Press(kConsole, "D", "Congratulations, you solved it!");
     Press(kConsole, "\r", "Enter an acceptable puzzle now");
