@@ -20,7 +20,8 @@ class WebPages : public ::testing::Test {
     void Press(e2e::Which which, const std::string& keys, const std::string& expected) {
         if (HasFatalFailure()) return;
         door_.SendKeys(which, keys);
-        ASSERT_TRUE(door_.WaitForText(which, expected)) << keys << "\n" << door_.ScreenText(which);
+        ASSERT_TRUE(door_.WaitForText(which, expected)) << expected << "\n"
+                                                        << door_.ScreenText(which);
         door_.WaitQuiet(which, 150);
     }
     // From the menu to the first guess of the slot `slotKeys` choose.
@@ -71,11 +72,12 @@ TEST_F(WebPages, AfterCallsThePagesShowThePlayerFileToProgramsAndBrowsers) {
     door_.WriteFile("DORINFO1.DEF", drop);
     e2e::StartOptions line;
     line.callerLine = true;
-    door_.Start({"gb53.cfg", "/TEST"}, line);
+    door_.Start({"gb53.cfg", "/TEST", "/S"}, line);
     ASSERT_TRUE(door_.PassStartScreens(kCaller)) << door_.ScreenText(kCaller);
     StartPlay(kCaller, "\r");
+    // Each outcome's prompt comes once its tune has played.
     Press(kCaller, "6", "Do you wish to quit [Y/N]?");
-    Press(kCaller, "Y", "Sorry, you missed that one!");
+    Press(kCaller, "Y", "Press RETURN:");
     Press(kCaller, "\r", "ENTER=Puzzle #2");
     Press(kCaller, "Q", "Enter Choice:");
     Leave(kCaller);
@@ -83,11 +85,11 @@ TEST_F(WebPages, AfterCallsThePagesShowThePlayerFileToProgramsAndBrowsers) {
     EXPECT_NE(door_.ReadFile("www/index.html").find("&lt;SCRIPT&gt;"), std::string::npos);
 
     // The sysop solves slot 2 and leaves a puzzle of his own.
-    door_.Start({"gb53.cfg", "/LOCAL", "/TEST"});
+    door_.Start({"gb53.cfg", "/LOCAL", "/TEST", "/S"});
     ASSERT_TRUE(door_.PassStartScreens(kConsole)) << door_.ScreenText(kConsole);
     StartPlay(kConsole, "2\r");
     for (char c : std::string("HELOWR")) Press(kConsole, std::string(1, c), "Guess Letter:");
-    Press(kConsole, "D", "Congratulations, you solved it!");
+    Press(kConsole, "D", "Press RETURN:");
     Press(kConsole, "\r", "Enter an acceptable puzzle now");
     Press(kConsole, "a new puzzle\r", "Is this correct [Y,N]?");
     Press(kConsole, "Y", "Good Job!");
