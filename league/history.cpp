@@ -45,8 +45,8 @@ bool MakeSeasonFolder(int season) {
 
 // Whether `standings` are newer than the ones kept for their month.
 bool NewerThanKept(const LeaguePacket& standings, std::string* path) {
-    *path = HistoryPath(standings.season, MonthText(standings.year, standings.month) +
-                                              kStandingsExtension);
+    *path = HistoryPath(standings.season,
+                        MonthText(standings.year, standings.month) + kStandingsExtension);
     LeaguePacket kept;
     std::string error;
     return !FileExists(path->c_str()) || !ReadPacketFile(*path, &kept, &error) ||

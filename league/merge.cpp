@@ -185,8 +185,8 @@ void KeepClosedMonths(const LeagueConfig& config) {
     }
     for (const auto& [year, month] : months) {
         if (!MonthClosed(config, year, month) ||
-            FileExists(HistoryPath(config.season, MonthText(year, month) + kStandingsExtension)
-                           .c_str()))
+            FileExists(
+                HistoryPath(config.season, MonthText(year, month) + kStandingsExtension).c_str()))
             continue;
         LeaguePacket standings =
             BuildStandings(config, year, month, StoredMonth(config, year, month));

@@ -89,8 +89,8 @@ void PrintStandings(const LeaguePacket& s) {
 bool ParseMonth(const char* text, int* year, int* month) {
     char end;
     return std::strlen(text) == 7 && text[4] == '-' &&
-           std::sscanf(text, "%4d-%2d%c", year, month, &end) == 2 && *year >= 1980 &&
-           *month >= 1 && *month <= 12;
+           std::sscanf(text, "%4d-%2d%c", year, month, &end) == 2 && *year >= 1980 && *month >= 1 &&
+           *month <= 12;
 }
 
 // The standings installed (of this season), then the months kept; with a
