@@ -43,6 +43,16 @@ bool MakeSeasonFolder(int season) {
     return HistoryVersion() == kHistoryVersion;
 }
 
+// Logs why `standings` could not be kept in `path`.
+void NotKept(const std::string& path, const LeaguePacket& standings) {
+    int version = HistoryVersion();
+    LeagueLog(path +
+              (version > kHistoryVersion ? ": the history is of a later layout (version " +
+                                               std::to_string(version) + ") than this build's"
+                                         : ": cannot be written") +
+              "; the standings of " + MonthText(standings.year, standings.month) + " are not kept");
+}
+
 // Whether `standings` are newer than the ones kept for their month.
 bool NewerThanKept(const LeaguePacket& standings, std::string* path) {
     *path = HistoryPath(standings.season,
@@ -121,8 +131,7 @@ bool KeepStandings(const LeagueConfig& config, const LeaguePacket& standings) {
     std::string text = PacketText(standings);
     if (!MakeSeasonFolder(standings.season) ||
         !FileReplace(path.c_str(), text.data(), text.size())) {
-        LeagueLog(path + ": cannot be written; the standings of " +
-                  MonthText(standings.year, standings.month) + " are not kept");
+        NotKept(path, standings);
         return false;
     }
     Kept(config, standings);
@@ -134,8 +143,7 @@ bool KeepStandingsFile(const LeagueConfig& config, const std::string& from,
     std::string path;
     if (!NewerThanKept(standings, &path)) return false;
     if (!MakeSeasonFolder(standings.season) || !MoveFile(from, path)) {
-        LeagueLog(path + ": cannot be written; the standings of " +
-                  MonthText(standings.year, standings.month) + " are not kept");
+        NotKept(path, standings);
         return false;
     }
     Kept(config, standings);
