@@ -282,7 +282,7 @@ struct Hostile {
     const char* folder;  // where it arrives
     std::function<std::string()> packet;
     const char* logged;
-    const char* aside;  // the folder of league/ it is moved to
+    std::string aside;  // the folder of league/ it is moved to
 };
 
 std::string Valid() {
@@ -374,7 +374,7 @@ const Hostile kHostile[] = {
          p.year += 1;
          return PacketText(p);
      },
-     "a month not begun here", "early"},
+     "a month not begun here", "early/" + MonthText(Now().year + 1, Now().month) + "/2"},
 };
 
 TEST_F(Hub, HostilePacketsChangeNothingAndAreLoggedAndMovedAside) {
@@ -386,9 +386,8 @@ TEST_F(Hub, HostilePacketsChangeNothingAndAreLoggedAndMovedAside) {
         EXPECT_EQ(MergeLeague(), 0);
         EXPECT_FALSE(fs::exists(name));
         EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
-        EXPECT_EQ(
-            ReadBytes(std::string("league/") + c.aside + "/" + fs::path(name).filename().string()),
-            before);
+        EXPECT_EQ(ReadBytes("league/" + c.aside + "/" + fs::path(name).filename().string()),
+                  before);
         EXPECT_TRUE(Names("league/boards").empty());
         EXPECT_TRUE(Names("out").empty());
         EXPECT_FALSE(fs::exists("league/standings"));
