@@ -49,4 +49,37 @@ TEST(Release, VersionOfBothProgramsNamesTheReleaseAndFormatsAndTouchesNothing) {
     EXPECT_EQ(Listing(dir.Path()), before);
 }
 
+// The settings file beside the configuration at the door's start: a newer
+// build's setting is passed over, a line that is no setting stops the door
+// with the file and line named.
+TEST(Release, TheDoorPassesOverANewerSettingAndStopsAtABadLine) {
+    struct Case {
+        const char* lines;
+        const char* refusal;  // nullptr: the call starts
+    } cases[] = {
+        {"# from a later build\r\nsomeLaterSetting=yes\r\n", nullptr},
+        {"# settings\nsomeLaterSetting=yes\nnot a setting\n",
+         "Bad Setting In 'gb53.cfg.ini' Line 3."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        e2e::Door door;
+        door.CreateConfig();
+        door.WriteFile("gb53.cfg.ini", c.lines);
+        door.Start({"gb53.cfg", "/LOCAL"});
+        if (c.refusal == nullptr) {
+            ASSERT_TRUE(door.PassStartScreens(e2e::kConsole)) << door.ScreenText(e2e::kConsole);
+            door.SendKeys(e2e::kConsole, "7");
+            ASSERT_TRUE(door.WaitForText(e2e::kConsole, "Return To BBS"));
+            door.SendKeys(e2e::kConsole, "Y");
+            EXPECT_EQ(door.WaitExit(), 8);
+        } else {
+            EXPECT_EQ(door.WaitExit(), 1);
+            std::string screen = door.ScreenText(e2e::kConsole);
+            EXPECT_NE(screen.find(c.refusal), std::string::npos) << screen;
+            EXPECT_NE(screen.find("expected name=value"), std::string::npos) << screen;
+        }
+    }
+}
+
 }  // namespace
