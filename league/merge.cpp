@@ -5,6 +5,7 @@
 #include "league/merge.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -84,6 +85,27 @@ std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const Le
     return "";
 }
 
+// The newest packet version each board has sent, in league/boards/N.version:
+// the hub answers the board in it (1 for a board not heard from yet).
+std::string VersionPath(int number) {
+    return LeaguePath("boards/" + std::to_string(number) + ".version");
+}
+
+int BoardVersion(int number) {
+    long length = 0;
+    char* text = FileReadRegular(VersionPath(number).c_str(), 16, &length);
+    int version = text != nullptr ? std::atoi(std::string(text, length).c_str()) : 0;
+    delete[] text;
+    return version < 1 ? 1 : version > kPacketVersion ? kPacketVersion : version;
+}
+
+void RememberBoardVersion(int number, int version) {
+    if (version <= BoardVersion(number)) return;
+    std::string text = std::to_string(version) + "\n";
+    if (!FileReplace(VersionPath(number).c_str(), text.data(), text.size()))
+        LeagueLog(VersionPath(number) + ": cannot be written");
+}
+
 // The counted packets of one month, board by board.
 std::vector<BoardMonth> StoredMonth(const LeagueConfig& config, int year, int month) {
     std::vector<BoardMonth> boards;
@@ -112,6 +134,8 @@ bool SendStandings(const LeagueConfig& config, int year, int month) {
     bool ok = true;
     for (const LeagueNode& node : config.nodes) {
         standings.to = node.address;
+        standings.version =
+            node.address == config.address ? kPacketVersion : BoardVersion(node.number);
         std::string path = WriteOutgoing(standings);
         std::string error;
         bool sent = !path.empty();
@@ -226,11 +250,22 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
     ReleaseEarlyPackets(config);
     std::set<std::pair<int, int>> changed;
     for (const LeagueNode& node : config.nodes) {
-        for (const std::string& path : PacketsIn(node.box, kScoresExtension)) {
+        // Kept aside by this board before it was upgraded: read with the box's.
+        const std::string newer = "newer/" + std::to_string(node.number);
+        std::vector<std::string> paths = PacketsIn(LeaguePath(newer), kScoresExtension);
+        const size_t keptAside = paths.size();
+        std::vector<std::string> box = PacketsIn(node.box, kScoresExtension);
+        paths.insert(paths.end(), box.begin(), box.end());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const std::string& path = paths[i];
             LeaguePacket packet;
             std::string aside = "bad";
             std::string why;
-            if (!ReadPacketFile(path, &packet, &why))
+            if (!ReadPacketFile(path, &packet, &why) && PacketIsNewer(packet)) {
+                if (i >= keptAside) MoveAside(path, newer.c_str(), why);
+                continue;
+            }
+            if (!why.empty())
                 why = "refused: " + why;
             else
                 why = Refusal(config, node, packet, &aside);
@@ -243,6 +278,7 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
                 LeagueLog(path + ": cannot be moved to " + stored);
                 continue;
             }
+            RememberBoardVersion(node.number, packet.version);
             LeagueLog(path + ": counted for board " + std::to_string(node.number) + ", month " +
                       MonthText(packet.year, packet.month) + ", serial " +
                       std::to_string(packet.serial));
