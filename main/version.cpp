@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/later_settings.h"
+#include "league/history.h"
 #include "league/packet.h"
 
 #ifndef GB53_RELEASE
@@ -26,4 +27,6 @@ void PrintVersion(FILE* to, const char* program) {
     std::fprintf(to, "  champN, record, today.usr, league.cfg  1 (reads 1)\n");
     std::fprintf(to, "  league packets        %d (reads 1 to %d; newer kept aside)\n",
                  kPacketVersion, kPacketVersion);
+    std::fprintf(to, "  league history        %d (reads 1 to %d; a later one left alone)\n",
+                 kHistoryVersion, kHistoryVersion);
 }
