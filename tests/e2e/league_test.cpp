@@ -428,6 +428,13 @@ TEST(LeagueScreen, TextPagesOfTenWithTheCallersLineMarked) {
 
 namespace {
 
+// ASAN_OPTIONS that let a sanitized program start under LD_PRELOAD.
+std::string AsanOptions() {
+    const char* given = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (given != nullptr ? std::string(given) + ":" : "") +
+           "verify_asan_link_order=0";
+}
+
 // gb53setup in `door`'s folder with the clock at `date` (files' own times
 // left as they are).
 e2e::RunResult SetupAt(const e2e::Door& door, const std::string& date,
@@ -435,7 +442,8 @@ e2e::RunResult SetupAt(const e2e::Door& door, const std::string& date,
     std::vector<std::string> all = {
         "/usr/bin/env",      "LD_PRELOAD=" + e2e::StartOptions().faketimeLibrary,
         "FAKETIME=@" + date, "FAKETIME_NO_CACHE=1",
-        "NO_FAKE_STAT=1",    GB53SETUP_PATH};
+        "NO_FAKE_STAT=1",    AsanOptions(),
+        GB53SETUP_PATH};
     all.insert(all.end(), args.begin(), args.end());
     return e2e::RunProgram(door.Dir(), all);
 }
