@@ -72,6 +72,10 @@ void Kept(const LeagueConfig& config, const LeaguePacket& standings) {
 
 }  // namespace
 
+bool HistoryOfThisLayout() {
+    return HistoryVersion() == kHistoryVersion;
+}
+
 std::string HistoryPath(int season, const std::string& name) {
     return HistoryFolder() + "/" + std::to_string(season) + "/" + name;
 }

@@ -215,6 +215,7 @@ void ReleaseEarlyPackets(const LeagueConfig& config) {
 // Each month of this season that has closed keeps its final standings in the
 // history, made once from the packets counted.
 void KeepClosedMonths(const LeagueConfig& config) {
+    if (!HistoryOfThisLayout()) return;  // left to the later build that wrote it
     std::set<std::pair<int, int>> months;
     for (const std::string& path : PacketsIn(LeaguePath("boards"), kScoresExtension)) {
         int number, year, month;
