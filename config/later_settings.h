@@ -62,6 +62,10 @@ inline LaterTable LaterSettingsTable() {
     return LaterTable(kLaterSettings.begin(), kLaterSettings.size());
 }
 
+// Format version 1. A newer build reads every older file (a name it dropped
+// is passed over); a build before this file never opens it, and an older
+// one passes over the names it does not know. A later version may only add
+// names, so the version is written (as a comment) and never checked.
 constexpr int kLaterSettingsVersion = 1;
 // The longest line the file may hold, with its NUL.
 constexpr size_t kLaterLineSize = 1024;

@@ -43,10 +43,20 @@ bool MakeSeasonFolder(int season) {
     return HistoryVersion() == kHistoryVersion;
 }
 
+// Logs why `standings` could not be kept in `path`.
+void NotKept(const std::string& path, const LeaguePacket& standings) {
+    int version = HistoryVersion();
+    LeagueLog(path +
+              (version > kHistoryVersion ? ": the history is of a later layout (version " +
+                                               std::to_string(version) + ") than this build's"
+                                         : ": cannot be written") +
+              "; the standings of " + MonthText(standings.year, standings.month) + " are not kept");
+}
+
 // Whether `standings` are newer than the ones kept for their month.
 bool NewerThanKept(const LeaguePacket& standings, std::string* path) {
-    *path = HistoryPath(standings.season, MonthText(standings.year, standings.month) +
-                                              kStandingsExtension);
+    *path = HistoryPath(standings.season,
+                        MonthText(standings.year, standings.month) + kStandingsExtension);
     LeaguePacket kept;
     std::string error;
     return !FileExists(path->c_str()) || !ReadPacketFile(*path, &kept, &error) ||
@@ -61,6 +71,10 @@ void Kept(const LeagueConfig& config, const LeaguePacket& standings) {
 }
 
 }  // namespace
+
+bool HistoryOfThisLayout() {
+    return HistoryVersion() == kHistoryVersion;
+}
 
 std::string HistoryPath(int season, const std::string& name) {
     return HistoryFolder() + "/" + std::to_string(season) + "/" + name;
@@ -121,8 +135,7 @@ bool KeepStandings(const LeagueConfig& config, const LeaguePacket& standings) {
     std::string text = PacketText(standings);
     if (!MakeSeasonFolder(standings.season) ||
         !FileReplace(path.c_str(), text.data(), text.size())) {
-        LeagueLog(path + ": cannot be written; the standings of " +
-                  MonthText(standings.year, standings.month) + " are not kept");
+        NotKept(path, standings);
         return false;
     }
     Kept(config, standings);
@@ -134,8 +147,7 @@ bool KeepStandingsFile(const LeagueConfig& config, const std::string& from,
     std::string path;
     if (!NewerThanKept(standings, &path)) return false;
     if (!MakeSeasonFolder(standings.season) || !MoveFile(from, path)) {
-        LeagueLog(path + ": cannot be written; the standings of " +
-                  MonthText(standings.year, standings.month) + " are not kept");
+        NotKept(path, standings);
         return false;
     }
     Kept(config, standings);

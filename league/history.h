@@ -39,5 +39,8 @@ bool KeepStandings(const LeagueConfig& config, const LeaguePacket& standings);
 // (the file left where it is) when not kept.
 bool KeepStandingsFile(const LeagueConfig& config, const std::string& path,
                        const LeaguePacket& standings);
+// Whether the history is of this build's layout (or not begun): only then
+// is it read or written.
+bool HistoryOfThisLayout();
 // league/history/<season>/<name>
 std::string HistoryPath(int season, const std::string& name);

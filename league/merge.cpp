@@ -5,6 +5,7 @@
 #include "league/merge.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -51,9 +52,11 @@ const LeagueNode* NodeOf(const LeagueConfig& config, const FtnAddress& address) 
 }
 
 // Checks a packet from `node`'s box against the league; "" when it counts,
-// else why not. *aside names the folder it goes to.
+// else why not. *aside names the folder of league/ it goes to (a packet of a
+// month not begun: early/<YYYY-MM>/<board>, so that it is found again by its
+// folder's name alone).
 std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const LeaguePacket& p,
-                    const char** aside) {
+                    std::string* aside) {
     *aside = "bad";
     if (p.kind != PacketKind::kScores) return "not a board's scores";
     if (p.league != config.league) return "of another league (" + p.league + ")";
@@ -64,7 +67,7 @@ std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const Le
     if (!(p.from == node.address))
         return "from " + AddressText(p.from) + " in the box of " + AddressText(node.address);
     if (MonthNotBegun(p)) {
-        *aside = "early";
+        *aside = "early/" + MonthText(p.year, p.month) + "/" + std::to_string(node.number);
         return "of a month not begun here (" + MonthText(p.year, p.month) +
                "): kept until it begins";
     }
@@ -80,6 +83,27 @@ std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const Le
         return "serial " + std::to_string(p.serial) + " is not above the " +
                std::to_string(counted.serial) + " counted";
     return "";
+}
+
+// The newest packet version each board has sent, in league/boards/N.version:
+// the hub answers the board in it (1 for a board not heard from yet).
+std::string VersionPath(int number) {
+    return LeaguePath("boards/" + std::to_string(number) + ".version");
+}
+
+int BoardVersion(int number) {
+    long length = 0;
+    char* text = FileReadRegular(VersionPath(number).c_str(), 16, &length);
+    int version = text != nullptr ? std::atoi(std::string(text, length).c_str()) : 0;
+    delete[] text;
+    return version < 1 ? 1 : version > kPacketVersion ? kPacketVersion : version;
+}
+
+void RememberBoardVersion(int number, int version) {
+    if (version <= BoardVersion(number)) return;
+    std::string text = std::to_string(version) + "\n";
+    if (!FileReplace(VersionPath(number).c_str(), text.data(), text.size()))
+        LeagueLog(VersionPath(number) + ": cannot be written");
 }
 
 // The counted packets of one month, board by board.
@@ -110,6 +134,8 @@ bool SendStandings(const LeagueConfig& config, int year, int month) {
     bool ok = true;
     for (const LeagueNode& node : config.nodes) {
         standings.to = node.address;
+        standings.version =
+            node.address == config.address ? kPacketVersion : BoardVersion(node.number);
         std::string path = WriteOutgoing(standings);
         std::string error;
         bool sent = !path.empty();
@@ -143,37 +169,53 @@ bool SendStandings(const LeagueConfig& config, int year, int month) {
     return ok;
 }
 
-// Packets kept in league/early whose month has now begun go back into their
-// board's box, to be checked and counted with the box's own.
+// Packets kept in league/early/<YYYY-MM>/<board> whose month has now begun
+// go back into their board's box, to be checked and counted with the box's
+// own. Nothing in them is read here.
 void ReleaseEarlyPackets(const LeagueConfig& config) {
-    for (const std::string& path : PacketsIn(LeaguePath("early"), kScoresExtension)) {
-        LeaguePacket packet;
-        std::string why;
-        if (!ReadPacketFile(path, &packet, &why)) {
-            MoveAside(path, "bad", "refused: " + why);
+    struct tm now {};
+    LocalTime(NowSeconds(), &now);
+    std::error_code error;
+    for (const auto& monthFolder : fs::directory_iterator(LeaguePath("early"), error)) {
+        int year, month;
+        char dash, end;
+        std::string name = monthFolder.path().filename().string();
+        if (std::sscanf(name.c_str(), "%4d%c%2d%c", &year, &dash, &month, &end) != 3 ||
+            dash != '-' || year * 12 + month > (now.tm_year + 1900) * 12 + now.tm_mon + 1)
             continue;
+        for (const auto& boardFolder : fs::directory_iterator(monthFolder.path(), error)) {
+            int number = std::atoi(boardFolder.path().filename().string().c_str());
+            const LeagueNode* node = nullptr;
+            for (const LeagueNode& n : config.nodes)
+                if (n.number == number) node = &n;
+            for (const std::string& path :
+                 PacketsIn(boardFolder.path().string(), kScoresExtension)) {
+                if (node == nullptr) {
+                    MoveAside(
+                        path, "bad",
+                        "of board " + std::to_string(number) + ", no longer in the node list");
+                    continue;
+                }
+                std::string file = fs::path(path).filename().string();
+                std::string target = node->box + "/" + file;
+                for (int n = 1; fs::exists(fs::symlink_status(target, error)) && n < 10000; n++)
+                    target = node->box + "/" + file + "." + std::to_string(n);
+                if (MoveFile(path, target))
+                    LeagueLog(path + ": month " + name + " has begun; back in the box of board " +
+                              std::to_string(number));
+                else
+                    LeagueLog(path + ": cannot be moved back to " + target);
+            }
+            fs::remove(boardFolder.path(), error);  // only when emptied
         }
-        if (MonthNotBegun(packet)) continue;
-        const LeagueNode* node = NodeOf(config, packet.from);
-        if (node == nullptr) {
-            MoveAside(path, "bad", "from " + AddressText(packet.from) + ", not in the node list");
-            continue;
-        }
-        std::string name = fs::path(path).filename().string();
-        std::string target = node->box + "/" + name;
-        for (int n = 1; fs::exists(fs::symlink_status(target)) && n < 10000; n++)
-            target = node->box + "/" + name + "." + std::to_string(n);
-        if (MoveFile(path, target))
-            LeagueLog(path + ": month " + MonthText(packet.year, packet.month) +
-                      " has begun; back in the box of board " + std::to_string(node->number));
-        else
-            LeagueLog(path + ": cannot be moved back to " + target);
+        fs::remove(monthFolder.path(), error);
     }
 }
 
 // Each month of this season that has closed keeps its final standings in the
 // history, made once from the packets counted.
 void KeepClosedMonths(const LeagueConfig& config) {
+    if (!HistoryOfThisLayout()) return;  // left to the later build that wrote it
     std::set<std::pair<int, int>> months;
     for (const std::string& path : PacketsIn(LeaguePath("boards"), kScoresExtension)) {
         int number, year, month;
@@ -185,8 +227,8 @@ void KeepClosedMonths(const LeagueConfig& config) {
     }
     for (const auto& [year, month] : months) {
         if (!MonthClosed(config, year, month) ||
-            FileExists(HistoryPath(config.season, MonthText(year, month) + kStandingsExtension)
-                           .c_str()))
+            FileExists(
+                HistoryPath(config.season, MonthText(year, month) + kStandingsExtension).c_str()))
             continue;
         LeaguePacket standings =
             BuildStandings(config, year, month, StoredMonth(config, year, month));
@@ -209,16 +251,27 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
     ReleaseEarlyPackets(config);
     std::set<std::pair<int, int>> changed;
     for (const LeagueNode& node : config.nodes) {
-        for (const std::string& path : PacketsIn(node.box, kScoresExtension)) {
+        // Kept aside by this board before it was upgraded: read with the box's.
+        const std::string newer = "newer/" + std::to_string(node.number);
+        std::vector<std::string> paths = PacketsIn(LeaguePath(newer), kScoresExtension);
+        const size_t keptAside = paths.size();
+        std::vector<std::string> box = PacketsIn(node.box, kScoresExtension);
+        paths.insert(paths.end(), box.begin(), box.end());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const std::string& path = paths[i];
             LeaguePacket packet;
-            const char* aside = "bad";
+            std::string aside = "bad";
             std::string why;
-            if (!ReadPacketFile(path, &packet, &why))
+            if (!ReadPacketFile(path, &packet, &why) && PacketIsNewer(packet)) {
+                if (i >= keptAside) MoveAside(path, newer.c_str(), why);
+                continue;
+            }
+            if (!why.empty())
                 why = "refused: " + why;
             else
                 why = Refusal(config, node, packet, &aside);
             if (!why.empty()) {
-                MoveAside(path, aside, why);
+                MoveAside(path, aside.c_str(), why);
                 continue;
             }
             std::string stored = StoredPath(node.number, packet.year, packet.month);
@@ -226,6 +279,7 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
                 LeagueLog(path + ": cannot be moved to " + stored);
                 continue;
             }
+            RememberBoardVersion(node.number, packet.version);
             LeagueLog(path + ": counted for board " + std::to_string(node.number) + ", month " +
                       MonthText(packet.year, packet.month) + ", serial " +
                       std::to_string(packet.serial));

@@ -192,7 +192,8 @@ std::string MonthText(int year, int month) {
 
 std::string PacketText(const LeaguePacket& p) {
     const bool standings = p.kind == PacketKind::kStandings;
-    std::string out = std::string(kPacketMagic) + " " + std::to_string(kPacketVersion) + "\n";
+    const int version = p.version < 1 || p.version > kPacketVersion ? kPacketVersion : p.version;
+    std::string out = std::string(kPacketMagic) + " " + std::to_string(version) + "\n";
     out += std::string("kind ") + (standings ? "standings" : "scores") + "\n";
     out += "league " + p.league + "\n";
     out += "season " + std::to_string(p.season) + "\n";
@@ -276,10 +277,19 @@ bool ParsePacket(const std::string& text, LeaguePacket* p, std::string* error) {
     LineReader in{lines, 0, error};
     std::string value;
     std::vector<std::string> w;
-    if (lines[0] != std::string(kPacketMagic) + " " + std::to_string(kPacketVersion)) {
-        *error = lines[0].compare(0, sizeof kPacketMagic - 1, kPacketMagic) == 0
-                     ? "unknown version"
-                     : "not a league packet";
+    if (lines[0].compare(0, sizeof kPacketMagic, std::string(kPacketMagic) + " ") != 0) {
+        *error = "not a league packet";
+        return false;
+    }
+    uint64_t version = 0;
+    if (!Number(lines[0].substr(sizeof kPacketMagic), 9999, &version) || version == 0) {
+        *error = "unknown version";
+        return false;
+    }
+    p->version = static_cast<int>(version);
+    if (p->version > kPacketVersion) {
+        *error = "version " + std::to_string(version) + ", newer than this build reads (up to " +
+                 std::to_string(kPacketVersion) + "): upgrade to read it";
         return false;
     }
     in.next = 1;
@@ -319,4 +329,8 @@ bool ParsePacket(const std::string& text, LeaguePacket* p, std::string* error) {
     if (!TakeBody(&in, p)) return false;
     if (in.next != lines.size()) return in.Fail("lines after the end");
     return true;
+}
+
+bool PacketIsNewer(const LeaguePacket& packet) {
+    return packet.version > kPacketVersion;
 }

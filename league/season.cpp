@@ -36,8 +36,7 @@ bool MoveOldBoards(const LeagueConfig& config, bool* moved) {
         int number = std::atoi(fs::path(path).filename().string().c_str());
         LeaguePacket packet;
         std::string error;
-        if (number <= 0 || !ReadPacketFile(path, &packet, &error) ||
-            packet.season == config.season)
+        if (number <= 0 || !ReadPacketFile(path, &packet, &error) || packet.season == config.season)
             continue;
         Month key{packet.season, packet.year, packet.month};
         months[key].push_back({number, packet});
@@ -49,6 +48,7 @@ bool MoveOldBoards(const LeagueConfig& config, bool* moved) {
         auto [season, year, month] = key;
         LeaguePacket standings = BuildStandings(config, year, month, boards);
         standings.season = season;
+        standings.to = config.hub;
         standings.serial = NextSerial();
         if (standings.serial != 0) KeepStandings(config, standings);
         std::error_code error;
@@ -57,8 +57,8 @@ bool MoveOldBoards(const LeagueConfig& config, bool* moved) {
         for (const std::string& path : paths[key]) {
             std::string target = folder + "/" + fs::path(path).filename().string();
             if (error || !MoveFile(path, target)) {
-                LeagueLog(path + ": of season " + std::to_string(season) +
-                          ", cannot be moved to " + folder);
+                LeagueLog(path + ": of season " + std::to_string(season) + ", cannot be moved to " +
+                          folder);
                 ok = false;
             }
         }

@@ -28,7 +28,7 @@ const char kClosePrompt[] = "-Press Any Key-";
 const char kPastPrompt[] = "-Press Any Key - (P)ast Months-";
 const char kPastTitle[] = "P A S T   M O N T H S";
 const char kPastWideHead[] =
-    " MONTH          CHAMPION BOARD      TOP THREE                                 ";
+    "MONTH          CHAMPION BOARD      TOP THREE                                  ";
 const char kPastNarrowHead[] = "MONTH   BOARD       FIRST             ";
 
 struct Row {
@@ -95,6 +95,7 @@ void DrawPastMonth(const LeaguePacket& s) {
         PutFields(row);
     } else {
         const FieldText row[] = {
+            {" ", -1, 0, {kLightGray, kBlack, 0, 0}},
             {month.c_str(), -1, 8, {kLightGray, kBlack, 0, 0}},
             {board.c_str(), 11, 12, {kLightGray, kBlack, 0, 0}},
             {top[0].c_str(), 18, 0, {kLightGray, kBlack, 0, 0}},

@@ -1,18 +1,24 @@
 // gb53setup league: joining a league (league.cfg), a board's export, the
 // hub's merge, a member's import, and the standings installed.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "league/export.h"
 #include "league/history.h"
 #include "league/import.h"
 #include "league/league_config.h"
+#include "league/league_files.h"
 #include "league/merge.h"
 #include "league/standings.h"
 #include "platform/files.h"
 #include "tools/setup_commands.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -66,6 +72,27 @@ int Join(int argc, char** argv) {
     return 0;
 }
 
+// The packets kept in league/newer/ (a version above this build's), each with
+// its version: read once the board is upgraded.
+void ShowKeptAside() {
+    std::error_code ignored;
+    std::vector<std::pair<std::string, int>> kept;
+    for (fs::recursive_directory_iterator it(LeaguePath("newer"), ignored), end; it != end;
+         it.increment(ignored)) {
+        if (!it->is_regular_file(ignored)) continue;
+        LeaguePacket packet;
+        std::string why;
+        ReadPacketFile(it->path().string(), &packet, &why);
+        if (PacketIsNewer(packet)) kept.push_back({it->path().string(), packet.version});
+    }
+    if (kept.empty()) return;
+    std::sort(kept.begin(), kept.end());
+    std::printf("\nKept aside, newer than this build reads (version %d): upgrade to read them.\n",
+                kPacketVersion);
+    for (const auto& [path, version] : kept)
+        std::printf("  %s  version %d\n", path.c_str(), version);
+}
+
 void PrintStandings(const LeaguePacket& s) {
     std::printf(
         "League %s, season %d, %s (serial %llu); points %d solved, -%d failed, %d champion\n",
@@ -89,8 +116,8 @@ void PrintStandings(const LeaguePacket& s) {
 bool ParseMonth(const char* text, int* year, int* month) {
     char end;
     return std::strlen(text) == 7 && text[4] == '-' &&
-           std::sscanf(text, "%4d-%2d%c", year, month, &end) == 2 && *year >= 1980 &&
-           *month >= 1 && *month <= 12;
+           std::sscanf(text, "%4d-%2d%c", year, month, &end) == 2 && *year >= 1980 && *month >= 1 &&
+           *month <= 12;
 }
 
 // The standings installed (of this season), then the months kept; with a
@@ -111,6 +138,7 @@ int Show(const char* monthText) {
     bool installed = LoadStandings(&s, &error) && s.season == config.season;
     if (monthText != nullptr) {
         KeptMonth kept;
+        error.clear();
         if (installed && s.year == year && s.month == month) {
             PrintStandings(s);
         } else if (FindKeptMonth(year, month, &kept) && LoadKeptMonth(kept, &s, &error)) {
@@ -133,6 +161,7 @@ int Show(const char* monthText) {
         for (const KeptMonth& kept : months)
             std::printf("  %s  season %d\n", MonthText(kept.year, kept.month).c_str(), kept.season);
     }
+    ShowKeptAside();
     return 0;
 }
 
