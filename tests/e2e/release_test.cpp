@@ -106,6 +106,9 @@ TEST(Release, ConfigShowListsALaterBuildsSettingsAndSetKeepsThem) {
     EXPECT_EQ(door.ReadFile("gb53.cfg.ini"), later);
     EXPECT_EQ(door.Setup({"config", "set", "gb53.cfg", "someLaterSetting=off"}).status, 1);
     EXPECT_EQ(door.ReadFile("gb53.cfg.ini"), later);
+    // Another node's configuration made from this one takes its file too.
+    EXPECT_EQ(door.Setup({"config", "create", "node2.cfg", "from=gb53.cfg"}).status, 0);
+    EXPECT_EQ(door.ReadFile("node2.cfg.ini"), later);
 
     door.WriteFile("gb53.cfg.ini", later + "no equals sign\n");
     shown = door.Setup({"config", "show", "gb53.cfg"});
