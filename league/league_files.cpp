@@ -24,7 +24,10 @@ bool MakeLeagueFolders() {
     std::error_code error;
     for (const char* folder : {"", "out", "bad", "late", "boards"}) {
         fs::create_directories(LeaguePath(folder), error);
-        if (error) return false;
+        if (error) {
+            errno = error.value();
+            return false;
+        }
     }
     return true;
 }
@@ -179,13 +182,14 @@ int RunLeagueJob(int (*job)(const LeagueConfig& config), bool hubOnly) {
     LeagueConfig config;
     std::string error;
     int status = 1;
-    if (!LoadLeagueConfig(&config, &error))
-        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+    if (!LoadLeagueConfig(&config, &error))  // no league here, perhaps: no league/ made
+        std::fprintf(stderr, "gb53setup: %s\n", EscapedControls(error).c_str());
     else if (hubOnly && !IsHub(config))
-        std::fprintf(stderr, "gb53setup: this board is not the league's hub (%s)\n",
-                     AddressText(config.hub).c_str());
+        LeagueLog("this board is not the league's hub (" + AddressText(config.hub) +
+                  "): nothing done");
     else if (!MakeLeagueFolders())
-        std::fprintf(stderr, "gb53setup: the folder %s cannot be made\n", kLeagueFolder);
+        LeagueLog(std::string("the folder ") + kLeagueFolder + " cannot be made (" +
+                  std::strerror(errno) + "): nothing done");
     else
         status = job(config);
     UnlockFileByte(kLockLeague);
