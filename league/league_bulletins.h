@@ -4,7 +4,8 @@
 #include "league/league_config.h"
 #include "league/packet.h"
 
-void WriteLeagueBulletins(const LeagueConfig& config, const LeaguePacket& standings);
+// False (logged) when one could not be written.
+bool WriteLeagueBulletins(const LeagueConfig& config, const LeaguePacket& standings);
 // The league's past winners (each kept month's champion board and first
 // player, newest first), beside each bulletin: league.txt gives
 // league-winners.txt. Nothing while no month is kept.
