@@ -19,6 +19,7 @@
 #include "league/history.h"
 #include "league/import.h"
 #include "league/league_bulletins.h"
+#include "league/league_check.h"
 #include "league/league_files.h"
 #include "league/merge.h"
 #include "league/month_snapshot.h"
@@ -901,6 +902,11 @@ TEST_F(Hub, AMonthNotBegunIsKeptAndCountedWhenItBegins) {
     EXPECT_TRUE(Names("league/boards").empty());
     EXPECT_TRUE(Names("out").empty());
     EXPECT_NE(Log().find("a month not begun here (2027-02): kept until it begins"),
+              std::string::npos);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CheckLeague(), 1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "2 packets of board 2 wait in league/early/ for 2027-02 to begin here"),
               std::string::npos);
     clock.MoveTo(2027, 1, 31);
     ASSERT_EQ(MergeLeague(), 0);
