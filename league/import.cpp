@@ -15,7 +15,7 @@
 
 static int ImportStandingsLocked(const LeagueConfig& config) {
     std::string error;
-    SweepInsecureInbound(config);
+    bool ok = SweepInsecureInbound(config);
     LeaguePacket installed;
     bool have = LoadStandings(&installed, &error);
     bool changed = false;
@@ -29,7 +29,7 @@ static int ImportStandingsLocked(const LeagueConfig& config) {
         LeaguePacket packet;
         std::string why;
         if (!ReadPacketFile(path, &packet, &why) && PacketIsNewer(packet)) {
-            if (i >= keptAside) MoveAside(path, "newer", why);
+            if (i >= keptAside) ok = MoveAside(path, "newer", why) && ok;
             continue;
         }
         if (!why.empty())
@@ -53,15 +53,17 @@ static int ImportStandingsLocked(const LeagueConfig& config) {
             bool earlier = have && why.compare(0, 9, "not newer") == 0 &&
                            packet.year * 12 + packet.month < installed.year * 12 + installed.month;
             if (earlier && KeepStandingsFile(config, path, packet)) continue;
-            MoveAside(path, earlier ? "late" : "bad",
-                      earlier ? "of a month before the standings installed" : why);
+            ok = MoveAside(path, earlier ? "late" : "bad",
+                           earlier ? "of a month before the standings installed" : why) &&
+                 ok;
             continue;
         }
         // A new month: the one installed is over, and kept in the history.
         if (have && packet.year * 12 + packet.month > installed.year * 12 + installed.month)
             KeepStandings(config, installed);
-        if (!MoveFile(path, LeaguePath("standings"))) {
-            LeagueLog(path + ": cannot be installed as league/standings");
+        if (!MoveFile(path, LeaguePath("standings"), &error)) {
+            LeagueLog(path + ": cannot be installed as league/standings (" + error + ")");
+            ok = false;
             continue;
         }
         LeagueLog(path + ": installed the standings of " + MonthText(packet.year, packet.month) +
@@ -70,7 +72,7 @@ static int ImportStandingsLocked(const LeagueConfig& config) {
         have = changed = true;
     }
     if (changed) {
-        WriteLeagueBulletins(config, installed);
+        ok = WriteLeagueBulletins(config, installed) && ok;
         // Told here, where a clock behind the league's can be put right.
         struct tm now {};
         LocalTime(NowSeconds(), &now);
@@ -79,7 +81,7 @@ static int ImportStandingsLocked(const LeagueConfig& config) {
                       ", after this board's clock (" +
                       MonthText(now.tm_year + 1900, now.tm_mon + 1) + "): is the clock behind?");
     }
-    return 0;
+    return ok ? 0 : 1;
 }
 
 int ImportStandings() {

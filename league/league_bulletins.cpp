@@ -2,6 +2,8 @@
 // ten best of every board with their board, then each board's totals.
 #include "league/league_bulletins.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -94,9 +96,11 @@ std::string CrLf(const std::string& text) {
     return out;
 }
 
-void WriteBulletin(const std::string& path, const std::string& text) {
-    std::string lines = CrLf(text);
-    FileReplace(path.c_str(), lines.data(), lines.size());
+// A bulletin that cannot be written is logged with the reason.
+bool WriteBulletin(const std::string& path, const std::string& text) {
+    if (FileReplace(path.c_str(), text.data(), text.size())) return true;
+    LeagueLog(path + ": the league's bulletin cannot be written (" + std::strerror(errno) + ")");
+    return false;
 }
 
 // One kept month's line: its champion board, that board's points and the
@@ -145,22 +149,25 @@ void WriteWinnersBulletins(const LeagueConfig& config) {
         }
         WriteWinnersRow(&out, s);
     }
-    if (plain) WriteBulletin(WinnersBulletinPath(config.bulletin), out.plain);
-    if (ansi) WriteBulletin(WinnersBulletinPath(config.ansiBulletin), out.ansi);
+    if (plain) WriteBulletin(WinnersBulletinPath(config.bulletin), CrLf(out.plain));
+    if (ansi) WriteBulletin(WinnersBulletinPath(config.ansiBulletin), CrLf(out.ansi));
 }
 
-void WriteLeagueBulletins(const LeagueConfig& config, const LeaguePacket& standings) {
+bool WriteLeagueBulletins(const LeagueConfig& config, const LeaguePacket& standings) {
+    bool pages = true;
     std::string failure;
     if (WebFolderWanted(config.webFolder.c_str()) &&
-        !WriteLeaguePages(config.webFolder, &config, &standings, &failure))
+        !WriteLeaguePages(config.webFolder, &config, &standings, &failure)) {
         LeagueLog("web page not written: " + failure);
+        pages = false;
+    }
     bool plain = config.bulletin != "NONE", ansi = config.ansiBulletin != "NONE";
-    if (!plain && !ansi) return;
+    if (!plain && !ansi) return pages;
     Texts out;
     WriteHead(&out, standings);
     for (size_t i = 0; i < standings.players.size() && i < 10; i++)
         WriteRow(&out, standings, standings.players[i]);
     WriteTotals(&out, standings);
-    if (plain) WriteBulletin(config.bulletin, out.plain);
-    if (ansi) WriteBulletin(config.ansiBulletin, out.ansi);
+    bool ok = (!plain || WriteBulletin(config.bulletin, CrLf(out.plain))) && pages;
+    return (!ansi || WriteBulletin(config.ansiBulletin, CrLf(out.ansi))) && ok;
 }

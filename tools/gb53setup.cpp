@@ -32,6 +32,8 @@ static const SetupCommand kCommands[] = {
     {"league", "merge", "", SetupLeague},
     {"league", "import", "", SetupLeague},
     {"league", "show", "[YYYY-MM]", SetupLeague},
+    {"league", "check", "", SetupLeague},
+    {"league", "status", "", SetupLeague},
     {"web", nullptr, "<file>", SetupWeb},
 };
 

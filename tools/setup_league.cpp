@@ -1,6 +1,9 @@
 // gb53setup league: joining a league (league.cfg), a board's export, the
 // hub's merge, a member's import, and the standings installed.
+#include <strings.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,10 +14,12 @@
 #include "league/export.h"
 #include "league/history.h"
 #include "league/import.h"
+#include "league/league_check.h"
 #include "league/league_config.h"
 #include "league/league_files.h"
 #include "league/merge.h"
 #include "league/standings.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "tools/setup_commands.h"
 
@@ -22,10 +27,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// An error on standard error, any outside name in it escaped.
+void Error(const std::string& text) {
+    std::fprintf(stderr, "gb53setup: %s\n", EscapedControls(text).c_str());
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: gb53setup league join field=value...\n"
-                 "       gb53setup league export|merge|import\n"
+                 "       gb53setup league export|merge|import|check|status\n"
                  "       gb53setup league show [YYYY-MM]\n");
     return 1;
 }
@@ -36,14 +46,14 @@ int Join(int argc, char** argv) {
     LeagueConfig config;
     std::string error;
     if (FileExists(kLeagueConfigFile) && !LoadLeagueConfig(&config, &error)) {
-        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+        Error(error);
         return 1;
     }
     bool nodesGiven = false;
     for (int i = 0; i < argc; i++) {
         const char* equals = std::strchr(argv[i], '=');
         if (equals == nullptr) {
-            std::fprintf(stderr, "gb53setup: '%s' is not field=value\n", argv[i]);
+            Error(std::string("'") + argv[i] + "' is not field=value");
             return 1;
         }
         std::string key(argv[i], static_cast<size_t>(equals - argv[i]));
@@ -53,17 +63,26 @@ int Join(int argc, char** argv) {
             nodesGiven = true;
         }
         if (!SetLeagueField(&config, key, equals + 1, &error)) {
-            std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+            Error(error);
             return 1;
         }
     }
+    // Two boards of one name could not be told apart in the standings.
+    for (size_t i = 0; i < config.nodes.size(); i++)
+        for (size_t j = 0; j < i; j++)
+            if (strcasecmp(config.nodes[i].name.c_str(), config.nodes[j].name.c_str()) == 0) {
+                Error("node " + std::to_string(config.nodes[i].number) +
+                      " repeats the name of node " + std::to_string(config.nodes[j].number) + " (" +
+                      config.nodes[i].name + "); " + kLeagueConfigFile + " not written");
+                return 1;
+            }
     if (!CheckLeagueConfig(config, &error)) {
-        std::fprintf(stderr, "gb53setup: %s; %s not written\n", error.c_str(), kLeagueConfigFile);
+        Error(error + "; " + kLeagueConfigFile + " not written");
         return 1;
     }
     std::string text = LeagueConfigText(config);
     if (!FileReplace(kLeagueConfigFile, text.data(), text.size())) {
-        std::fprintf(stderr, "gb53setup: %s cannot be written\n", kLeagueConfigFile);
+        Error(std::string(kLeagueConfigFile) + " cannot be written (" + std::strerror(errno) + ")");
         return 1;
     }
     std::printf("%s: league %s, board %s (%s), hub %s\n", kLeagueConfigFile, config.league.c_str(),
@@ -126,12 +145,12 @@ int Show(const char* monthText) {
     LeagueConfig config;
     std::string error;
     if (!LoadLeagueConfig(&config, &error)) {
-        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+        Error(error);
         return 1;
     }
     int year = 0, month = 0;
     if (monthText != nullptr && !ParseMonth(monthText, &year, &month)) {
-        std::fprintf(stderr, "gb53setup: '%s' is not a month (YYYY-MM)\n", monthText);
+        Error(std::string("'") + monthText + "' is not a month (YYYY-MM)");
         return 1;
     }
     LeaguePacket s;
@@ -144,8 +163,8 @@ int Show(const char* monthText) {
         } else if (FindKeptMonth(year, month, &kept) && LoadKeptMonth(kept, &s, &error)) {
             PrintStandings(s);
         } else {
-            std::fprintf(stderr, "gb53setup: no standings of %s are kept%s%s\n", monthText,
-                         error.empty() ? "" : ": ", error.c_str());
+            Error(std::string("no standings of ") + monthText + " are kept" +
+                  (error.empty() ? "" : ": " + error));
             return 1;
         }
         return 0;
@@ -153,7 +172,7 @@ int Show(const char* monthText) {
     if (installed)
         PrintStandings(s);
     else
-        std::printf("League %s: no standings of season %d installed yet.\n", config.league.c_str(),
+        std::printf("League %s, season %d: no standings installed yet.\n", config.league.c_str(),
                     config.season);
     std::vector<KeptMonth> months = KeptMonths();
     if (!months.empty()) {
@@ -177,5 +196,7 @@ int SetupLeague(int argc, char** argv) {
     if (command == "merge") return MergeLeague();
     if (command == "import") return ImportStandings();
     if (command == "show") return Show(nullptr);
+    if (command == "check") return CheckLeague();
+    if (command == "status") return LeagueStatus();
     return Usage();
 }

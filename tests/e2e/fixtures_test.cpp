@@ -58,7 +58,7 @@ TEST(Fixtures, EveryReleasesFilesPlayInTheDoor) {
         SCOPED_TRACE(release.filename().string());
         e2e::Door door;
         CopyInto(release, door.Dir());
-        door.Start({"gb53.cfg", "/LOCAL"});
+        door.Start({"gb53.cfg", "/LOCAL", "/S"});
         ASSERT_TRUE(door.PassStartScreens(kConsole)) << door.ScreenText(kConsole);
         for (auto [keys, expected] : std::vector<std::pair<std::string, std::string>>{
                  {"3", "-Press Any Key-"},  // the score board, from Gibb.USR

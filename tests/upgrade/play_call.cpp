@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string guesses = argv[5];
-    e2e::Terminal screen(argv[2], {argv[1], argv[3]});
+    // The local speaker silent (/S), as the end-to-end calls play.
+    e2e::Terminal screen(argv[2], {argv[1], argv[3], "/S"});
     Call call{screen};
     if (!screen.WaitForText("Press RETURN:", 10000)) {
         std::fprintf(stderr, "play_call: no title:\n%s", screen.ScreenText().c_str());
