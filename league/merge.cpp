@@ -79,10 +79,10 @@ std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const Le
     return "";
 }
 
-// The newest packet version each board has sent, in league/boards/N.version:
-// the hub answers the board in it (1 for a board not heard from yet).
+// The newest packet version each board has sent, in league/versions/N: the
+// hub answers the board in it (1 for a board not heard from yet).
 std::string VersionPath(int number) {
-    return LeaguePath("boards/" + std::to_string(number) + ".version");
+    return LeaguePath("versions/" + std::to_string(number));
 }
 
 int BoardVersion(int number) {
@@ -96,6 +96,8 @@ int BoardVersion(int number) {
 void RememberBoardVersion(int number, int version) {
     if (version <= BoardVersion(number)) return;
     std::string text = std::to_string(version) + "\n";
+    std::error_code ignored;
+    fs::create_directories(LeaguePath("versions"), ignored);
     if (!FileReplace(VersionPath(number).c_str(), text.data(), text.size()))
         LeagueLog(VersionPath(number) + ": cannot be written");
 }
