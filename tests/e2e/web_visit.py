@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """The web pages a door wrote, read as other programs and visitors read them.
 
-Usage: web_visit.py <gb53setup> <working dir> <web folder> <expected header>
+Usage: web_visit.py <gb53setup> <working dir> <web folder> <expected header> <outside port>
 
 scores.json is read with a JSON parser and every figure checked against
 `gb53setup players list --wide`; then Debian's chromium, headless, opens
 index.html from a server on 127.0.0.1 and the DOM it built is checked: the
 rows in rank order, the hostile name as text, no script run, nothing fetched
-from anywhere but the folder, the sysop's header kept; a screenshot must not
-be blank. Exits 0 when all holds, 1 with the reasons, 77 when chromium is
-missing (after the JSON checks).
+from anywhere but the folder (the sysop's header names an image on the
+outside port, which must get no request), the sysop's header kept; a
+screenshot must not be blank. GB53_CHROMIUM names another chromium. Exits 0
+when all holds, 1 with the reasons, 77 when chromium is missing (after the
+JSON checks).
 """
 
 import http.server
@@ -230,7 +232,8 @@ def check_browser(binary, folder, names, header, outside_port):
 def main():
     setup, workdir, folder, header = sys.argv[1:5]
     names = check_json(setup, workdir, folder)
-    binary = shutil.which("chromium")
+    # Debian's chromium on PATH, or the browser GB53_CHROMIUM names.
+    binary = os.environ.get("GB53_CHROMIUM") or shutil.which("chromium")
     if binary is None:
         for f in failures:
             print(f)
