@@ -2,11 +2,13 @@
 // month that ended, with their counts as the file holds them.
 #include "league/export.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <set>
+#include <unordered_set>
 
 #include "league/bso_attach.h"
 #include "league/league_files.h"
@@ -19,10 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The active players of a player file and its month's number; false when
-// it cannot be read as one.
+// The active players of a player file, its month's number and that month's
+// year; false when it cannot be read as one.
 bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* statsMonth,
-                 std::string* error) {
+                 int* year, std::string* error) {
     int handle = FileOpen(path.c_str(), kFileRead);
     if (handle < 0) {
         *error = path + ": cannot be opened";
@@ -38,7 +40,9 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
     PlayerRecordReader reader;
     ok = start >= 0 && StartRecordReader(&reader, handle, start, length);
     if (ok) {
-        std::set<std::string> seen;
+        std::unordered_set<std::string> seen;
+        seen.reserve(static_cast<size_t>(std::max<long>(0, length - start) /
+                                         static_cast<long>(sizeof(PlayerRecord))));
         PlayerRecord record;
         int32_t offset;
         while (NextPlayerRecord(&reader, &record, &offset)) {
@@ -61,6 +65,7 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
         }
         EndRecordReader(&reader);
         *statsMonth = header.statsMonth;
+        *year = CountsYearOf(handle, header.statsMonth);
     }
     if (live) UnlockPlayerFile();
     FileClose(handle);
@@ -72,12 +77,14 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
 bool SendMonth(const LeagueConfig& config, LeaguePacket packet) {
     packet.serial = NextSerial();
     if (packet.serial == 0) {
-        LeagueLog("league/serial cannot be kept: no packet made");
+        LeagueLog("league/serial cannot be kept (" + std::string(std::strerror(errno)) +
+                  "): no packet made");
         return false;
     }
     std::string path = WriteOutgoing(packet);
     if (path.empty()) {
-        LeagueLog("league/out: the packet cannot be written");
+        LeagueLog("league/out: the packet cannot be written (" + std::string(std::strerror(errno)) +
+                  ")");
         return false;
     }
     std::string error;
@@ -85,10 +92,13 @@ bool SendMonth(const LeagueConfig& config, LeaguePacket packet) {
     if (IsHub(config)) {
         // The hub's own board: the packet goes straight into its box.
         sent = false;
+        error = "the hub's own address has no box in the node list";
         for (const LeagueNode& node : config.nodes)
-            if (node.address == config.address)
-                sent = MoveFile(path, node.box + "/" + fs::path(path).filename().string());
-        if (!sent) error = "the hub's own address has no box in the node list";
+            if (node.address == config.address) {
+                std::string why;
+                sent = MoveFile(path, node.box + "/" + fs::path(path).filename().string(), &why);
+                if (!sent) error = node.box + ": the packet cannot be put there (" + why + ")";
+            }
     } else {
         sent = AttachFile(config, config.hub, path, &error);
     }
@@ -125,32 +135,42 @@ static int ExportLeagueMonthsLocked(const LeagueConfig& config) {
         LeaguePacket packet = Header(config);
         packet.year = ended.year;
         packet.month = ended.month;
-        int statsMonth = 0;
-        if (!ReadPlayers(ended.path, false, &packet, &statsMonth, &error)) {
+        int statsMonth = 0, year = 0;
+        if (!ReadPlayers(ended.path, false, &packet, &statsMonth, &year, &error)) {
             LeagueLog(error);
             failed = true;
         } else if (SendMonth(config, packet)) {
-            MarkMonthSent(ended);
+            if (!MarkMonthSent(ended)) {
+                LeagueLog("month " + MonthText(ended.year, ended.month) +
+                          ": sent, but cannot be marked sent (" + std::strerror(errno) + ")");
+                failed = true;
+            }
         } else {
             failed = true;
         }
     }
     // The month Gibb.USR holds now.
     LeaguePacket packet = Header(config);
-    int statsMonth = 0;
+    int statsMonth = 0, year = 0;
     if (!FileExists("Gibb.USR")) {
         LeagueLog("Gibb.USR: no player file yet; nothing of this month to send");
         return failed ? 1 : 0;
     }
-    if (!ReadPlayers("Gibb.USR", true, &packet, &statsMonth, &error) || statsMonth < 1 ||
+    if (!ReadPlayers("Gibb.USR", true, &packet, &statsMonth, &year, &error) || statsMonth < 1 ||
         statsMonth > 12) {
         LeagueLog(error.empty() ? "Gibb.USR: no month in its header" : error);
         return 1;
     }
+    // The month of the counts, whatever this machine's clock says now; a
+    // clock behind them is told here, where it can be put right.
+    packet.month = statsMonth;
+    packet.year = year;
     struct tm now {};
     LocalTime(NowSeconds(), &now);
-    packet.month = statsMonth;
-    packet.year = now.tm_year + 1900 - (statsMonth > now.tm_mon + 1 ? 1 : 0);
+    if (year * 12 + statsMonth > (now.tm_year + 1900) * 12 + now.tm_mon + 1)
+        LeagueLog("Gibb.USR holds the counts of " + MonthText(year, statsMonth) +
+                  ", after this board's clock (" + MonthText(now.tm_year + 1900, now.tm_mon + 1) +
+                  "): is the clock behind?");
     if (!SendMonth(config, packet)) failed = true;
     return failed ? 1 : 0;
 }

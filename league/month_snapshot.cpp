@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <new>
 
 #include "league/league_config.h"
 #include "platform/clock.h"
@@ -21,46 +21,39 @@ std::string SnapshotPath(int year, int month, const char* extension) {
     return name;
 }
 
-// Copies the first `length` bytes of `handle` to `path` a piece at a time
-// (the player file may be large), on the disk before it takes the name;
-// the rename syncs the folder.
-bool CopyDurably(int handle, long length, const std::string& path) {
-    std::string temporary = path + ".new";
-    int out = FileOpen(temporary.c_str(), kFileWriteTruncCreate);
-    if (out < 0) return false;
-    constexpr size_t kPiece = 1 << 20;
-    char* piece = new (std::nothrow) char[kPiece];
-    bool ok = piece != nullptr;
-    for (long at = 0; ok && at < length;) {
-        size_t want = static_cast<size_t>(std::min<long>(static_cast<long>(kPiece), length - at));
-        long got = FileReadAt(handle, piece, want, at);
-        ok = got == static_cast<long>(want) && FileWrite(out, piece, want) == got;
-        at += got;
+}  // namespace
+
+int CountsYear(int statsMonth, int64_t seconds) {
+    struct tm then {};
+    LocalTime(static_cast<int32_t>(seconds), &then);
+    int at = (then.tm_year + 1900) * 12 + then.tm_mon;  // months since year 0
+    int best = then.tm_year + 1900;
+    for (int year = best + 1; year >= then.tm_year + 1900 - 1; year--) {
+        int distance = std::abs(year * 12 + statsMonth - 1 - at);
+        // Half a year either way: the month before, as a month that ended is.
+        if (distance <= std::abs(best * 12 + statsMonth - 1 - at)) best = year;
     }
-    delete[] piece;
-    ok = ok && FileSync(out);
-    FileClose(out);
-    ok = ok && FileRename(temporary.c_str(), path.c_str());
-    if (!ok) {
-        FileDelete(temporary.c_str());
-        return false;
-    }
-    return true;
+    return best;
 }
 
-}  // namespace
+int CountsYearOf(int handle, int statsMonth) {
+    FileVersion version{};
+    int64_t written = FileVersionOf(handle, &version) && version.modifiedNs > 0
+                          ? version.modifiedNs / 1000000000
+                          : NowSeconds();
+    return CountsYear(statsMonth, written);
+}
 
 void KeepEndedMonth(int handle, const PlayerFileHeader& header) {
     if (!LeagueConfigured() || header.statsMonth < 1 || header.statsMonth > 12) return;
-    struct tm now {};
-    LocalTime(NowSeconds(), &now);
-    // The month that ended lies before this one: last year when its number is higher.
-    int year = now.tm_year + 1900 - (header.statsMonth > now.tm_mon + 1 ? 1 : 0);
+    // Named by the month of its counts: as they were last written, not as
+    // this machine's clock may say now.
+    int year = CountsYearOf(handle, header.statsMonth);
     long length = FileLength(handle);
     if (length <= 0) return;
     std::error_code error;
     fs::create_directories(kLeagueFolder, error);
-    CopyDurably(handle, length, SnapshotPath(year, header.statsMonth, ".usr"));
+    FileCopyReplace(handle, length, SnapshotPath(year, header.statsMonth, ".usr").c_str());
 }
 
 std::vector<EndedMonth> EndedMonths() {
@@ -83,6 +76,6 @@ std::vector<EndedMonth> EndedMonths() {
     return months;
 }
 
-void MarkMonthSent(const EndedMonth& month) {
-    FileReplace(SnapshotPath(month.year, month.month, ".sent").c_str(), "", 0);
+bool MarkMonthSent(const EndedMonth& month) {
+    return FileReplace(SnapshotPath(month.year, month.month, ".sent").c_str(), "", 0);
 }

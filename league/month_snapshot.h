@@ -1,6 +1,7 @@
 // The month that ended, kept for the league when a call starts a new one:
 // league/month-YYYY-MM.usr, a copy of Gibb.USR as it stood before the reset.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,13 @@
 // replace. Nothing without a league.
 void KeepEndedMonth(int handle, const PlayerFileHeader& header);
 
+// The year of a player file's month `statsMonth`: the one that puts it
+// nearest the time its counts were last written (`seconds`), so that a clock
+// a month behind or ahead of the file's month still names it rightly.
+int CountsYear(int statsMonth, int64_t seconds);
+// The year of the month of the counts in the open player file `handle`.
+int CountsYearOf(int handle, int statsMonth);
+
 struct EndedMonth {
     std::string path;
     int year;
@@ -19,5 +27,5 @@ struct EndedMonth {
 };
 // The kept months, oldest first.
 std::vector<EndedMonth> EndedMonths();
-// Notes that a kept month has been exported.
-void MarkMonthSent(const EndedMonth& month);
+// Notes that a kept month has been exported; false (errno set) when it cannot.
+bool MarkMonthSent(const EndedMonth& month);
