@@ -76,11 +76,11 @@ TEST(Fixtures, EveryReleasesFilesPlayInTheDoor) {
                  {"7", "Return To BBS"}}) {
             for (char key : keys) {
                 door.SendKeys(kConsole, std::string(1, key));
-                door.WaitQuiet(kConsole, 60);
+                door.WaitIdle();
             }
             ASSERT_TRUE(door.WaitForText(kConsole, expected)) << keys << "\n"
                                                               << door.ScreenText(kConsole);
-            door.WaitQuiet(kConsole, 150);
+            door.WaitIdle();
         }
         door.SendKeys(kConsole, "Y");
         EXPECT_EQ(door.WaitExit(), 8);

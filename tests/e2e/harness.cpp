@@ -1104,8 +1104,11 @@ bool Terminal::WaitForTextAt(int row, int column, const std::string& text, int t
 }
 
 void Terminal::WaitIdle(pid_t door, int timeoutMs) {
+    if (door <= 0) door = pid_;
     for (int64_t end = NowMs() + timeoutMs; NowMs() < end;
          std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+        if (unread_ > 0 && ReadChars(pid_) - readMark_ < unread_) continue;
+        unread_ = 0;
         if (!Asleep(door, true) || !Asleep(pid_, true)) continue;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -1113,7 +1116,7 @@ void Terminal::WaitIdle(pid_t door, int timeoutMs) {
         }
         if (Asleep(door, true)) return;
     }
-    ADD_FAILURE() << "the watch did not settle in " << timeoutMs << " ms";
+    ADD_FAILURE() << "the terminal did not settle in " << timeoutMs << " ms";
 }
 
 Cell Terminal::CellAt(int row, int column) {
@@ -1144,6 +1147,9 @@ void Terminal::CursorAt(int* row, int* column) {
 }
 
 void Terminal::SendKeys(const std::string& bytes) {
+    // As Door::SendKeys: WaitIdle waits until the program has read them.
+    if (unread_ == 0) readMark_ = ReadChars(pid_);
+    unread_ += static_cast<int64_t>(bytes.size());
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);

@@ -305,9 +305,10 @@ class Terminal {
     bool WaitForText(const std::string& text, int timeoutMs = 5000);
     bool WaitForTextGone(const std::string& text, int timeoutMs = 5000);
     bool WaitForTextAt(int row, int column, const std::string& text, int timeoutMs = 5000);
-    // Waits until this program and the door it shows sleep, and all it
-    // wrote is on the screen.
-    void WaitIdle(pid_t door, int timeoutMs = 5000);
+    // Waits until this program has read the keys sent, it and the door it
+    // shows (itself when 0) sleep in waits for input, and all it wrote is on
+    // the screen.
+    void WaitIdle(pid_t door = 0, int timeoutMs = 5000);
     Cell CellAt(int row, int column);
     std::string RowText(int row);
     std::string ScreenText();
@@ -327,6 +328,8 @@ class Terminal {
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     int64_t lastOutputMs_ = 0;
+    int64_t readMark_ = 0;  // as in Door
+    int64_t unread_ = 0;
     bool stopping_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;

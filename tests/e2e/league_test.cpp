@@ -574,10 +574,10 @@ TEST(LeagueHistory, AClosedMonthIsShownAfterTheNextBegins) {
     ASSERT_TRUE(board.WaitForText(kConsole, "-Press Any Key - (P)ast Months-"))
         << board.ScreenText(kConsole);
     EXPECT_NE(board.ScreenText(kConsole).find("GBL - February 2027"), std::string::npos);
-    board.WaitQuiet(kConsole);
+    board.WaitIdle();
     board.SendKeys(kConsole, "P");
     ASSERT_TRUE(board.WaitForText(kConsole, "P A S T   M O N T H S")) << board.ScreenText(kConsole);
-    board.WaitQuiet(kConsole);
+    board.WaitIdle();
     std::string past = board.ScreenText(kConsole);
     EXPECT_NE(past.find("\n MONTH          CHAMPION BOARD      TOP THREE"), std::string::npos)
         << past;
@@ -587,7 +587,7 @@ TEST(LeagueHistory, AClosedMonthIsShownAfterTheNextBegins) {
     EXPECT_EQ(past.find("February"), std::string::npos) << "not over yet\n" << past;
     board.SendKeys(kConsole, "\r");
     ASSERT_TRUE(board.WaitForText(kConsole, "Enter Choice:"));
-    board.WaitQuiet(kConsole);
+    board.WaitIdle();
     board.SendKeys(kConsole, "7");
     ASSERT_TRUE(board.WaitForText(kConsole, "Return To BBS"));
     board.SendKeys(kConsole, "Y");

@@ -22,7 +22,7 @@ class WebPages : public ::testing::Test {
         door_.SendKeys(which, keys);
         ASSERT_TRUE(door_.WaitForText(which, expected)) << expected << "\n"
                                                         << door_.ScreenText(which);
-        door_.WaitQuiet(which, 150);
+        door_.WaitIdle();
     }
     // From the menu to the first guess of the slot `slotKeys` choose.
     void StartPlay(e2e::Which which, const std::string& slotKeys) {

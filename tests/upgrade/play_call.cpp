@@ -20,7 +20,7 @@ struct Call {
         if (!ok) return;
         screen.SendKeys(keys);
         if (screen.WaitForText(expected, 10000)) {
-            screen.WaitQuiet(150);
+            screen.WaitIdle();
             return;
         }
         std::fprintf(stderr, "play_call: no \"%s\" after \"%s\":\n%s", expected.c_str(),
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     call.Press("\r", "Guess Letter:");
     for (size_t i = 0; call.ok && i + 1 < guesses.size(); i++) {
         screen.SendKeys(guesses.substr(i, 1));
-        screen.WaitQuiet(100);
+        screen.WaitIdle();
     }
     call.Press(guesses.substr(guesses.size() - 1), "Congratulations, you solved it!");
     call.Press("\r", "Enter an acceptable puzzle now");
