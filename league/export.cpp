@@ -114,14 +114,7 @@ bool SendMonth(const LeagueConfig& config, LeaguePacket packet) {
 }
 
 LeaguePacket Header(const LeagueConfig& config) {
-    LeaguePacket packet;
-    packet.kind = PacketKind::kScores;
-    packet.league = config.league;
-    packet.season = config.season;
-    packet.from = config.address;
-    packet.to = config.hub;
-    packet.board = config.board;
-    return packet;
+    return NewPacket(config, PacketKind::kScores, config.address, config.hub);
 }
 
 }  // namespace

@@ -510,3 +510,15 @@ bool ParsePacket(std::string_view text, LeaguePacket* p, std::string* error,
 bool PacketIsNewer(const LeaguePacket& packet) {
     return packet.version > kPacketVersion;
 }
+
+LeaguePacket NewPacket(const LeagueConfig& config, PacketKind kind, const FtnAddress& from,
+                       const FtnAddress& to) {
+    LeaguePacket packet;
+    packet.kind = kind;
+    packet.league = config.league;
+    packet.season = config.season;
+    packet.from = from;
+    packet.to = to;
+    packet.board = config.board;
+    return packet;
+}

@@ -76,6 +76,11 @@ struct LeaguePacket {
     std::vector<LeaguePlayer> players;
 };
 
+// A packet of this board's league: its kind, sender and addressee, the
+// league, season and board name from the configuration.
+LeaguePacket NewPacket(const LeagueConfig& config, PacketKind kind, const FtnAddress& from,
+                       const FtnAddress& to);
+
 uint32_t Crc32(const char* data, size_t length);
 // The packet as text (lines end in LF).
 std::string PacketText(const LeaguePacket& packet);

@@ -8,12 +8,7 @@
 
 LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
                             const std::vector<BoardMonth>& boards) {
-    LeaguePacket out;
-    out.kind = PacketKind::kStandings;
-    out.league = config.league;
-    out.season = config.season;
-    out.from = config.hub;
-    out.board = config.board;
+    LeaguePacket out = NewPacket(config, PacketKind::kStandings, config.hub, FtnAddress{});
     out.year = year;
     out.month = month;
     out.solvePoints = config.solvePoints;
