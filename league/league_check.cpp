@@ -120,17 +120,7 @@ size_t Waiting(const LeagueConfig& config, const FtnAddress& to, time_t* oldest)
     size_t count = 0;
     *oldest = 0;
     for (const char* ext : {".flo", ".clo", ".dlo", ".hlo", ".ilo"}) {
-        long length = 0;
-        char* text = FileReadRegular((stem + ext).c_str(), 1 << 22, &length);
-        if (text == nullptr) continue;
-        std::string all(text, static_cast<size_t>(length));
-        delete[] text;
-        size_t start = 0;
-        while (start < all.size()) {
-            size_t end = all.find('\n', start);
-            if (end == std::string::npos) end = all.size();
-            std::string line = all.substr(start, end - start);
-            start = end + 1;
+        for (std::string line : RegularFileLines(stem + ext, 1 << 22)) {
             if (!line.empty() && (line[0] == '^' || line[0] == '#')) line.erase(0, 1);
             struct stat info;
             if (line.empty() || line[0] == '~' || stat(line.c_str(), &info) != 0) continue;

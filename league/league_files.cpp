@@ -66,6 +66,22 @@ uint64_t NextSerial() {
     return FileReplace(path.c_str(), kept.data(), kept.size()) ? next : 0;
 }
 
+std::vector<std::string> RegularFileLines(const std::string& path, long most) {
+    std::vector<std::string> lines;
+    long length = 0;
+    char* text = FileReadRegular(path.c_str(), most, &length);
+    if (text == nullptr) return lines;
+    std::string all(text, static_cast<size_t>(length));
+    delete[] text;
+    for (size_t start = 0; start < all.size();) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        lines.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 std::string AbsolutePath(const std::string& path) {
     std::error_code error;
     fs::path absolute = fs::absolute(path, error);

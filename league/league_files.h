@@ -17,6 +17,9 @@ void LeagueLog(const std::string& line);
 // A serial above every one this board has used, kept in league/serial.
 // 0 when the serial could not be kept (no packet may then be made).
 uint64_t NextSerial();
+// The lines of a regular file of at most `most` bytes, without their line
+// ends; none when it is missing, larger or not a regular file.
+std::vector<std::string> RegularFileLines(const std::string& path, long most);
 // The absolute form of a path (relative to the working directory).
 std::string AbsolutePath(const std::string& path);
 // Writes a packet into league/out under a name never used before (the

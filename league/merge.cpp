@@ -235,17 +235,7 @@ constexpr char kNodesHeader[] = "# gibbetron league nodes 1";
 
 std::vector<LeagueNode> RecordedNodes(std::vector<bool>* out) {
     std::vector<LeagueNode> nodes;
-    long length = 0;
-    char* text = FileReadRegular(LeaguePath(kNodesRecord).c_str(), 1 << 20, &length);
-    if (text == nullptr) return nodes;
-    std::string all(text, static_cast<size_t>(length));
-    delete[] text;
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
-        std::string line = all.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& line : RegularFileLines(LeaguePath(kNodesRecord), 1 << 20)) {
         char kind[8], address[64], box[1024];
         int number;
         if (std::sscanf(line.c_str(), "%7s %d %63s %1023s", kind, &number, address, box) != 4)

@@ -115,6 +115,17 @@ int WaitForClose(const std::string& place, bool past) {
     return GetKey(kWaitForKey);
 }
 
+// Before entry `shown` of a list shown ten to a page: after each ten the
+// caller's key turns the page; false when he quits with Q.
+bool PageTurned(size_t shown) {
+    if (shown == 0 || shown % 10 != 0) return true;
+    NewLine();
+    PutText(kPagePrompt, kCentred, Bright(kLightGray));
+    FlushInput();
+    int key = GetKey(kWaitForKey);
+    return key != 'q' && key != 'Q';
+}
+
 // The kept months, newest first, ten to a page.
 void ShowPastMonths(const std::vector<KeptMonth>& months) {
     size_t shown = 0;
@@ -122,14 +133,8 @@ void ShowPastMonths(const std::vector<KeptMonth>& months) {
         LeaguePacket s;
         std::string error;
         if (!LoadKeptMonth(kept, &s, &error)) continue;
+        if (!PageTurned(shown)) return;
         if (shown % 10 == 0) {
-            if (shown > 0) {
-                NewLine();
-                PutText(kPagePrompt, kCentred, Bright(kLightGray));
-                FlushInput();
-                int key = GetKey(kWaitForKey);
-                if (key == 'q' || key == 'Q') return;
-            }
             std::string subtitle = s.league + " - Season " + std::to_string(kept.season);
             DrawScoreBoardHead(kPastTitle, kPastWideHead, kPastNarrowHead, subtitle.c_str());
         }
@@ -169,16 +174,8 @@ void ShowPages() {
         if (p.board == myBoard && p.name == me) mine = &p;
     size_t shown = 0;
     for (const LeaguePlayer& p : s.players) {
-        if (shown % 10 == 0) {
-            if (shown > 0) {
-                NewLine();
-                PutText(kPagePrompt, kCentred, Bright(kLightGray));
-                FlushInput();
-                int key = GetKey(kWaitForKey);
-                if (key == 'q' || key == 'Q') return;
-            }
-            DrawScoreBoardHead(kTitle, kWideHead, kNarrowHead, subtitle.c_str());
-        }
+        if (!PageTurned(shown)) return;
+        if (shown % 10 == 0) DrawScoreBoardHead(kTitle, kWideHead, kNarrowHead, subtitle.c_str());
         DrawRow(s, p, &p == mine);
         shown++;
     }
