@@ -180,12 +180,12 @@ void SavePuzzle() {
     if (stored) {
         DrawRows(saved);
     } else {
-        BlankFields(fields, 1);
-        DrawRows(saved + 1, 1);
+        BlankFields({fields, 1});
+        DrawRows({saved + 1, 1});
     }
     WaitForReturnAtMenu();
     // The failure's line (row 22) goes with the rest.
-    BlankFields(fields, stored ? 2 : 3);
+    BlankFields({fields, stored ? 2u : 3u});
 }
 
 void AnsiMenu() {

@@ -9,10 +9,9 @@
 #include "term/input.h"
 #include "term/output.h"
 
-void DrawRows(const ScreenRow* rows, size_t count) {
+void DrawRows(std::span<const ScreenRow> rows) {
     bool ansi = AnsiMode();
-    for (size_t i = 0; i < count; ++i) {
-        const ScreenRow& r = rows[i];
+    for (const ScreenRow& r : rows) {
         if (r.shownIn == (ansi ? kTextOnly : kAnsiOnly)) continue;
         if (!ansi) Lines(r.before);
         if (r.centredOn)
@@ -23,9 +22,9 @@ void DrawRows(const ScreenRow* rows, size_t count) {
     }
 }
 
-void BlankFields(const ScreenField* fields, size_t count) {
+void BlankFields(std::span<const ScreenField> fields) {
     if (!AnsiMode()) return;
-    for (size_t i = 0; i < count; ++i) BlankField(fields[i].row, fields[i].column, fields[i].width);
+    for (const ScreenField& f : fields) BlankField(f.row, f.column, f.width);
 }
 
 void PutTextAt(int row, int column, const char* text, uint8_t fg, uint8_t bg, uint8_t bold,
@@ -42,9 +41,8 @@ void PutPadded(const char* text, int cut, int width, uint8_t fg, uint8_t bg, uin
     PutText(field.c_str(), newline ? kEndLine : kAtCursor, Look{fg, bg, bold, blink});
 }
 
-void PutFields(const FieldText* fields, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const FieldText& f = fields[i];
+void PutFields(std::span<const FieldText> fields) {
+    for (const FieldText& f : fields) {
         PutPadded(f.text, f.cut, f.width, f.look.fg, f.look.bg, f.look.bold, f.look.blink, 0);
     }
 }

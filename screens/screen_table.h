@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "state/door_state.h"
 #include "term/colours.h"
@@ -26,11 +27,7 @@ struct ScreenRow {
     ShownIn shownIn = kBothModes;
 };
 
-void DrawRows(const ScreenRow* rows, size_t count);
-template <size_t N>
-void DrawRows(const ScreenRow (&rows)[N]) {
-    DrawRows(rows, N);
-}
+void DrawRows(std::span<const ScreenRow> rows);
 
 // A field of the ANSI screen blanked when a screen's texts are taken down.
 struct ScreenField {
@@ -40,11 +37,7 @@ struct ScreenField {
 };
 
 // BlankField of each field in ANSI mode; nothing in the text modes.
-void BlankFields(const ScreenField* fields, size_t count);
-template <size_t N>
-void BlankFields(const ScreenField (&fields)[N]) {
-    BlankFields(fields, N);
-}
+void BlankFields(std::span<const ScreenField> fields);
 
 // GotoXY, then PutText without centring or line end.
 void PutTextAt(int row, int column, const char* text, uint8_t fg, uint8_t bg, uint8_t bold,
@@ -62,11 +55,7 @@ struct FieldText {
     Look look;
 };
 
-void PutFields(const FieldText* fields, size_t count);
-template <size_t N>
-void PutFields(const FieldText (&fields)[N]) {
-    PutFields(fields, N);
-}
+void PutFields(std::span<const FieldText> fields);
 // Reads keys until one of `keys` comes; gives it.
 int WaitForKeyOf(const char* keys);
 
