@@ -940,6 +940,12 @@ TEST_F(Hub, AClosedMonthsFinalStandingsAreKeptForGood) {
     EXPECT_TRUE(KeptMonths().empty());
 
     clock.MoveTo(2027, 2, 5);
+    // A history that cannot be written fails the merge, and it is kept later.
+    WriteBytes("league/history/1", "in the way");
+    EXPECT_EQ(MergeLeague(), 1);
+    EXPECT_NE(Log().find("cannot be written; the standings of 2027-01 are not kept"),
+              std::string::npos);
+    fs::remove("league/history/1");
     ASSERT_EQ(MergeLeague(), 0);
     std::vector<KeptMonth> kept = KeptMonths();
     ASSERT_EQ(kept.size(), 1u);
