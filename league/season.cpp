@@ -46,12 +46,16 @@ bool MoveOldBoards(const LeagueConfig& config, bool* moved) {
     *moved = !months.empty();
     for (const auto& [key, boards] : months) {
         auto [season, year, month] = key;
-        LeaguePacket standings = BuildStandings(config, year, month, boards);
-        standings.season = season;
-        standings.to = config.hub;
-        standings.serial = NextSerial();
-        if (standings.serial == 0 || KeepStandings(config, standings) == KeepResult::kFailed)
-            ok = false;
+        // A month kept when it closed keeps those standings.
+        if (!FileExists(
+                HistoryPath(season, MonthText(year, month) + kStandingsExtension).c_str())) {
+            LeaguePacket standings = BuildStandings(config, year, month, boards);
+            standings.season = season;
+            standings.to = config.hub;
+            standings.serial = NextSerial();
+            if (standings.serial == 0 || KeepStandings(config, standings) == KeepResult::kFailed)
+                ok = false;
+        }
         std::error_code error;
         std::string folder = HistoryPath(season, "boards");
         fs::create_directories(folder, error);

@@ -966,6 +966,12 @@ TEST_F(Hub, AClosedMonthsFinalStandingsAreKeptForGood) {
     ASSERT_EQ(MergeLeague(), 0);
     EXPECT_EQ(ReadBytes(kept[0].path), bytes);
     EXPECT_TRUE(fs::exists("league/late/late.gsc"));
+    // A new season leaves the month kept as it was; its packets go with it.
+    WriteBytes("league.cfg", ReadBytes("league.cfg") + "season = 2\n");
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_EQ(ReadBytes(kept[0].path), bytes);
+    EXPECT_TRUE(Names("league/boards").empty());
+    EXPECT_EQ(Names("league/history/1/boards").size(), 2u);
     // A history of a later layout is not read, nor written over.
     WriteBytes("league/history/version", "2\n");
     EXPECT_TRUE(KeptMonths().empty());
