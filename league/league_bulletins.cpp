@@ -9,8 +9,10 @@
 
 #include "league/history.h"
 #include "league/league_files.h"
+#include "league/league_pages.h"
 #include "league/standings.h"
 #include "platform/files.h"
+#include "platform/web_text.h"
 
 namespace {
 
@@ -152,13 +154,20 @@ void WriteWinnersBulletins(const LeagueConfig& config) {
 }
 
 bool WriteLeagueBulletins(const LeagueConfig& config, const LeaguePacket& standings) {
+    bool pages = true;
+    std::string failure;
+    if (WebFolderWanted(config.webFolder.c_str()) &&
+        !WriteLeaguePages(config.webFolder, &config, &standings, &failure)) {
+        LeagueLog("web page not written: " + failure);
+        pages = false;
+    }
     bool plain = config.bulletin != "NONE", ansi = config.ansiBulletin != "NONE";
-    if (!plain && !ansi) return true;
+    if (!plain && !ansi) return pages;
     Texts out;
     WriteHead(&out, standings);
     for (size_t i = 0; i < standings.players.size() && i < 10; i++)
         WriteRow(&out, standings, standings.players[i]);
     WriteTotals(&out, standings);
-    bool ok = !plain || WriteBulletin(config.bulletin, CrLf(out.plain));
+    bool ok = (!plain || WriteBulletin(config.bulletin, CrLf(out.plain))) && pages;
     return (!ansi || WriteBulletin(config.ansiBulletin, CrLf(out.ansi))) && ok;
 }

@@ -6,6 +6,7 @@
 #include "config/later_settings.h"
 #include "league/history.h"
 #include "league/packet.h"
+#include "platform/web_text.h"
 
 #ifndef GB53_RELEASE
 #error "the build sets GB53_RELEASE (project VERSION in CMakeLists.txt)"
@@ -29,4 +30,5 @@ void PrintVersion(FILE* to, const char* program) {
                  kPacketVersion, kPacketVersion);
     std::fprintf(to, "  league history        %d (reads 1 to %d; a later one left alone)\n",
                  kHistoryVersion, kHistoryVersion);
+    std::fprintf(to, "  scores.json, league.json  %d (written only)\n", kWebJsonVersion);
 }

@@ -34,6 +34,7 @@ static const SetupCommand kCommands[] = {
     {"league", "show", "[YYYY-MM]", SetupLeague},
     {"league", "check", "", SetupLeague},
     {"league", "status", "", SetupLeague},
+    {"web", nullptr, "<file>", SetupWeb},
 };
 
 static void ListCommands(FILE* to) {

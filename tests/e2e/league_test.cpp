@@ -31,21 +31,6 @@ using e2e::kConsole;
 
 constexpr char kBinkd[] = "/usr/sbin/binkd";
 
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(fd);
-        return 0;
-    }
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 bool Listening(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -150,9 +135,9 @@ class League : public ::testing::Test {
     void SetUp() override {
         if (access(kBinkd, X_OK) != 0) GTEST_SKIP() << "binkd is not installed (" << kBinkd << ")";
         root_ = fs::path(hub_.Dir()).parent_path().string() + "/mail";
-        hubMail_ = {root_ + "/hub", "99:1/1", FreePort()};
-        aMail_ = {root_ + "/a", "99:1/2", FreePort()};
-        bMail_ = {root_ + "/b", "99:1/3", FreePort()};
+        hubMail_ = {root_ + "/hub", "99:1/1", e2e::FreePort()};
+        aMail_ = {root_ + "/a", "99:1/2", e2e::FreePort()};
+        bMail_ = {root_ + "/b", "99:1/3", e2e::FreePort()};
         std::string hubAt = "127.0.0.1:" + std::to_string(hubMail_.port);
         hubMail_.Write({"node 99:1/2@league 127.0.0.1:" + std::to_string(aMail_.port) +
                             " secretA - - " + hubMail_.dir + "/box2",
@@ -275,7 +260,7 @@ TEST_F(League, ScoresTravelToTheHubAndTheStandingsBackToEveryBoard) {
     // A system the hub does not list, without a password, sends a packet
     // that claims to be board A's: binkd puts it in the insecure inbound.
     e2e::Door intruder;
-    Mailer intruderMail{root_ + "/intruder", "99:1/9", FreePort()};
+    Mailer intruderMail{root_ + "/intruder", "99:1/9", e2e::FreePort()};
     intruderMail.Write({"node 99:1/1@league 127.0.0.1:" + std::to_string(hubMail_.port) + " -"});
     JoinBoard(intruder, intruderMail, "Board A", {{"MALLORY", 900, 0, 0}});
     intruder.WriteFile("league.cfg",
