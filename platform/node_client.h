@@ -18,7 +18,7 @@ void NodeHostName(char* name, size_t size);
 bool NodePeerAllowed(int fd);
 // A connected, blocking socket, or -1 with errno set (ECONNREFUSED: nobody
 // listens there, the socket a stopped node left behind; EPERM: what listens
-// there is another user's).
+// there is another user's; ETIMEDOUT: the node takes no connection now).
 int NodeConnect(const char* path);
 // The node's status line; false with errno set when it gave none in time.
 bool NodeQuery(const char* path, char* text, size_t size);

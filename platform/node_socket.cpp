@@ -23,7 +23,12 @@
 
 namespace {
 
-constexpr int kMaxClients = 8;
+// Watchers at once; a new watch past them takes the place of the oldest, so
+// the sysop always gets in. The other slots are for tools that have not yet
+// said what they want (a query is answered and hung up on at once).
+constexpr int kMaxWatchers = 8;
+constexpr int kMaxClients = 2 * kMaxWatchers;
+constexpr int kListenBacklog = 64;
 constexpr int kFlushIntervalMs = 50;
 constexpr int kRows = 25;
 constexpr int kCols = 80;
@@ -51,6 +56,7 @@ struct Client {
     uint32_t pendingRows;
     bool cursorPending;
     int64_t frameDue;  // when a whole frame must have come (monotonic ms)
+    long watchNumber;  // the order in which the watchers came
 };
 
 Client clients[kMaxClients];
@@ -62,6 +68,7 @@ int64_t lastStatus = 0;
 void (*statusSource)(char* text, size_t size) = nullptr;
 void (*refusalHandler)(unsigned uid, int pid) = nullptr;
 int64_t lastFlush = -kFlushIntervalMs;
+long watchesStarted = 0;
 int sentRow = -1;
 int sentColumn = -1;
 bool sentShown = false;
@@ -155,8 +162,23 @@ void AnswerQuery(Client* client) {
     if (client->fd >= 0) Drop(client);
 }
 
+// The watcher that came first, or nullptr for none.
+Client* OldestWatcher() {
+    Client* oldest = nullptr;
+    for (Client& client : clients)
+        if (client.fd >= 0 && client.watching &&
+            (oldest == nullptr || client.watchNumber < oldest->watchNumber))
+            oldest = &client;
+    return oldest;
+}
+
 void StartWatching(Client* client) {
+    int watchers = 0;
+    for (const Client& other : clients)
+        if (other.fd >= 0 && other.watching) ++watchers;
+    if (watchers >= kMaxWatchers) Drop(OldestWatcher());
     client->watching = true;
+    client->watchNumber = ++watchesStarted;
     uint8_t hello[2] = {kRows, kCols};
     client->outUsed = PutFrame(client->out, kOutCapacity, kFrameHello, hello, sizeof hello);
     client->pendingRows = kAllRows;
@@ -210,7 +232,8 @@ void DropOverdue() {
 }
 
 // A slot for a new connection: a free one, else that of the connection
-// that has waited longest without sending its first frame.
+// that has waited longest without sending its first frame, else the oldest
+// watcher's.
 Client* FreeClient() {
     if (Client* free = ClientOf(-1)) return free;
     Client* oldest = nullptr;
@@ -218,6 +241,7 @@ Client* FreeClient() {
         if (!client.watching && client.frameDue != 0 &&
             (oldest == nullptr || client.frameDue < oldest->frameDue))
             oldest = &client;
+    if (oldest == nullptr) oldest = OldestWatcher();
     if (oldest != nullptr) Drop(oldest);
     return oldest;
 }
@@ -388,7 +412,7 @@ bool NodeSocketOpen(const char* folder, char* why, size_t size) {
     int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     int error = errno;
     umask(oldMask);
-    if (bound != 0 || listen(fd, kMaxClients) != 0 || !WaitAddFd(fd, false, OnListener)) {
+    if (bound != 0 || listen(fd, kListenBacklog) != 0 || !WaitAddFd(fd, false, OnListener)) {
         if (bound == 0) error = errno;
         std::snprintf(why, size, "%s/%s: %s", folder, socketName, std::strerror(error));
         if (bound == 0) RemoveOwn(socketName, true);

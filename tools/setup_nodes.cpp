@@ -33,6 +33,7 @@ struct Node {
     std::string path;
     // node number, caller, line, activity, minutes left, seconds connected
     std::vector<std::string> fields;
+    bool busy = false;  // its socket gave no status line
 };
 
 std::vector<std::string> SplitTabs(const char* text) {
@@ -162,7 +163,12 @@ std::vector<Node> FindNodes() {
         } else if (errno == EACCES || errno == EPERM) {
             deniedNodes++;
         } else if (errno != ENOENT) {
-            std::printf("%s: %s\n", path.c_str(), std::strerror(errno));
+            // It runs but gave no answer in time (stuck on a terminal that
+            // stopped reading, or a file lock): listed, never left out.
+            Node node{parsed.pid, "", path, {"", "", "", "busy (no answer)"}};
+            node.fields.resize(6);
+            node.busy = true;
+            nodes.push_back(node);
         }
     }
     std::sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) {
@@ -195,8 +201,8 @@ int ListNodes(bool wide) {
             otherShown = true;
         }
         long seconds = std::strtol(node.fields[5].c_str(), nullptr, 10);
-        char on[32];
-        std::snprintf(on, sizeof on, "%ld:%02ld", seconds / 60, seconds % 60);
+        char on[32] = "";
+        if (!node.busy) std::snprintf(on, sizeof on, "%ld:%02ld", seconds / 60, seconds % 60);
         // Another machine's node is named host:pid (its pid means nothing here).
         std::string pid = node.host.empty() ? std::to_string(node.pid)
                                             : node.host + ":" + std::to_string(node.pid);

@@ -704,6 +704,38 @@ TEST_F(Watch, IdleConnectionsNeverLockAToolOut) {
     }
 }
 
+TEST_F(Watch, WatchersPastTheLimitNeverLockTheSysopOut) {
+    StartHeadless();
+    std::string socket = door_.PathOf(SocketName());
+    std::vector<int> attached;
+    for (int watchers : {8, 16, 32}) {
+        SCOPED_TRACE(std::to_string(watchers) + " watchers");
+        while (static_cast<int>(attached.size()) < watchers) {
+            int fd = ConnectTo(socket);
+            ASSERT_GE(fd, 0) << std::strerror(errno);
+            ASSERT_EQ(send(fd, kWatchFrame.data(), kWatchFrame.size(), MSG_NOSIGNAL), 4);
+            attached.push_back(fd);
+        }
+        bool closed = false;
+        ReadFor(attached.back(), 200, &closed);  // the last one is in
+        EXPECT_FALSE(closed);
+        e2e::RunResult list = door_.Setup({"nodes"});
+        EXPECT_EQ(list.status, 0);
+        EXPECT_NE(list.output.find("BOB SMITH"), std::string::npos) << list.output;
+        auto watcher = Watcher();
+        EXPECT_TRUE(watcher->WaitForText("Enter Choice:", 10000)) << watcher->ScreenText();
+    }
+    for (int fd : attached) close(fd);
+
+    // A node that cannot answer is listed as busy.
+    kill(door_.Pid(), SIGSTOP);
+    e2e::RunResult list = door_.Setup({"nodes"});
+    kill(door_.Pid(), SIGCONT);
+    EXPECT_EQ(list.output.find("No nodes running."), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find(std::to_string(door_.Pid())), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("busy (no answer)"), std::string::npos) << list.output;
+}
+
 TEST(TwoMachines, EachCleansOnlyItsOwnNodesAndSeesTheOthersFromTheirStatus) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another machine";
     std::string unavailable = fixtures::TwoClientsMount::Unavailable();
