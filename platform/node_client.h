@@ -11,7 +11,8 @@ constexpr char kNodeFolder[] = "nodes";
 
 // This machine's name as the node sockets carry it: its first label, with
 // letters, digits, '-' and '_' only. A node's socket is
-// <kNodeFolder>/<host>.<pid>.sock, its status file <host>.<pid>.status.
+// <kNodeFolder>/<host>.<tag>.<pid>.sock, its status file
+// <host>.<tag>.<pid>.status (the tag: see NodeSocketOpen).
 void NodeHostName(char* name, size_t size);
 // Whether the process at the other end of a connected socket is this user
 // or root.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -61,9 +62,9 @@ struct Client {
 
 Client clients[kMaxClients];
 int listenFd = -1;
-int folderFd = -1;    // the node folder, opened without following a link
-char socketName[96];  // <host>.<pid>.sock in that folder
-char statusName[96];  // <host>.<pid>.status
+int folderFd = -1;     // the node folder, opened without following a link
+char socketName[112];  // <host>.<tag>.<pid>.sock in that folder
+char statusName[112];  // <host>.<tag>.<pid>.status
 int64_t lastStatus = 0;
 void (*statusSource)(char* text, size_t size) = nullptr;
 void (*refusalHandler)(unsigned uid, int pid) = nullptr;
@@ -372,6 +373,44 @@ int OpenNodeFolder(const char* folder, char* why, size_t size) {
     return fd;
 }
 
+// Adds the first line of `path` (at most 64 bytes) to an FNV-1a hash.
+uint64_t HashFileLine(uint64_t hash, const char* path) {
+    char text[65] = "";
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    ssize_t n = fd >= 0 ? read(fd, text, sizeof text - 1) : 0;
+    if (fd >= 0) close(fd);
+    for (ssize_t i = 0; i < n && text[i] != '\n'; ++i)
+        hash = (hash ^ static_cast<uint8_t>(text[i])) * 1099511628211u;
+    return (hash ^ '\n') * 1099511628211u;
+}
+
+// What sets this process apart from every other with its host name and pid:
+// the machine, its boot, the pid namespace and the moment the process
+// started, as 8 hex digits.
+void NodeInstanceTag(char* tag, size_t size) {
+    uint64_t hash = 14695981039346656037u;
+    hash = HashFileLine(hash, "/etc/machine-id");
+    hash = HashFileLine(hash, "/proc/sys/kernel/random/boot_id");
+    struct stat pidSpace {};
+    stat("/proc/self/ns/pid", &pidSpace);
+    // The start time is the 22nd field of /proc/self/stat, after the
+    // command's closing parenthesis (the command may hold blanks).
+    char line[512] = "";
+    int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    ssize_t n = fd >= 0 ? read(fd, line, sizeof line - 1) : 0;
+    if (fd >= 0) close(fd);
+    line[n > 0 ? n : 0] = '\0';
+    unsigned long long started = 0;
+    if (const char* after = std::strrchr(line, ')'))
+        std::sscanf(
+            after + 1,
+            " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+            &started);
+    for (uint64_t part : {static_cast<uint64_t>(pidSpace.st_ino), static_cast<uint64_t>(started)})
+        for (int i = 0; i < 8; ++i) hash = (hash ^ ((part >> (8 * i)) & 0xFF)) * 1099511628211u;
+    std::snprintf(tag, size, "%08x", static_cast<unsigned>(hash ^ (hash >> 32)));
+}
+
 void CloseAtExit() {
     NodeSocketClose();
 }
@@ -389,8 +428,12 @@ bool NodeSocketOpen(const char* folder, char* why, size_t size) {
     if (folderFd < 0) return false;
     char host[72];
     NodeHostName(host, sizeof host);
-    std::snprintf(socketName, sizeof socketName, "%s.%d.sock", host, static_cast<int>(getpid()));
-    std::snprintf(statusName, sizeof statusName, "%s.%d.status", host, static_cast<int>(getpid()));
+    char tag[16];
+    NodeInstanceTag(tag, sizeof tag);
+    std::snprintf(socketName, sizeof socketName, "%s.%s.%d.sock", host, tag,
+                  static_cast<int>(getpid()));
+    std::snprintf(statusName, sizeof statusName, "%s.%s.%d.status", host, tag,
+                  static_cast<int>(getpid()));
     // Bound through the folder's descriptor: a link swapped in for the
     // folder after it was checked is never followed.
     sockaddr_un address{};
