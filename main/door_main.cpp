@@ -19,6 +19,7 @@
 #include "main/start_up.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/console_output.h"
 #include "platform/files.h"
 #include "platform/mounts.h"
 #include "platform/serial_device.h"
@@ -277,6 +278,7 @@ int DoorMain(int argc, char** argv) {
     ResetDoorState();
     InstallSignalHandlers();
     SetCallLimitsHook(CallLimitsReached);
+    SetConsoleLimitsHook(CallLimitsReached);
 
     // The local screen first, drawn through the video array whatever the
     // record says.
