@@ -131,6 +131,14 @@ void SendWaiting(int fd, std::string pending, bool fromPump) {
             pending += held;
             held.clear();
         }
+        // All of a paint first, then one write, so that the terminal gets it
+        // as ncurses wrote it and not in the pump's pieces.
+        if (fromPump && pending.size() < kMostHeld && MasterReadable()) {
+            pollfd news = {newsFd, POLLIN, 0};
+            poll(&news, 1, kSliceMs);
+            Drain(newsFd);
+            continue;
+        }
         size_t before = pending.size();
         if (!WriteSome(fd, &pending)) {
             StartDropping();
