@@ -40,9 +40,10 @@ int realTerminal = -1;  // the door's terminal as it was handed over
 int realOut = -1;       // the same terminal opened afresh, not blocking
 int master = -1;
 int slave = -1;
-int newsFd = -1;  // the pump took bytes
 int stopFd = -1;
 std::thread* pump = nullptr;
+// Each read from the pseudo-terminal and its append happen under the lock,
+// so that the pump's bytes and the main thread's stay in order.
 std::mutex heldMutex;
 std::string held;  // taken from the pseudo-terminal, not yet sent on
 // Given up (a hang-up, the limits, the terminal gone): everything that
@@ -55,38 +56,34 @@ void Signal(int fd) {
     (void)ignored;
 }
 
-void Drain(int fd) {
-    uint64_t count;
-    while (read(fd, &count, sizeof count) > 0) {
+// Moves what the pseudo-terminal holds into `held`; false once it is
+// closed. The caller holds the lock.
+bool TakeFromMaster() {
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = read(master, chunk, sizeof chunk);
+        if (n > 0) {
+            if (!dropping && held.size() < kMostHeld) held.append(chunk, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && errno == EAGAIN;
     }
 }
 
-// Takes what ncurses writes as soon as it writes it.
+// Takes what ncurses writes as soon as it writes it, so that its writes
+// never wait for the real terminal.
 void PumpLoop() {
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);  // the signals are the main thread's
-    char chunk[4096];
     for (;;) {
         pollfd fds[2] = {{master, POLLIN, 0}, {stopFd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-        bool stopping = fds[1].revents != 0;  // then what is left is taken first
-        ssize_t n = read(master, chunk, sizeof chunk);
-        if (n > 0) {
-            {
-                std::lock_guard<std::mutex> lock(heldMutex);
-                if (!dropping && held.size() < kMostHeld) held.append(chunk, n);
-            }
-            Signal(newsFd);
-        } else if (stopping || n == 0 || (errno != EAGAIN && errno != EINTR)) {
-            return;  // nothing left, or the pseudo-terminal is closed
-        }
+        std::lock_guard<std::mutex> lock(heldMutex);
+        // Stopping: what is left is taken first.
+        if (!TakeFromMaster() || fds[1].revents) return;
     }
-}
-
-bool MasterReadable() {
-    pollfd fds = {master, POLLIN, 0};
-    return poll(&fds, 1, 0) > 0 && (fds.revents & POLLIN);
 }
 
 // Writes what `fd` takes now; false when the terminal is gone.
@@ -121,47 +118,35 @@ void StartDropping() {
     held.clear();
 }
 
-// Sends `pending` (and, with the pseudo-terminal, all the pump takes) to
-// `fd` until done or given up.
-void SendWaiting(int fd, std::string pending, bool fromPump) {
+// Sends `pending` (and, with the pseudo-terminal, all ncurses has written)
+// to `fd` in as few writes as it takes, until done or given up.
+void SendWaiting(int fd, std::string pending, bool fromPseudo) {
     int64_t stuckSince = -1;
     while (!dropping) {
-        if (fromPump) {
+        if (fromPseudo) {
             std::lock_guard<std::mutex> lock(heldMutex);
+            TakeFromMaster();
             pending += held;
             held.clear();
-        }
-        // All of a paint first, then one write, so that the terminal gets it
-        // as ncurses wrote it and not in the pump's pieces.
-        if (fromPump && pending.size() < kMostHeld && MasterReadable()) {
-            pollfd news = {newsFd, POLLIN, 0};
-            poll(&news, 1, kSliceMs);
-            Drain(newsFd);
-            continue;
         }
         size_t before = pending.size();
         if (!WriteSome(fd, &pending)) {
             StartDropping();
             return;
         }
-        if (pending.empty() && (!fromPump || !MasterReadable())) {
-            std::lock_guard<std::mutex> lock(heldMutex);
-            if (!fromPump || held.empty()) return;
-        }
+        if (pending.empty()) return;
         if (pending.size() < before || stuckSince < 0) stuckSince = MonotonicMillis();
         if (GiveUp(stuckSince)) {
             StartDropping();
             return;
         }
-        pollfd fds[2] = {{fd, static_cast<short>(pending.empty() ? 0 : POLLOUT), 0},
-                         {fromPump ? newsFd : -1, POLLIN, 0}};
-        poll(fds, 2, kSliceMs);
-        if (fromPump) Drain(newsFd);
+        pollfd ready = {fd, POLLOUT, 0};
+        poll(&ready, 1, kSliceMs);
     }
 }
 
 void CloseAll() {
-    for (int* fd : {&realOut, &master, &newsFd, &stopFd}) {
+    for (int* fd : {&realOut, &master, &stopFd}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
@@ -187,9 +172,8 @@ int ConsoleOutputOpen(int realFd) {
     realTerminal = realFd;
     ConsoleOutputTakeSize();
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    newsFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (newsFd < 0 || stopFd < 0) {
+    if (stopFd < 0) {
         close(slave);
         CloseAll();
         return -1;
