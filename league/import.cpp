@@ -12,14 +12,24 @@
 
 static int ImportStandingsLocked(const LeagueConfig& config) {
     std::string error;
-    SweepInsecureInbound(config);
+    bool ok = SweepInsecureInbound(config);
     LeaguePacket installed;
     bool have = LoadStandings(&installed, &error);
     bool changed = false;
-    for (const std::string& path : PacketsIn(config.inbound, kStandingsExtension)) {
+    // Kept aside before this board was upgraded, then the hub's newest.
+    std::vector<std::string> paths = PacketsIn(LeaguePath("newer"), kStandingsExtension);
+    const size_t keptAside = paths.size();
+    std::vector<std::string> box = PacketsIn(config.inbound, kStandingsExtension);
+    paths.insert(paths.end(), box.begin(), box.end());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
         LeaguePacket packet;
         std::string why;
-        if (!ReadPacketFile(path, &packet, &why))
+        if (!ReadPacketFile(path, &packet, &why) && PacketIsNewer(packet)) {
+            if (i >= keptAside) ok = MoveAside(path, "newer", why) && ok;
+            continue;
+        }
+        if (!why.empty())
             why = "refused: " + why;
         else if (packet.kind != PacketKind::kStandings)
             why = "not standings";
@@ -38,12 +48,14 @@ static int ImportStandingsLocked(const LeagueConfig& config) {
             // Last month's, come after this month's: kept aside, not shown.
             bool earlier = have && why.compare(0, 9, "not newer") == 0 &&
                            packet.year * 12 + packet.month < installed.year * 12 + installed.month;
-            MoveAside(path, earlier ? "late" : "bad",
-                      earlier ? "of a month before the standings installed" : why);
+            ok = MoveAside(path, earlier ? "late" : "bad",
+                           earlier ? "of a month before the standings installed" : why) &&
+                 ok;
             continue;
         }
-        if (!MoveFile(path, LeaguePath("standings"))) {
-            LeagueLog(path + ": cannot be installed as league/standings");
+        if (!MoveFile(path, LeaguePath("standings"), &error)) {
+            LeagueLog(path + ": cannot be installed as league/standings (" + error + ")");
+            ok = false;
             continue;
         }
         LeagueLog(path + ": installed the standings of " + MonthText(packet.year, packet.month) +
@@ -51,8 +63,8 @@ static int ImportStandingsLocked(const LeagueConfig& config) {
         installed = packet;
         have = changed = true;
     }
-    if (changed) WriteLeagueBulletins(config, installed);
-    return 0;
+    if (changed) ok = WriteLeagueBulletins(config, installed) && ok;
+    return ok ? 0 : 1;
 }
 
 int ImportStandings() {

@@ -12,6 +12,7 @@
 #include "league/month_snapshot.h"
 #include "log/activity_log.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "puzzles/slot_fields.h"
 #include "screens/save_failure.h"
@@ -21,6 +22,11 @@
 namespace {
 
 constexpr char kResetFile[] = "Gibb usr.NEW";
+// Format version 5.3, in the signature (doc/formats.md). A newer build reads
+// 5.0 to 5.3 (the older signatures are rewritten as 5.3; the layout is the
+// same). Every build takes a file of another signature for a foreign one and
+// starts afresh, so the signature and the 34-byte header and 114-byte record
+// stay as they are in every later build: a later field needs a file of its own.
 constexpr char kSignature[25] = "Gibbetron v5.3! Users\r\n\x1a";
 constexpr size_t kComparedSignature = 21;
 constexpr int32_t kHeaderSize = sizeof(PlayerFileHeader);
@@ -682,8 +688,10 @@ void CreditChampion(PuzzleSlot* slot) {
     if (handle >= 0 && FindRecordIn(handle, header, slot->champion, &record, &offset) == 1) {
         if (record.active == 0) {
             char line[kLogLineSize];
-            std::snprintf(line, sizeof line, "\t\t\tActivated User For Champ Points: %.25s.\n",
-                          record.name);
+            // The name comes from the shared file, whoever wrote it.
+            std::string name = EscapedControls({record.name, strnlen(record.name, 25)});
+            std::snprintf(line, sizeof line, "\t\t\tActivated User For Champ Points: %.60s.\n",
+                          name.c_str());
             LogWrite(line);
             ActivateRecord(&record);
         }

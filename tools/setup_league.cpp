@@ -1,23 +1,40 @@
 // gb53setup league: joining a league (league.cfg), a board's export, the
 // hub's merge, a member's import, and the standings installed.
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "league/export.h"
 #include "league/import.h"
+#include "league/league_check.h"
 #include "league/league_config.h"
+#include "league/league_files.h"
 #include "league/merge.h"
 #include "league/standings.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "tools/setup_commands.h"
 
+namespace fs = std::filesystem;
+
 namespace {
+
+// An error on standard error, any outside name in it escaped.
+void Error(const std::string& text) {
+    std::fprintf(stderr, "gb53setup: %s\n", EscapedControls(text).c_str());
+}
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: gb53setup league join field=value...\n"
-                 "       gb53setup league export|merge|import|show\n");
+                 "       gb53setup league export|merge|import|show|check|status\n");
     return 1;
 }
 
@@ -27,14 +44,14 @@ int Join(int argc, char** argv) {
     LeagueConfig config;
     std::string error;
     if (FileExists(kLeagueConfigFile) && !LoadLeagueConfig(&config, &error)) {
-        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+        Error(error);
         return 1;
     }
     bool nodesGiven = false;
     for (int i = 0; i < argc; i++) {
         const char* equals = std::strchr(argv[i], '=');
         if (equals == nullptr) {
-            std::fprintf(stderr, "gb53setup: '%s' is not field=value\n", argv[i]);
+            Error(std::string("'") + argv[i] + "' is not field=value");
             return 1;
         }
         std::string key(argv[i], static_cast<size_t>(equals - argv[i]));
@@ -44,17 +61,26 @@ int Join(int argc, char** argv) {
             nodesGiven = true;
         }
         if (!SetLeagueField(&config, key, equals + 1, &error)) {
-            std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+            Error(error);
             return 1;
         }
     }
+    // Two boards of one name could not be told apart in the standings.
+    for (size_t i = 0; i < config.nodes.size(); i++)
+        for (size_t j = 0; j < i; j++)
+            if (strcasecmp(config.nodes[i].name.c_str(), config.nodes[j].name.c_str()) == 0) {
+                Error("node " + std::to_string(config.nodes[i].number) +
+                      " repeats the name of node " + std::to_string(config.nodes[j].number) + " (" +
+                      config.nodes[i].name + "); " + kLeagueConfigFile + " not written");
+                return 1;
+            }
     if (!CheckLeagueConfig(config, &error)) {
-        std::fprintf(stderr, "gb53setup: %s; %s not written\n", error.c_str(), kLeagueConfigFile);
+        Error(error + "; " + kLeagueConfigFile + " not written");
         return 1;
     }
     std::string text = LeagueConfigText(config);
     if (!FileReplace(kLeagueConfigFile, text.data(), text.size())) {
-        std::fprintf(stderr, "gb53setup: %s cannot be written\n", kLeagueConfigFile);
+        Error(std::string(kLeagueConfigFile) + " cannot be written (" + std::strerror(errno) + ")");
         return 1;
     }
     std::printf("%s: league %s, board %s (%s), hub %s\n", kLeagueConfigFile, config.league.c_str(),
@@ -63,16 +89,38 @@ int Join(int argc, char** argv) {
     return 0;
 }
 
+// The packets kept in league/newer/ (a version above this build's), each with
+// its version: read once the board is upgraded.
+void ShowKeptAside() {
+    std::error_code ignored;
+    std::vector<std::pair<std::string, int>> kept;
+    for (fs::recursive_directory_iterator it(LeaguePath("newer"), ignored), end; it != end;
+         it.increment(ignored)) {
+        if (!it->is_regular_file(ignored)) continue;
+        LeaguePacket packet;
+        std::string why;
+        ReadPacketFile(it->path().string(), &packet, &why);
+        if (PacketIsNewer(packet)) kept.push_back({it->path().string(), packet.version});
+    }
+    if (kept.empty()) return;
+    std::sort(kept.begin(), kept.end());
+    std::printf("\nKept aside, newer than this build reads (version %d): upgrade to read them.\n",
+                kPacketVersion);
+    for (const auto& [path, version] : kept)
+        std::printf("  %s  version %d\n", path.c_str(), version);
+}
+
 int Show() {
     LeagueConfig config;
     std::string error;
     if (!LoadLeagueConfig(&config, &error)) {
-        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+        Error(error);
         return 1;
     }
     LeaguePacket s;
     if (!LoadStandings(&s, &error)) {
         std::printf("League %s: no standings installed yet.\n", config.league.c_str());
+        ShowKeptAside();
         return 0;
     }
     std::printf(
@@ -91,6 +139,7 @@ int Show() {
     for (const LeagueBoard& b : s.boards)
         std::printf("%5d  %-25s %8d %8lld\n", b.number, b.name.c_str(), b.players,
                     static_cast<long long>(b.total));
+    ShowKeptAside();
     return 0;
 }
 
@@ -105,5 +154,7 @@ int SetupLeague(int argc, char** argv) {
     if (command == "merge") return MergeLeague();
     if (command == "import") return ImportStandings();
     if (command == "show") return Show();
+    if (command == "check") return CheckLeague();
+    if (command == "status") return LeagueStatus();
     return Usage();
 }
