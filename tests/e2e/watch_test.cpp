@@ -704,6 +704,20 @@ TEST_F(Watch, IdleConnectionsNeverLockAToolOut) {
     }
 }
 
+// A node of an older build, its socket named <host>.<pid>.sock without the
+// tag, is listed and watched all the same.
+TEST_F(Watch, ASocketOfTheOlderNameIsListedAndWatched) {
+    StartHeadless();
+    std::string tagged = SocketName();
+    std::string host = tagged.substr(6, tagged.find('.') - 6);
+    std::string older = "nodes/" + host + "." + std::to_string(door_.Pid()) + ".sock";
+    ASSERT_EQ(std::rename(door_.PathOf(tagged).c_str(), door_.PathOf(older).c_str()), 0);
+    e2e::RunResult list = door_.Setup({"nodes"});
+    EXPECT_NE(list.output.find("BOB SMITH"), std::string::npos) << list.output;
+    auto watcher = Watcher();
+    EXPECT_TRUE(watcher->WaitForText("Enter Choice:", 10000)) << watcher->ScreenText();
+}
+
 TEST_F(Watch, WatchersPastTheLimitNeverLockTheSysopOut) {
     StartHeadless();
     std::string socket = door_.PathOf(SocketName());
