@@ -3,6 +3,7 @@
 // the locked-slot and reigning-champion notices.
 #include "game/game_driver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "game/game_screen.h"
 #include "game/outcome.h"
 #include "game/play.h"
+#include "game/turns_used_up.h"
 #include "platform/clock.h"
 #include "players/score_board.h"
 #include "players/statistics.h"
@@ -23,6 +25,7 @@
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
+#include "term/save_failure.h"
 
 namespace {
 
@@ -344,7 +347,7 @@ int GameVisit() {
             clock.timeLimit = static_cast<uint16_t>(std::atoi(slot.timeAllowed));
             clock.timerUnit = ' ';
             if (ShowPuzzleIntro(&slot) == 1) {
-                RecordPlay();
+                if (!RecordPlay()) ReportSaveFailure("Today's plays", kTodayFile, errno);
                 PrepareBoard(slot.puzzle);
                 clock.shownTimerValue = 0;
                 door.puzzleStartTime = 0;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/fail_record_screen.h"
 #include "players/score_board.h"
 #include "players/statistics.h"
-#include "puzzles/fail_record.h"
 #include "screens/instructions.h"
 #include "state/door_state.h"
 #include "term/input.h"

@@ -19,6 +19,7 @@
 #include "state/door_state.h"
 #include "term/node_status.h"
 #include "term/output.h"
+#include "term/save_failure.h"
 
 namespace {}  // namespace
 
@@ -66,7 +67,9 @@ void LostPlay(PuzzleSlot* slot) {
         PlayTune(0);
     }
 
-    bool record = UpdateFailRecord(slot) != 0;
+    int recordError = 0;
+    bool record = UpdateFailRecord(slot, &recordError) != 0;
+    if (recordError != 0) ReportSaveFailure("The most-failed puzzle", kRecordFile, recordError);
     const ScreenRow recordRows[] = {
         {19, 27, " This puzzle holds the record ", Look{kBlack, kLightGray, 0, 0}, 1},
         {20, 27, "  for most failed attempts!!  ", Look{kBlack, kLightGray, 0, 0}},

@@ -23,6 +23,7 @@
 #include "term/fatal_error.h"
 #include "term/local_screen.h"
 #include "term/output.h"
+#include "term/save_failure.h"
 
 namespace {
 
@@ -70,7 +71,9 @@ void SettleAbandonedPlay(int) {
     PuzzleSlot slot{};
     if (ReadPuzzleSlot(door.currentSlot, &slot) == 1) {
         CreditChampion(&slot);
-        UpdateFailRecord(&slot);
+        int recordError = 0;
+        UpdateFailRecord(&slot, &recordError);
+        if (recordError != 0) ReportSaveFailure("The most-failed puzzle", kRecordFile, recordError);
         door.missCount = 6;
         // The rewrite without "LOCK" (WritePuzzleSlot(0)) that counts the
         // failure, and the in-play byte given up; currentSlot becomes 0.

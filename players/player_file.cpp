@@ -18,7 +18,7 @@
 #include "platform/files.h"
 #include "players/score.h"
 #include "puzzles/slot_fields.h"
-#include "screens/save_failure.h"
+#include "term/save_failure.h"
 #include "state/counters.h"
 #include "state/door_state.h"
 

@@ -1,5 +1,5 @@
-// The day's plays in today.usr: the test before a play with its used-up
-// screen, and the entry written when a play starts.
+// The day's plays in today.usr: the test before a play, and the entry
+// written when a play starts.
 #include "puzzles/daily_limit.h"
 
 #include <cerrno>
@@ -12,15 +12,9 @@
 #include "platform/files.h"
 #include "platform/line_file.h"
 #include "puzzles/stored_lines.h"
-#include "screens/main_menu.h"
-#include "screens/save_failure.h"
-#include "screens/screen_table.h"
 #include "state/door_state.h"
-#include "term/output.h"
 
 namespace {
-
-constexpr char kTodayFile[] = "today.usr";
 
 void TodayDate(char* date, size_t size) {
     if (FormatLocalTime(date, size, "%m/%d/%y", NowSeconds()) == 0) date[0] = '\0';
@@ -51,26 +45,10 @@ bool DayIsLater(const char* today, const char* stored) {
     return false;
 }
 
-void ShowTurnsUsedUp(int n) {
-    char second[48];
-    std::snprintf(second, sizeof second, "puzzle #%d -*- Play again tomorrow.", n);
-    const Look bright = Bright(kCyan);
-    // row, column, text, look, text modes: line ends before and after
-    const ScreenRow rows[] = {
-        {11, 30, "You have used up all of your turns in", bright, 4, 2},
-        {13, 30, second, bright, 0, 3},
-        {18, 40, "Press RETURN:", Plain(kGreen), 0, 0},
-    };
-    const ScreenField fields[] = {{11, 30, 37}, {13, 30, 35}, {18, 40, 13}};
-    if (!AnsiMode()) ClearScreen();
-    DrawRows(rows);
-    WaitForReturnAtMenu();
-    BlankFields(fields);
-}
-
 }  // namespace
 
-int DailyLimitResult(int n, int playsPerDay) {
+int DailyLimitResult(int n, int playsPerDay, int* saveError) {
+    if (saveError != nullptr) *saveError = 0;
     int limit = static_cast<int8_t>(static_cast<uint8_t>(playsPerDay & 0xFF));
     if (limit == 0) limit = 1;
     char today[16];
@@ -98,7 +76,7 @@ int DailyLimitResult(int n, int playsPerDay) {
         UnlockFileByte(kLockToday);
         // The day's count could not start: no play goes uncounted.
         if (!saved) {
-            ReportSaveFailure("Today's plays", kTodayFile, error);
+            if (saveError != nullptr) *saveError = error;
             return kDailyNoMemory;
         }
         return kDailyMayPlay;
@@ -123,22 +101,17 @@ int DailyLimitResult(int n, int playsPerDay) {
     return count + 1 < limit ? kDailyMorePlays : kDailyMayPlay;
 }
 
-int CheckDailyLimit(int n, int playsPerDay) {
-    // The screen waits for a key, so it comes after byte 1 is given back.
-    int result = DailyLimitResult(n, playsPerDay);
-    if (result == kDailyNoMemory) return kDailyUsedUp;
-    if (result == kDailyUsedUp) ShowTurnsUsedUp(n);
-    return result;
-}
-
-void RecordPlay() {
+bool RecordPlay() {
     char entry[48];
     std::snprintf(entry, sizeof entry, "%d\n%s\n", door.currentSlot, door.callerName);
-    if (!LockFileByte(kLockToday)) return;
+    if (!LockFileByte(kLockToday)) return true;  // the lock's own error ends the call
     // The day's test made the file; an entry without its date line is not started here.
     // A line cut short by a full disk is taken back by the append; a whole
     // one is on the disk before byte 1 is given back.
-    if (FileExists(kTodayFile) && !FileAppendShared(kTodayFile, kLockToday, nullptr, entry))
-        ReportSaveFailure("Today's plays", kTodayFile, errno);
+    bool saved =
+        !FileExists(kTodayFile) || FileAppendShared(kTodayFile, kLockToday, nullptr, entry);
+    int error = errno;
     UnlockFileByte(kLockToday);
+    errno = error;
+    return saved;
 }

@@ -13,11 +13,12 @@
 // turns alike.
 #pragma once
 
-// A DailyLimit for the caller and slot `n`, after the used-up screen when the
-// turns are used up; kDailyUsedUp, without the screen, when the file could
-// not be read.
-int CheckDailyLimit(int n, int playsPerDay);
-// CheckDailyLimit without its screen, kDailyNoMemory when the file could not
-// be read.
-int DailyLimitResult(int n, int playsPerDay);
-void RecordPlay();
+constexpr char kTodayFile[] = "today.usr";
+
+// A DailyLimit for the caller and slot `n`, kDailyNoMemory when the file
+// could not be read or the new day's could not be started (*saveError, when
+// given: the errno of that write, else 0).
+int DailyLimitResult(int n, int playsPerDay, int* saveError = nullptr);
+// Appends the play of door.currentSlot by the caller; false (errno set) when
+// the entry could not be written.
+bool RecordPlay();

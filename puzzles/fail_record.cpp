@@ -1,5 +1,5 @@
-// The most-failed puzzle in the file "record": reading with repair, raising
-// it after a failed play, and its screen.
+// The most-failed puzzle in the file "record": reading with repair and
+// raising it after a failed play.
 #include "puzzles/fail_record.h"
 
 #include <cerrno>
@@ -12,18 +12,11 @@
 #include "platform/line_file.h"
 #include "puzzles/puzzle_slot.h"
 #include "puzzles/stored_lines.h"
-#include "screens/main_menu.h"
-#include "screens/save_failure.h"
-#include "screens/screen_table.h"
 #include "state/counters.h"
-#include "state/door_state.h"
-#include "term/output.h"
 
 namespace {
 
-constexpr char kRecordFile[] = "record";
 constexpr char kDefaultRecord[] = "No Body\r\n<none>\r\n00/00/00 at 00:00:00\r\n0\r\n";
-constexpr char kRule[] = "---------------------------------------";  // 39
 
 // Byte 2 of Gibb.LCK (nested takes hold it once).
 bool LockRecord() {
@@ -36,8 +29,9 @@ void UnlockRecord() {
 
 }  // namespace
 
-int ReadFailRecord(FailRecord* record) {
+int ReadFailRecord(FailRecord* record, int* saveError) {
     *record = FailRecord{};
+    if (saveError != nullptr) *saveError = 0;
     if (!LockRecord()) return 0;
     // Read only: the rewrite goes by rename, so another user's file is read as
     // it is; one that cannot be read (or no memory) is not replaced by the
@@ -53,8 +47,9 @@ int ReadFailRecord(FailRecord* record) {
         if (crs >= 3 || pass > 0) break;
         // Missing, empty or damaged (fewer than three lines): the default record.
         delete[] text;
-        if (!FileReplace(kRecordFile, kDefaultRecord, sizeof kDefaultRecord - 1))
-            ReportSaveFailure("The most-failed puzzle", kRecordFile, errno);
+        if (!FileReplace(kRecordFile, kDefaultRecord, sizeof kDefaultRecord - 1) &&
+            saveError != nullptr)
+            *saveError = errno;
         length = sizeof kDefaultRecord - 1;
         text = new (std::nothrow) char[static_cast<size_t>(length) + 2];
         if (text == nullptr) {
@@ -82,13 +77,16 @@ void FreeFailRecord(FailRecord* record) {
     *record = FailRecord{};
 }
 
-int UpdateFailRecord(PuzzleSlot* slot) {
+int UpdateFailRecord(PuzzleSlot* slot, int* saveError) {
+    int unused = 0;
+    if (saveError == nullptr) saveError = &unused;
+    *saveError = 0;
     if (slot == nullptr || !slot->read) return 0;
     int32_t failures = CountPlusOne(slot->timesFailed);
     if (!LockRecord()) return 0;
     FailRecord record;
     int replaced = 0;
-    if (ReadFailRecord(&record)) {
+    if (ReadFailRecord(&record, saveError)) {
         if (failures > CountFromText(record.failCount)) {
             size_t size = std::strlen(slot->champion) + std::strlen(slot->puzzle) +
                           std::strlen(slot->enteredAt) + 32;
@@ -100,7 +98,7 @@ int UpdateFailRecord(PuzzleSlot* slot) {
                 if (FileReplace(kRecordFile, text, static_cast<size_t>(length)))
                     replaced = 1;
                 else
-                    ReportSaveFailure("The most-failed puzzle", kRecordFile, errno);
+                    *saveError = errno;
                 delete[] text;
             }
         }
@@ -114,40 +112,4 @@ int SlotOfRecordPuzzle(const FailRecord& record) {
     // Whatever its count: a hand-edited record may name a puzzle in play.
     if (std::strcmp(record.puzzle, "<none>") == 0) return 0;
     return FindSlotByPuzzle(record.puzzle);
-}
-
-void ShowFailRecord() {
-    FailRecord record;
-    if (!ReadFailRecord(&record)) return;
-    const Look heading = Bright(kBrown);
-    const Look value = Bright(kBlue);
-    const Look rule = Plain(kLightGray);
-    // A puzzle still standing in a slot is not given away.
-    char standing[48], attempted[100], since[100];
-    int n = SlotOfRecordPuzzle(record);
-    if (n > 0) std::snprintf(standing, sizeof standing, "<It is currently puzzle #%u>", n);
-    std::snprintf(attempted, sizeof attempted, "It was attempted %s times.", record.failCount);
-    std::snprintf(since, sizeof since, "Since: %s.", record.since);
-    // row, column, text, look, text modes: line ends before and after, the
-    // modes shown in
-    const ScreenRow rows[] = {
-        {0, 0, kRule, rule, 3, 1, false, kTextOnly},
-        {10, 27, "The puzzle failed most was:", heading},
-        {11, 28, n > 0 ? standing : record.puzzle, value},
-        {12, 27, "Entered by:", heading, 1},
-        {13, 28, record.enteredBy, value},
-        {15, 28, attempted, Bright(kRed), 1},
-        {17, 28, since, Bright(kMagenta)},
-        {0, 0, kRule, rule, 0, 2, false, kTextOnly},
-        {19, 35, "Press RETURN:", rule, 0, 0},
-    };
-    const ScreenField menuFields[] = {{14, 28, 37}, {19, 28, 25}};
-    const ScreenField fields[] = {{10, 27, 27}, {11, 28, 43}, {12, 27, 11}, {13, 28, 25},
-                                  {15, 28, 34}, {17, 28, 28}, {19, 35, 15}};
-    BlankFields(menuFields);
-    if (!AnsiMode()) ClearScreen();
-    DrawRows(rows);
-    FreeFailRecord(&record);
-    WaitForReturnAtMenu();
-    BlankFields(fields);
 }

@@ -16,17 +16,18 @@
 
 #include "state/types.h"
 
+constexpr char kRecordFile[] = "record";
+
 // 1 with the record's four lines (overlong ones cut to the widths above),
 // which the holder gives back with FreeFailRecord; 0 when the file cannot
-// be read or there is no memory.
-int ReadFailRecord(FailRecord* record);
+// be read or there is no memory. *saveError (when given): the errno of a
+// default record that could not be written, else 0.
+int ReadFailRecord(FailRecord* record, int* saveError = nullptr);
 void FreeFailRecord(FailRecord* record);
 // After a failed play of `slot`: the slot's puzzle becomes the record when
 // its failures (counting this one) beat the record's. 1 when the file was
-// replaced, else 0.
-int UpdateFailRecord(PuzzleSlot* slot);
-// The record's screen (a puzzle still in a slot is not shown).
-void ShowFailRecord();
+// replaced, else 0; *saveError (when given): the errno of a write that failed, else 0.
+int UpdateFailRecord(PuzzleSlot* slot, int* saveError = nullptr);
 // The slot still holding the record's puzzle, or 0. The default record (no
 // failure, "<none>") names none: every fresh slot holds that text too.
 int SlotOfRecordPuzzle(const FailRecord& record);

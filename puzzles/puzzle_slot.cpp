@@ -13,7 +13,7 @@
 #include "platform/line_file.h"
 #include "puzzles/slot_fields.h"
 #include "puzzles/stored_lines.h"
-#include "screens/save_failure.h"
+#include "term/save_failure.h"
 #include "state/counters.h"
 #include "state/door_state.h"
 

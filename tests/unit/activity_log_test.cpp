@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -97,14 +98,13 @@ TEST_F(ActivityLogTest, FailedAppendsToSharedFilesAreLogged) {
     door.currentSlot = 3;
     OpenLogFiles(false);
     AppendToPuzzleLog("OLD PUZZLE", "BOB", 2);
-    RecordPlay();
+    // The play's entry is a save the caller is told of: the store says so.
+    EXPECT_FALSE(RecordPlay());
+    EXPECT_EQ(errno, EISDIR);
     CloseLogFiles();
     std::string log = ReadBytes("calls.log");
-    // The play's entry is a save the caller is told of too.
-    for (const char* line : {"Could not add to puzzles.log", "Could not write today.usr"})
-        EXPECT_NE(log.find(std::string("\t\t\t") + line + ": Is a directory\r\n"),
-                  std::string::npos)
-            << log;
+    EXPECT_NE(log.find("\t\t\tCould not add to puzzles.log: Is a directory\r\n"), std::string::npos)
+        << log;
 }
 
 // The log itself failing goes to standard error (a headless node's BBS

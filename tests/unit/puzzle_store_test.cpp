@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "game/turns_used_up.h"
 #include "platform/files.h"
 #include "players/player_file.h"
 #include "puzzles/catalog.h"

@@ -1,14 +1,14 @@
 // The one line that says a save failed, and its log line.
-#include "screens/save_failure.h"
+#include "term/save_failure.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "log/activity_log.h"
-#include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/colours.h"
+#include "term/output.h"
 
 namespace {
 int reported = 0;
@@ -26,7 +26,13 @@ void ReportSaveFailure(const char* what, const char* file, int error) {
     std::snprintf(logLine, sizeof logLine, "\t\t\tCould not write %s: %s\n", file, reason);
     LogWrite(logLine);
     char line[96];
-    std::snprintf(line, sizeof line, "%.30s: NOT saved (%.36s)", what, reason);
-    SayCentredOn(22, 40, line, Bright(kRed));
+    int length = std::snprintf(line, sizeof line, "%.30s: NOT saved (%.36s)", what, reason);
+    // ANSI: centred on column 40 of row 22; the text modes: a line of its own.
+    if (AnsiMode()) {
+        GotoXY(22, 40 - length / 2);
+        PutText(line, kAtCursor, Bright(kRed));
+    } else {
+        PutText(line, kCentredLine, Bright(kRed));
+    }
     errno = saved;
 }
