@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/catalog_screen.h"
 #include "game/game_screen.h"
 #include "game/outcome.h"
 #include "game/play.h"
@@ -15,7 +16,6 @@
 #include "platform/clock.h"
 #include "players/score_board.h"
 #include "players/statistics.h"
-#include "puzzles/catalog.h"
 #include "puzzles/daily_limit.h"
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
@@ -316,6 +316,7 @@ int GameVisit() {
 
     PuzzleSlot slot{};
     int claim = ClaimPuzzleSlot(n, &slot);
+    TellSlotSaveFailure(n, &slot.saveError);
     int limitResult = kDailyMayPlay;
     if (claim == kSlotPlayable) {
         limitResult = CheckDailyLimit(n, std::atoi(slot.playsPerDay));
@@ -326,6 +327,7 @@ int GameVisit() {
                 door.nextDefaultSlot = static_cast<uint8_t>(
                     door.nextDefaultSlot == 1 ? PuzzleCount() : door.nextDefaultSlot - 1);
             claim = LockPuzzleSlot(n, &slot);
+            TellSlotSaveFailure(n, &slot.saveError);
         }
     }
     switch (claim) {
@@ -354,6 +356,7 @@ int GameVisit() {
                 PlayLoop(&slot, &clock, limitResult);
             }
             if (door.currentSlot != 0) UnlockPuzzleSlot(&slot);
+            TellSlotSaveFailure(n, &slot.saveError);
             door.currentSlot = 0;
             break;
         }

@@ -8,10 +8,12 @@
 #include "game/fail_record_screen.h"
 #include "players/score_board.h"
 #include "players/statistics.h"
+#include "puzzles/puzzle_slot.h"
 #include "screens/instructions.h"
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
+#include "term/save_failure.h"
 
 namespace {
 
@@ -32,6 +34,14 @@ const PlayMenuChoice* FindPlayMenuChoice(int key) {
 void ShowPlayMenuChoice(const PlayMenuChoice& choice) {
     if (choice.textLineFirst && !AnsiMode()) NewLine();
     choice.show();
+}
+
+void TellSlotSaveFailure(int n, int* error) {
+    if (*error == 0) return;
+    char what[24], file[16];
+    SlotSaveFailureText(n, what, sizeof what, file, sizeof file);
+    ReportSaveFailure(what, file, *error);
+    *error = 0;
 }
 
 int AskQuit(const char* const warning[3], Look look, Look questionLook) {

@@ -33,6 +33,10 @@ const PlayMenuChoice* FindPlayMenuChoice(int key);
 // Shows the choice's screen.
 void ShowPlayMenuChoice(const PlayMenuChoice& choice);
 
+// A write of slot n's file that failed (its errno in *error, 0 for none):
+// told to the caller and logged, and *error cleared.
+void TellSlotSaveFailure(int n, int* error);
+
 // The quit question of a play or of a puzzle's entry: three lines of
 // warning in `look` (rows 15 to 17), the question in `questionLook` (row
 // 19). Gives the key in upper case; the lines are blanked again unless the

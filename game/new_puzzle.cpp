@@ -165,11 +165,12 @@ void SavePuzzle() {
     SetSlotLine(slot, kChampionLine, champion);
     SetSlotLine(slot, kTimesFailedLine, "0");
     bool stored = UnlockPuzzleSlot(slot);
+    TellSlotSaveFailure(slot->number, &slot->saveError);
     door.currentSlot = 0;
 
     if (stored) AppendToPuzzleLog(oldPuzzle, oldChampion, oldTimesFailed);
 
-    // A puzzle that was not stored has had its line (ReportSaveFailure): no "Good Job!".
+    // A puzzle that was not stored has had its line (just above): no "Good Job!".
     if (stored) Bell();
     // row, column, text, look, text modes: line ends before and after
     const ScreenRow saved[] = {

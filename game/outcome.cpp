@@ -78,6 +78,7 @@ void LostPlay(PuzzleSlot* slot) {
     // The loss is fully counted: give the slot back now, so that a call
     // ending at the prompt below is not settled as a second loss.
     if (door.currentSlot != 0) UnlockPuzzleSlot(slot);
+    TellSlotSaveFailure(slot->number, &slot->saveError);
     door.currentSlot = 0;
 
     const ScreenRow prompt[] = {{22, 35, "Press RETURN:", Plain(kGreen), 1, 0}};

@@ -78,6 +78,11 @@ void SettleAbandonedPlay(int) {
         // The rewrite without "LOCK" (WritePuzzleSlot(0)) that counts the
         // failure, and the in-play byte given up; currentSlot becomes 0.
         UnlockPuzzleSlot(&slot);
+        if (slot.saveError != 0) {
+            char what[24], file[16];
+            SlotSaveFailureText(slot.number, what, sizeof what, file, sizeof file);
+            ReportSaveFailure(what, file, slot.saveError);
+        }
         FreePuzzleSlot(&slot);
     }
     door.currentSlot = 0;

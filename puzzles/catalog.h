@@ -12,7 +12,7 @@ struct CatalogSlot {
     char* text;
     const char* lines[kCatalogLines];
 };
-// Reads slot n's file, creating a missing or empty one; false when it cannot
-// be read or no memory could be had for its text.
-bool ReadCatalogSlot(int n, CatalogSlot* slot);
-void ShowCatalog();
+// Reads slot n's file, creating a missing or empty one (*saveError, when
+// given: the errno when that failed, else 0); false when it cannot be read
+// or no memory could be had for its text.
+bool ReadCatalogSlot(int n, CatalogSlot* slot, int* saveError = nullptr);

@@ -13,7 +13,6 @@
 #include "platform/line_file.h"
 #include "puzzles/slot_fields.h"
 #include "puzzles/stored_lines.h"
-#include "term/save_failure.h"
 #include "state/counters.h"
 #include "state/door_state.h"
 
@@ -23,13 +22,6 @@ constexpr int kLockableSlots = kLockSlotInPlay - kLockSlotFile - 1;  // bytes 11
 
 void SlotFileName(int n, char* name, size_t size) {
     std::snprintf(name, size, "champ%d", n);
-}
-
-// A slot file that could not be replaced: it keeps its old lines.
-void SlotNotSaved(const char* name, int error) {
-    char what[24];
-    std::snprintf(what, sizeof what, "Puzzle #%s", name + 5);
-    ReportSaveFailure(what, name, error);
 }
 
 // The text read as a signed 8-bit value: the letter limits are kept in one
@@ -75,11 +67,12 @@ void KeepPuzzle(PuzzleSlot* slot, char* puzzle) {
 }
 
 // Replaces slot n's file by default lines 1 to `lines`; gives the new text
-// (two NULs after), nullptr when no memory.
-char* NewDefaultSlot(const char* name, int lines, long* length) {
+// (two NULs after), nullptr when no memory. A file that could not be
+// replaced keeps its old lines: *saveError is set to the errno.
+char* NewDefaultSlot(const char* name, int lines, long* length, int* saveError) {
     char defaults[192];
     size_t size = DefaultSlotLines(0, lines, defaults, sizeof defaults);
-    if (!FileReplace(name, defaults, size)) SlotNotSaved(name, errno);
+    if (!FileReplace(name, defaults, size)) *saveError = errno;
     char* text = new (std::nothrow) char[size + 2];
     if (text == nullptr) return nullptr;
     std::memcpy(text, defaults, size);
@@ -94,22 +87,23 @@ char* NewDefaultSlot(const char* name, int lines, long* length) {
 // `created`. Read only: rewrites go by rename, so another user's file is read
 // as it is; one that cannot be read (or no memory) gives nullptr rather than
 // being started afresh.
-char* ReadSlotText(const char* name, int created, long* length) {
+char* ReadSlotText(const char* name, int created, long* length, int* saveError) {
     *length = 0;
     char* text = FileReadAll(name, length);
     if (text == nullptr && FileExists(name)) return nullptr;
     if (text != nullptr && *length > 0) return text;
     delete[] text;
-    return NewDefaultSlot(name, created, length);
+    return NewDefaultSlot(name, created, length, saveError);
 }
 
 // Reads slot n with byte 10 + n held by the caller.
 int ReadSlotFile(int n, PuzzleSlot* slot) {
     *slot = PuzzleSlot{};
+    slot->number = n;
     char name[16];
     SlotFileName(n, name, sizeof name);
     long length = 0;
-    char* text = ReadSlotText(name, kSlotLines, &length);
+    char* text = ReadSlotText(name, kSlotLines, &length, &slot->saveError);
     if (text == nullptr) return 0;
     int crs = CountCrs(text, length);
     if (crs == kTimeAllowedLine) {
@@ -128,11 +122,11 @@ int ReadSlotFile(int n, PuzzleSlot* slot) {
         length += static_cast<long>(extra);
         text[length] = '\0';
         text[length + 1] = '\0';
-        if (!FileReplace(name, text, static_cast<size_t>(length))) SlotNotSaved(name, errno);
+        if (!FileReplace(name, text, static_cast<size_t>(length))) slot->saveError = errno;
     } else if (crs != kSlotLines) {
         // Any other count: the defaults.
         delete[] text;
-        text = NewDefaultSlot(name, kSlotLines, &length);
+        text = NewDefaultSlot(name, kSlotLines, &length, &slot->saveError);
         if (text == nullptr) return 0;
     }
     char* lines[kSlotLines];
@@ -146,8 +140,9 @@ int ReadSlotFile(int n, PuzzleSlot* slot) {
 }
 
 // Rewrites slot n from `slot`; line 5 is raised when `countFailure`. False
-// (told and logged) when the file could not be replaced: it keeps its old lines.
-bool WriteSlotFile(int n, int lock, bool countFailure, const PuzzleSlot* slot) {
+// (slot->saveError and errno set) when the file could not be replaced: it
+// keeps its old lines.
+bool WriteSlotFile(int n, int lock, bool countFailure, PuzzleSlot* slot) {
     if (!slot->read) return false;
     char timesFailed[24];
     if (countFailure)
@@ -180,8 +175,10 @@ bool WriteSlotFile(int n, int lock, bool countFailure, const PuzzleSlot* slot) {
     char name[16];
     SlotFileName(n, name, sizeof name);
     bool replaced = FileReplace(name, out, at);
-    if (!replaced) SlotNotSaved(name, errno);
+    int error = errno;
+    if (!replaced) slot->saveError = error;
     delete[] out;
+    errno = error;
     return replaced;
 }
 
@@ -209,12 +206,13 @@ char* SlotLineAsRead(int index, char* line) {
     return width > 0 ? StoredText(line, static_cast<size_t>(width)) : line;
 }
 
-char* ReadSlotAsItStands(int n, int created, const char** lines, int count) {
+char* ReadSlotAsItStands(int n, int created, const char** lines, int count, int* saveError) {
+    *saveError = 0;
     char name[16];
     SlotFileName(n, name, sizeof name);
     if (!LockSlotFile(n)) return nullptr;
     long length = 0;
-    char* text = ReadSlotText(name, created, &length);
+    char* text = ReadSlotText(name, created, &length, saveError);
     UnlockSlotFile(n);
     if (text == nullptr) return nullptr;
     char* cut[kSlotLines];
@@ -271,6 +269,11 @@ bool WritePuzzleSlot(int lock, PuzzleSlot* slot) {
     bool written = WriteSlotFile(n, lock, FailureCounted(), slot);
     UnlockSlotFile(n);
     return written;
+}
+
+void SlotSaveFailureText(int n, char* what, size_t whatSize, char* file, size_t fileSize) {
+    std::snprintf(what, whatSize, "Puzzle #%d", n);
+    SlotFileName(n, file, fileSize);
 }
 
 void SetSlotLine(PuzzleSlot* slot, int line, const char* text) {

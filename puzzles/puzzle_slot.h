@@ -1,12 +1,19 @@
 // The slot files "champ%d" and their lock.
 #pragma once
+#include <cstddef>
 
 #include "puzzles/slot_fields.h"
 #include "state/types.h"
 
+// Every call that writes a slot's file (a repair when it is read, a
+// rewrite) keeps the errno of a write that failed in slot->saveError, the
+// file keeping its old lines; the caller tells it, in the words of
+// SlotSaveFailureText, and clears it.
 int ReadPuzzleSlot(int n, PuzzleSlot* slot);
-// False when the file was not written (a failure told and logged; it keeps its old lines).
+// False when the file was not written (slot->saveError, errno set).
 bool WritePuzzleSlot(int lock, PuzzleSlot* slot);
+// What a failed save of slot n lost ("Puzzle #n") and its file ("champn").
+void SlotSaveFailureText(int n, char* what, size_t whatSize, char* file, size_t fileSize);
 // Clears the slot back to one never read.
 void FreePuzzleSlot(PuzzleSlot* slot);
 // Sets line `line` (a SlotLine) of a slot to `text`, cut to the line's
@@ -18,10 +25,11 @@ int FindSlotByPuzzle(const char* puzzle);
 char* SlotLineAsRead(int index, char* line);
 // Slot n's lines 1 to `count` as they stand, for showing them: no repair,
 // each cut as a play reads it, "" past the file's end. A missing or empty
-// file is created with default lines 1 to `created`. Gives the text the lines
-// point into (the holder's, delete[]), nullptr when the file cannot be read
-// or no memory could be had.
-char* ReadSlotAsItStands(int n, int created, const char** lines, int count);
+// file is created with default lines 1 to `created` (*saveError: the errno
+// when that failed, else 0). Gives the text the lines point into (the
+// holder's, delete[]), nullptr when the file cannot be read or no memory
+// could be had.
+char* ReadSlotAsItStands(int n, int created, const char** lines, int count, int* saveError);
 // Slot n's file as it stands, changing nothing (no lock, no creation, no
 // cut), split at its CRs into lines[0] to lines[kSlotLines - 1] as
 // SplitAtCrs splits. Gives the text (the holder's, delete[]) and its count of
@@ -59,7 +67,7 @@ int ClaimPuzzleSlot(int n, PuzzleSlot* slot);
 // from what the file holds now.
 int LockPuzzleSlot(int n, PuzzleSlot* slot);
 // Does nothing when currentSlot is 0. False when the file was not rewritten
-// (a failure told and logged): it keeps its old puzzle and champion.
+// (slot->saveError set): it keeps its old puzzle and champion.
 bool UnlockPuzzleSlot(PuzzleSlot* slot);
 // Byte 10 + n around several operations on slot n's file; the hold nests.
 // False on a lock error: nothing is taken, and nothing may be written.

@@ -100,6 +100,11 @@ struct PuzzleSlot {
     char puzzleMinLetters[SlotLineRoom(kMinLettersLine)];
     char puzzleMaxLetters[SlotLineRoom(kMaxLettersLine)];
     char wordListPath[SlotLineRoom(kWordListLine)];
+    // The slot's number once read, and the errno of a write of its file
+    // that failed since (a repair or a rewrite; 0 when none), for the
+    // caller to tell (SlotSaveFailureText).
+    int number;
+    int saveError;
 };
 
 // The default lines `from` to `to` - 1, each with CR LF, NUL-terminated in
