@@ -15,8 +15,8 @@
 #include <iterator>
 #include <string>
 
-#include "game/dictionary_builder.h"
 #include "game/spell_checker.h"
+#include "puzzles/dictionary_builder.h"
 #include "state/door_state.h"
 
 namespace {

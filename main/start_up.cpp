@@ -8,8 +8,8 @@
 #include "config/config.h"
 #include "config/later_settings.h"
 #include "dropfile/drop_file.h"
-#include "game/spell_checker.h"
 #include "log/activity_log.h"
+#include "puzzles/dictionary.h"
 #include "state/door_state.h"
 #include "term/fatal_error.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/dictionary_builder.h"
+#include "puzzles/dictionary_builder.h"
 #include "tools/setup_commands.h"
 
 int SetupDictionary(int argc, char** argv) {

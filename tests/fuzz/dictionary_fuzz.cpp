@@ -1,6 +1,6 @@
 // A dictionary file of any bytes through the start-up check and the look-up
 // of words of every shape.
-#include "game/spell_checker.h"
+#include "puzzles/dictionary.h"
 #include "tests/fuzz/fuzz_workdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

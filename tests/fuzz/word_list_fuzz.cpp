@@ -1,6 +1,6 @@
 // A word list of any bytes through the look-up of words, beside a dictionary
 // of empty sections; the first bytes also give a word of their own.
-#include "game/spell_checker.h"
+#include "puzzles/dictionary.h"
 #include "tests/fuzz/fuzz_workdir.h"
 
 namespace {

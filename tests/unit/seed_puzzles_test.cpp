@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
-#include "game/dictionary_builder.h"
 #include "game/new_puzzle.h"
 #include "game/spell_checker.h"
+#include "puzzles/dictionary_builder.h"
 #include "puzzles/slot_fields.h"
 #include "state/door_state.h"
 #include "tests/unit/store_fixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/dictionary_builder.h"
+#include "puzzles/dictionary_builder.h"
 #include "state/door_state.h"
 #include "tests/unit/store_fixture.h"
 

@@ -1,14 +1,14 @@
 // Building a dictionary file for the spell checker from plain word lists
 // (gb53setup's "dictionary build"), with the checkpoint tables of its reader.
-#include "game/dictionary_builder.h"
+#include "puzzles/dictionary_builder.h"
 
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "game/spell_checker.h"
 #include "platform/files.h"
+#include "puzzles/dictionary.h"
 
 namespace {
 
