@@ -11,11 +11,11 @@
 #include "game/spell_checker.h"
 #include "log/activity_log.h"
 #include "platform/clock.h"
-#include "platform/files.h"
 #include "players/player_file.h"
 #include "players/score_board.h"
 #include "players/statistics.h"
 #include "puzzles/fail_record.h"
+#include "puzzles/puzzle_log.h"
 #include "puzzles/puzzle_slot.h"
 #include "screens/instructions.h"
 #include "screens/main_menu.h"
@@ -115,24 +115,6 @@ void PressReturnAt(int row, int column) {
     SayAt(row, column, "Press RETURN:", Plain(kGreen), 0);
     WaitForReturnAtMenu();
 }
-
-}  // namespace
-
-void AppendToPuzzleLog(const char* oldPuzzle, const char* oldChampion, long oldTimesFailed) {
-    if (std::strcmp(door.config.puzzleLogPath, "NONE") == 0) return;
-    char line[200];
-    std::snprintf(line, sizeof line, "\"%-43s\" - %-25s - %ld\n", oldPuzzle, oldChampion,
-                  oldTimesFailed);
-    if (!FileAppendShared(door.config.puzzleLogPath, kLockPuzzleLog,
-                          " Puzzles Entered                                 By Whom          "
-                          "Times Failed\n"
-                          "-----------------------------------------------------------------"
-                          "-------------\n",
-                          line))
-        LogAppendFailure(door.config.puzzleLogPath);
-}
-
-namespace {
 
 // Scores the win and stores the new puzzle with the caller as champion.
 void SavePuzzle() {

@@ -16,7 +16,5 @@ int EditPuzzle();
 // control byte or other character is ever stored or shown to others.
 int PuzzleEntryByte(int key);
 int ConfirmAndSave();
-// Adds a replaced puzzle to the puzzle log, with the log's heading when it is new.
-void AppendToPuzzleLog(const char* oldPuzzle, const char* oldChampion, long oldTimesFailed);
 int AskQuitEntry();
 void ClearEntryFields();

@@ -18,12 +18,12 @@
 #include <random>
 #include <thread>
 
-#include "game/new_puzzle.h"
 #include "log/activity_log.h"
 #include "platform/files.h"
 #include "players/player_file.h"
 #include "puzzles/daily_limit.h"
 #include "puzzles/fail_record.h"
+#include "puzzles/puzzle_log.h"
 #include "puzzles/puzzle_slot.h"
 #include "tests/two_clients_mount.h"
 #include "tests/unit/store_fixture.h"

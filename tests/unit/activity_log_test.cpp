@@ -12,8 +12,8 @@
 #include <regex>
 #include <string>
 
-#include "game/new_puzzle.h"
 #include "puzzles/daily_limit.h"
+#include "puzzles/puzzle_log.h"
 #include "state/door_state.h"
 #include "tests/unit/store_fixture.h"
 
