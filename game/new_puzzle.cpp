@@ -23,6 +23,7 @@
 #include "state/door_state.h"
 #include "term/input.h"
 #include "term/output.h"
+#include "term/save_failure.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void SavePuzzle() {
         record.solved = SaturatedAdd(record.solved, 1);
         record.currentRun = SaturatedAdd(record.currentRun, 1);
         if (record.currentRun > record.mostInARow) record.mostInARow = record.currentRun;
-        WriteCallerRecord();
+        TellSaveLoss(WriteCallerRecord());
     }
     const ScreenRow saving[] = {{18, 43, "Saving...", Bright(kGreen), 2, 0}};
     DrawRows(saving);

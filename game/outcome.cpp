@@ -39,11 +39,11 @@ void LostPlay(PuzzleSlot* slot) {
     };
     DrawRows(lost);
 
-    CreditChampion(slot);
+    TellSaveLoss(CreditChampion(slot));
     if (door.callerRecordPos != 0) {
         door.callerRecord.failed = SaturatedAdd(door.callerRecord.failed, 1);
         door.callerRecord.currentRun = 0;
-        WriteCallerRecord();
+        TellSaveLoss(WriteCallerRecord());
     }
 
     // After the credit, which writes the champion's name in capitals.

@@ -70,7 +70,7 @@ void SettleAbandonedPlay(int) {
     if (door.currentSlot == 0) return;
     PuzzleSlot slot{};
     if (ReadPuzzleSlot(door.currentSlot, &slot) == 1) {
-        CreditChampion(&slot);
+        TellSaveLoss(CreditChampion(&slot));
         int recordError = 0;
         UpdateFailRecord(&slot, &recordError);
         if (recordError != 0) ReportSaveFailure("The most-failed puzzle", kRecordFile, recordError);
@@ -91,7 +91,7 @@ void SettleAbandonedPlay(int) {
 
 void SaveCallersBusiness(int reason) {
     if (reason == kLeaveToBbs) return;
-    SaveCallerRecord();
+    TellSaveLoss(SaveCallerRecord());
     if (std::strcmp(door.config.bulletinPath, "NONE") != 0 ||
         std::strcmp(door.config.ansiBulletinPath, "NONE") != 0 ||
         WebFolderWanted(door.later.webFolder))

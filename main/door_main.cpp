@@ -339,7 +339,7 @@ int DoorMain(int argc, char** argv) {
     if (door.detectTerminal) DetectTerminal();
     DrawStatusLine();
     UpdateTimeLeft();
-    OpenPlayerFile();
+    TellSaveLoss(OpenPlayerFile());
     // A record that cannot be saved is told before the title clears the line away.
     if (SaveFailuresReported() > 0) Delay(2000);
     ClearScreen();

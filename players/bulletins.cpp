@@ -24,6 +24,7 @@
 #include "state/door_state.h"
 #include "term/colours.h"
 #include "term/output.h"
+#include "term/save_failure.h"
 
 namespace {
 
@@ -379,7 +380,7 @@ void WriteGoodbye() {
 
 void ClosingScreen() {
     const bool ansi = AnsiMode();
-    SaveCallerRecord();
+    TellSaveLoss(SaveCallerRecord());
     const bool bulletins =
         PathWanted(door.config.bulletinPath) || PathWanted(door.config.ansiBulletinPath);
     if (bulletins) {

@@ -18,9 +18,9 @@
 #include "platform/files.h"
 #include "players/score.h"
 #include "puzzles/slot_fields.h"
-#include "term/save_failure.h"
 #include "state/counters.h"
 #include "state/door_state.h"
+#include "state/save_loss.h"
 
 namespace {
 
@@ -76,9 +76,17 @@ bool WriteRecordAt(int handle, int32_t offset, const PlayerRecord& record) {
     return FileWriteAt(handle, &record, sizeof record, offset) == kRecordSize && FileSync(handle);
 }
 
-// A write of the caller's record that failed, told and logged.
+// The first save the public call in progress could not make: it gives it
+// back to its caller, who tells it.
+SaveLoss callLoss;
+
+void Lost(const char* what, int error) {
+    if (callLoss.what == nullptr) callLoss = SaveLoss{what, kPlayerFile, error};
+}
+
+// A write of the caller's record that failed.
 void RecordNotSaved(int error) {
-    ReportSaveFailure("Your record", kPlayerFile, error);
+    Lost("Your record", error);
 }
 
 // The first record named `name` (already upper case) in the open file: 1
@@ -342,7 +350,7 @@ bool MonthlyReset(int* handle, const PlayerFileHeader& header, int month, ResetC
     if (error != 0) {
         if (out >= 0) FileDelete(kResetFile);
         caller->found = false;
-        ReportSaveFailure("The new month", kPlayerFile, error);
+        Lost("The new month", error);
         return false;
     }
     return true;
@@ -522,7 +530,7 @@ int32_t PlayerScore(const PlayerRecord& record) {
     return static_cast<int32_t>(std::clamp<int64_t>(score, INT32_MIN, INT32_MAX));
 }
 
-void OpenPlayerFile() {
+static void OpenPlayerFileBody() {
     UpperCaseName(door.callerName);
     PlayerRecord record{};
     SetText(record.name, sizeof record.name, door.callerName);
@@ -624,7 +632,7 @@ void OpenPlayerFile() {
     door.callerRecordPos = offset;
 }
 
-void WriteCallerRecord() {
+static void WriteCallerRecordBody() {
     if (door.callerRecordPos == 0) return;
     if (!LockPlayerFile()) return;
     PlayerFileHeader header;
@@ -659,7 +667,7 @@ void WriteCallerRecord() {
     UnlockPlayerFile();
 }
 
-void SaveCallerRecord() {
+static void SaveCallerRecordBody() {
     if (door.callerRecordPos == 0) return;
     struct tm now {};
     LocalTime(NowSeconds(), &now);
@@ -667,7 +675,7 @@ void SaveCallerRecord() {
     const int parts[9] = {now.tm_sec,  now.tm_min,  now.tm_hour, now.tm_mday, now.tm_mon,
                           now.tm_year, now.tm_wday, now.tm_yday, now.tm_isdst};
     for (int i = 0; i < 9; i++) lastOn[i] = static_cast<int16_t>(parts[i]);
-    WriteCallerRecord();
+    WriteCallerRecordBody();
 }
 
 int FindPlayerRecord(char* name, PlayerRecord* record, int32_t* offset) {
@@ -681,7 +689,7 @@ int FindPlayerRecord(char* name, PlayerRecord* record, int32_t* offset) {
     return found ? 1 : 0;
 }
 
-void CreditChampion(PuzzleSlot* slot) {
+static void CreditChampionBody(PuzzleSlot* slot) {
     if (slot == nullptr || !slot->read) return;
     UpperCaseName(slot->champion);
     if (!LockPlayerFile()) return;
@@ -707,9 +715,32 @@ void CreditChampion(PuzzleSlot* slot) {
             record.bestPuzzleFails = fails;
             SetText(record.bestPuzzle, sizeof record.bestPuzzle, slot->puzzle);
         }
-        if (!WriteRecordAt(handle, offset, record))
-            ReportSaveFailure("The champion's points", kPlayerFile, errno);
+        if (!WriteRecordAt(handle, offset, record)) Lost("The champion's points", errno);
     }
     FileClose(handle);
     UnlockPlayerFile();
+}
+
+SaveLoss OpenPlayerFile() {
+    callLoss = SaveLoss{};
+    OpenPlayerFileBody();
+    return callLoss;
+}
+
+SaveLoss WriteCallerRecord() {
+    callLoss = SaveLoss{};
+    WriteCallerRecordBody();
+    return callLoss;
+}
+
+SaveLoss SaveCallerRecord() {
+    callLoss = SaveLoss{};
+    SaveCallerRecordBody();
+    return callLoss;
+}
+
+SaveLoss CreditChampion(PuzzleSlot* slot) {
+    callLoss = SaveLoss{};
+    CreditChampionBody(slot);
+    return callLoss;
 }

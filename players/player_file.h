@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "state/save_loss.h"
 #include "state/types.h"
 
 constexpr char kPlayerFile[] = "Gibb.USR";
@@ -31,12 +32,18 @@ int32_t PlayerScore(const PlayerRecord& record);
 // False when byte 0 could not be taken (a lock error): nothing is written.
 bool LockPlayerFile();
 void UnlockPlayerFile();
-void OpenPlayerFile();
-void WriteCallerRecord();
-void SaveCallerRecord();
+// The player file's saves for the call: each gives back the first save it
+// could not make (SaveLoss; nothing when all was saved) for its caller to
+// tell. OpenPlayerFile finds or adds the caller (the monthly reset first
+// when the month has turned); WriteCallerRecord writes his record back,
+// SaveCallerRecord with the time of his last call.
+SaveLoss OpenPlayerFile();
+SaveLoss WriteCallerRecord();
+SaveLoss SaveCallerRecord();
 // 1 with the record and its offset when found, else 0.
 int FindPlayerRecord(char* name, PlayerRecord* record, int32_t* offset);
-void CreditChampion(PuzzleSlot* slot);
+// The slot's champion credited with one more failure of his puzzle.
+SaveLoss CreditChampion(PuzzleSlot* slot);
 
 // The records of an open player file, read in large blocks. A torn record at
 // the end of the file is not given; offsets are file offsets.

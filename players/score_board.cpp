@@ -18,6 +18,7 @@
 #include "term/input.h"
 #include "term/node_status.h"
 #include "term/output.h"
+#include "term/save_failure.h"
 
 namespace {
 
@@ -402,7 +403,7 @@ void ShowScoreBoardPages() {
     // takes a while on a large player file or a slow disk.
     RunWaitHook();
     ConsoleRefresh();
-    WriteCallerRecord();
+    TellSaveLoss(WriteCallerRecord());
     int handle;
     int32_t count;
     RankEntry* ranking = OpenRanking(&handle, &count);

@@ -15,6 +15,7 @@
 #include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/output.h"
+#include "term/save_failure.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ void FormatLastOn(char* buffer, size_t size, const char* pattern, const int16_t*
 }
 
 void RankText(char* buffer) {
-    WriteCallerRecord();
+    TellSaveLoss(WriteCallerRecord());
     std::strcpy(buffer, "??");
     int handle = OpenRankingFile();
     if (handle < 0) return;

@@ -36,3 +36,7 @@ void ReportSaveFailure(const char* what, const char* file, int error) {
     }
     errno = saved;
 }
+
+void TellSaveLoss(const SaveLoss& loss) {
+    if (loss.what != nullptr) ReportSaveFailure(loss.what, loss.file, loss.error);
+}
