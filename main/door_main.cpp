@@ -16,6 +16,7 @@
 #include "league/league_config.h"
 #include "leave/leave_door.h"
 #include "log/activity_log.h"
+#include "main/closing_screen.h"
 #include "main/command_line.h"
 #include "main/start_up.h"
 #include "main/version.h"
