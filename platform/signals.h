@@ -8,3 +8,9 @@ bool ResizeSignalled();  // clears the flag
 // Readable after any of those signals, until drained: every wait watches it.
 int SignalWakeFd();  // -1 before InstallSignalHandlers
 void DrainSignalWake();
+// While armed, the calling thread is sent a signal every `periodMs` whose
+// handler does not restart system calls: a blocking call (a lock wait) then
+// returns EINTR that often, to look at HangupSignalled. False when no timer
+// could be made (the caller then must not block).
+bool ArmInterruptTick(int periodMs);
+void DisarmInterruptTick();
