@@ -1,4 +1,5 @@
 // SIGHUP, SIGTERM and SIGINT end the call as a lost carrier; SIGPIPE ignored;
+// SIGALRM is the tick that breaks a blocked lock wait;
 // SIGWINCH repaints.
 #pragma once
 
