@@ -172,7 +172,6 @@ struct Visit {
             if (got <= 0) return -1;
             seen.append(buffer, static_cast<size_t>(got));
             all.append(buffer, static_cast<size_t>(got));
-            all.append(buffer, static_cast<size_t>(got));
         }
     }
     std::string all;  // everything, for GB53_BENCH_DEBUG
@@ -256,8 +255,8 @@ bool PlayVisit(int node, long number, Figures* mine) {
              answer("Return To BBS", "Y");
     }
     if (!(ok && played) && std::getenv("GB53_BENCH_DEBUG"))
-        std::fprintf(stderr, "node %d: no \"%s\" after: %s\n", node, visit.waited,
-                     visit.all.c_str());
+        std::fprintf(stderr, "node %d: no \"%s\" after %zu bytes: %s\n", node, visit.waited,
+                     visit.all.size(), visit.all.c_str());
     double cpu = visit.End(!(ok && played));
     if (cpu < 0) return false;
     std::lock_guard<std::mutex> hold(figuresMutex);
