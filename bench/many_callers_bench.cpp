@@ -292,7 +292,9 @@ Figures RunNodes(const std::string& dir, int nodes, int seconds) {
 
 int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::atoi(argv[1]) : 8;
-    if (argc > 2) door = argv[2];
+    // The folders are changed to: a door named from here is found again.
+    static char absolute[4096];
+    if (argc > 2) door = realpath(argv[2], absolute) ? absolute : argv[2];
     signal(SIGPIPE, SIG_IGN);
     char pattern[] = "/tmp/gb53-callers-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;

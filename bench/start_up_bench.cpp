@@ -74,7 +74,9 @@ double DoorOnce(const char* door) {
 
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::atoi(argv[1]) : 200;
-    const char* door = argc > 2 ? argv[2] : GB53_PATH;
+    // The folder is changed to: a door named from here is found again.
+    static char absolute[4096];
+    const char* door = argc > 2 ? (realpath(argv[2], absolute) ? absolute : argv[2]) : GB53_PATH;
     char pattern[] = "/tmp/gb53-start-XXXXXX";
     if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) return 1;
     std::string setup = std::string("'") + GB53SETUP_PATH +
