@@ -288,6 +288,46 @@ Figures RunNodes(const std::string& dir, int nodes, int seconds) {
     return figures;
 }
 
+// The proportional set size of `pid` in KB (its share of pages it has with
+// the other nodes counted in part), or -1.
+long PssKb(pid_t pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/smaps_rollup").c_str(), "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "Pss: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
+// `nodes` callers brought to the main menu at once; their median PSS in KB.
+long MenuPss(const std::string& dir, int nodes) {
+    if (!Prepare(dir, nodes) || chdir(dir.c_str()) != 0) return -1;
+    std::vector<Visit> visits(static_cast<size_t>(nodes));
+    bool ok = true;
+    for (int node = 1; node <= nodes; node++) {
+        WriteText("node" + std::to_string(node) + ".def",
+                  "TEST BBS\r\nJANE\r\nDOE\r\nCOM1\r\n9600 BAUD,N,8,1\r\n0\r\nM" +
+                      std::to_string(node) + "\r\nCALLER\r\nSOMEWHERE\r\n2\r\n100\r\n60\r\n-1\r\n");
+        ok = visits[static_cast<size_t>(node - 1)].Start(node) && ok;
+    }
+    for (Visit& v : visits) {
+        for (const char* text : {"Press RETURN:", "Press RETURN:"}) {
+            ok = ok && v.WaitFor({text}) == 0;
+            v.Quiet();
+            v.Send("\r");
+        }
+        ok = ok && v.WaitFor({"Enter Choice:"}) == 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<double> pss;
+    for (Visit& v : visits) pss.push_back(static_cast<double>(PssKb(v.pid)));
+    for (Visit& v : visits) v.End(true);
+    if (chdir("/") != 0 || !ok) return -1;
+    return static_cast<long>(Quantile(pss, 0.5));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -325,6 +365,10 @@ int main(int argc, char** argv) {
     std::printf("\nCPU per play, 64 nodes against 16: %.2f (goal at most 1.5)\n", cpuRatio);
     std::printf("claim p99 against guess p99 at 16 and 64 nodes: goal at most 1.5\n");
     if (cpuRatio > 1.5) fine = false;
+    long pss = MenuPss(top + "/menu", 64);
+    std::printf("memory at the main menu, 64 nodes: PSS %ld KB a node (median; goal at most 340)\n",
+                pss);
+    if (pss < 0 || pss > 340) fine = false;
     Run("rm -rf '" + top + "'");
     std::printf("%s\n", fine ? "within the goals" : "OUTSIDE THE GOALS");
     return fine ? 0 : 1;
