@@ -7,7 +7,8 @@
 // answer), median and p99, the door's CPU per completed play, plays a second
 // and the refused claims a second; then the ratios the door is held to: the
 // claim's p99 against the guess's of the same run, and the CPU per play at 64
-// nodes against that at 16.
+// nodes against that at 16. Last, the memory of a node at the main menu with
+// 64 nodes there (PSS: the pages the nodes share counted in part).
 //
 //   many_callers_bench [seconds per count] [path of the door]
 //
