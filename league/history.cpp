@@ -129,27 +129,27 @@ bool LoadKeptMonth(const KeptMonth& kept, LeaguePacket* standings, std::string* 
     return true;
 }
 
-bool KeepStandings(const LeagueConfig& config, const LeaguePacket& standings) {
+KeepResult KeepStandings(const LeagueConfig& config, const LeaguePacket& standings) {
     std::string path;
-    if (!NewerThanKept(standings, &path)) return false;
+    if (!NewerThanKept(standings, &path)) return KeepResult::kKeptBefore;
     std::string text = PacketText(standings);
     if (!MakeSeasonFolder(standings.season) ||
         !FileReplace(path.c_str(), text.data(), text.size())) {
         NotKept(path, standings);
-        return false;
+        return KeepResult::kFailed;
     }
     Kept(config, standings);
-    return true;
+    return KeepResult::kKept;
 }
 
-bool KeepStandingsFile(const LeagueConfig& config, const std::string& from,
-                       const LeaguePacket& standings) {
+KeepResult KeepStandingsFile(const LeagueConfig& config, const std::string& from,
+                             const LeaguePacket& standings) {
     std::string path;
-    if (!NewerThanKept(standings, &path)) return false;
+    if (!NewerThanKept(standings, &path)) return KeepResult::kKeptBefore;
     if (!MakeSeasonFolder(standings.season) || !MoveFile(from, path)) {
         NotKept(path, standings);
-        return false;
+        return KeepResult::kFailed;
     }
     Kept(config, standings);
-    return true;
+    return KeepResult::kKept;
 }

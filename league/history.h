@@ -31,14 +31,18 @@ std::vector<KeptMonth> KeptMonths();
 bool FindKeptMonth(int year, int month, KeptMonth* found);
 // Reads a kept month's standings, checked whole; false with the reason.
 bool LoadKeptMonth(const KeptMonth& kept, LeaguePacket* standings, std::string* error);
+enum class KeepResult {
+    kKept,        // kept now as its month's
+    kKeptBefore,  // those kept are as new (month and serial): nothing done
+    kFailed,      // could not be written (logged)
+};
 // Keeps `standings` as its month's final standings unless those kept are as
-// new (month and serial); true when kept. The past winners' bulletins are
-// written again after each change.
-bool KeepStandings(const LeagueConfig& config, const LeaguePacket& standings);
-// As KeepStandings, the checked file at `path` moved in by rename; false
-// (the file left where it is) when not kept.
-bool KeepStandingsFile(const LeagueConfig& config, const std::string& path,
-                       const LeaguePacket& standings);
+// new. The past winners' bulletins are written again after each change.
+KeepResult KeepStandings(const LeagueConfig& config, const LeaguePacket& standings);
+// As KeepStandings, the checked file at `path` moved in by rename (left where
+// it is unless kept).
+KeepResult KeepStandingsFile(const LeagueConfig& config, const std::string& path,
+                             const LeaguePacket& standings);
 // Whether the history is of this build's layout (or not begun): only then
 // is it read or written.
 bool HistoryOfThisLayout();

@@ -52,7 +52,11 @@ static int ImportStandingsLocked(const LeagueConfig& config) {
             // is its final standings in the history; others are kept aside.
             bool earlier = have && why.compare(0, 9, "not newer") == 0 &&
                            packet.year * 12 + packet.month < installed.year * 12 + installed.month;
-            if (earlier && KeepStandingsFile(config, path, packet)) continue;
+            if (earlier) {
+                KeepResult kept = KeepStandingsFile(config, path, packet);
+                if (kept == KeepResult::kKept) continue;
+                if (kept == KeepResult::kFailed) ok = false;
+            }
             ok = MoveAside(path, earlier ? "late" : "bad",
                            earlier ? "of a month before the standings installed" : why) &&
                  ok;
@@ -60,7 +64,7 @@ static int ImportStandingsLocked(const LeagueConfig& config) {
         }
         // A new month: the one installed is over, and kept in the history.
         if (have && packet.year * 12 + packet.month > installed.year * 12 + installed.month)
-            KeepStandings(config, installed);
+            ok = KeepStandings(config, installed) != KeepResult::kFailed && ok;
         if (!MoveFile(path, LeaguePath("standings"), &error)) {
             LeagueLog(path + ": cannot be installed as league/standings (" + error + ")");
             ok = false;

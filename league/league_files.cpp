@@ -191,10 +191,8 @@ int RunLeagueJob(int (*job)(const LeagueConfig& config), bool hubOnly) {
     else if (!MakeLeagueFolders())
         LeagueLog(std::string("the folder ") + kLeagueFolder + " cannot be made (" +
                   std::strerror(errno) + "): nothing done");
-    else {
-        StartSeason(config);
+    else if (StartSeason(config))
         status = job(config);
-    }
     UnlockFileByte(kLockLeague);
     return status;
 }

@@ -320,7 +320,8 @@ bool TakeOutBoards(const LeagueConfig& config, std::set<std::pair<int, int>>* ch
 // Packets kept in league/early/<YYYY-MM>/<board> whose month has now begun
 // go back into their board's box, to be checked and counted with the box's
 // own. Nothing in them is read here.
-void ReleaseEarlyPackets(const LeagueConfig& config) {
+bool ReleaseEarlyPackets(const LeagueConfig& config) {
+    bool ok = true;
     struct tm now {};
     LocalTime(NowSeconds(), &now);
     std::error_code error;
@@ -339,31 +340,37 @@ void ReleaseEarlyPackets(const LeagueConfig& config) {
             for (const std::string& path :
                  PacketsIn(boardFolder.path().string(), kScoresExtension)) {
                 if (node == nullptr) {
-                    MoveAside(
-                        path, "bad",
-                        "of board " + std::to_string(number) + ", no longer in the node list");
+                    ok = MoveAside(path, "bad",
+                                   "of board " + std::to_string(number) +
+                                       ", no longer in the node list") &&
+                         ok;
                     continue;
                 }
                 std::string file = fs::path(path).filename().string();
                 std::string target = node->box + "/" + file;
                 for (int n = 1; fs::exists(fs::symlink_status(target, error)) && n < 10000; n++)
                     target = node->box + "/" + file + "." + std::to_string(n);
-                if (MoveFile(path, target))
+                std::string why;
+                if (MoveFile(path, target, &why)) {
                     LeagueLog(path + ": month " + name + " has begun; back in the box of board " +
                               std::to_string(number));
-                else
-                    LeagueLog(path + ": cannot be moved back to " + target);
+                } else {
+                    LeagueLog(path + ": cannot be moved back to " + target + " (" + why + ")");
+                    ok = false;
+                }
             }
             fs::remove(boardFolder.path(), error);  // only when emptied
         }
         fs::remove(monthFolder.path(), error);
     }
+    return ok;
 }
 
 // Each month of this season that has closed keeps its final standings in the
-// history, made once from the packets counted.
-void KeepClosedMonths(const LeagueConfig& config) {
-    if (!HistoryOfThisLayout()) return;  // left to the later build that wrote it
+// history, made once from the packets counted. False when one could not be.
+bool KeepClosedMonths(const LeagueConfig& config) {
+    if (!HistoryOfThisLayout()) return true;  // left to the later build that wrote it
+    bool kept = true;
     std::set<std::pair<int, int>> months;
     for (const std::string& path : PacketsIn(LeaguePath("boards"), kScoresExtension)) {
         int number, year, month;
@@ -384,8 +391,10 @@ void KeepClosedMonths(const LeagueConfig& config) {
             BuildStandings(config, year, month, MonthBoards(config, year, month, &none, &ok));
         standings.serial = NextSerial();
         standings.to = config.hub;
-        if (ok && standings.serial != 0) KeepStandings(config, standings);
+        if (!ok || standings.serial == 0 || KeepStandings(config, standings) == KeepResult::kFailed)
+            kept = false;
     }
+    return kept;
 }
 
 }  // namespace
@@ -400,7 +409,7 @@ bool SweepInsecureInbound(const LeagueConfig& config) {
 
 static int MergeLeagueLocked(const LeagueConfig& config) {
     bool ok = SweepInsecureInbound(config);
-    ReleaseEarlyPackets(config);
+    ok = ReleaseEarlyPackets(config) && ok;
     std::set<std::pair<int, int>> changed;
     ok = TakeOutBoards(config, &changed) && ok;
     Counted counted;
@@ -451,7 +460,7 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
     }
     for (const auto& [year, month] : changed)
         ok = SendStandings(config, year, month, &counted) && ok;
-    KeepClosedMonths(config);
+    ok = KeepClosedMonths(config) && ok;
     return ok ? 0 : 1;
 }
 

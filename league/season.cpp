@@ -46,11 +46,16 @@ bool MoveOldBoards(const LeagueConfig& config, bool* moved) {
     *moved = !months.empty();
     for (const auto& [key, boards] : months) {
         auto [season, year, month] = key;
-        LeaguePacket standings = BuildStandings(config, year, month, boards);
-        standings.season = season;
-        standings.to = config.hub;
-        standings.serial = NextSerial();
-        if (standings.serial != 0) KeepStandings(config, standings);
+        // A month kept when it closed keeps those standings.
+        if (!FileExists(
+                HistoryPath(season, MonthText(year, month) + kStandingsExtension).c_str())) {
+            LeaguePacket standings = BuildStandings(config, year, month, boards);
+            standings.season = season;
+            standings.to = config.hub;
+            standings.serial = NextSerial();
+            if (standings.serial == 0 || KeepStandings(config, standings) == KeepResult::kFailed)
+                ok = false;
+        }
         std::error_code error;
         std::string folder = HistoryPath(season, "boards");
         fs::create_directories(folder, error);
@@ -68,23 +73,29 @@ bool MoveOldBoards(const LeagueConfig& config, bool* moved) {
 
 }  // namespace
 
-void StartSeason(const LeagueConfig& config) {
+bool StartSeason(const LeagueConfig& config) {
     int was = FilesSeason();
-    if (was == config.season) return;
+    if (was == config.season) return true;
     bool moved = false;
     bool ok = MoveOldBoards(config, &moved);
     LeaguePacket installed;
     std::string error;
     std::string standings = LeaguePath("standings");
     if (LoadStandings(&installed, &error) && installed.season != config.season) {
-        if (!KeepStandingsFile(config, standings, installed)) FileDelete(standings.c_str());
+        KeepResult kept = KeepStandingsFile(config, standings, installed);
+        if (kept == KeepResult::kKeptBefore) FileDelete(standings.c_str());
         if (FileExists(standings.c_str())) ok = false;
         moved = true;
     }
-    if (!ok) return;  // tried again by the next job
     std::string text = std::to_string(config.season) + "\n";
-    FileReplace(LeaguePath("season").c_str(), text.data(), text.size());
+    if (!ok || !FileReplace(LeaguePath("season").c_str(), text.data(), text.size())) {
+        LeagueLog("season " + std::to_string(config.season) +
+                  ": the files of the season before cannot all be kept in " +
+                  LeaguePath("history") + "; nothing done until they are");
+        return false;
+    }
     if (moved)
         LeagueLog("season " + std::to_string(config.season) +
                   " begins: the files of the seasons before are kept in " + LeaguePath("history"));
+    return true;
 }

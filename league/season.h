@@ -6,4 +6,6 @@
 
 // Run under the league's lock with its folders made. league/season names the
 // season the league's files are of; nothing is done while it is this one's.
-void StartSeason(const LeagueConfig& config);
+// False (logged) when the old season's files could not all be kept: no job
+// may then run, lest they count in the new season.
+bool StartSeason(const LeagueConfig& config);

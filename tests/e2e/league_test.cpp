@@ -592,6 +592,16 @@ TEST(LeagueHistory, AClosedMonthIsShownAfterTheNextBegins) {
     ASSERT_TRUE(board.WaitForText(kConsole, "Return To BBS"));
     board.SendKeys(kConsole, "Y");
     EXPECT_EQ(board.WaitExit(), 8);
+
+    // A new season at the board: no row of the old is shown, its months are kept.
+    ASSERT_EQ(board.Setup({"league", "join", "season=2"}).status, 0);
+    ASSERT_EQ(SetupAt(board, "2027-03-02 12:00:00", {"league", "import"}).status, 0);
+    e2e::RunResult shown = board.Setup({"league", "show"});
+    EXPECT_NE(shown.output.find("season 2: no standings installed yet"), std::string::npos)
+        << shown.output;
+    EXPECT_EQ(shown.output.find("SYSOP"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("  2027-02  season 1\n  2027-01  season 1"), std::string::npos)
+        << shown.output;
 }
 
 }  // namespace

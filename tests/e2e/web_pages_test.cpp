@@ -103,7 +103,7 @@ TEST_F(WebPages, AfterCallsThePagesShowThePlayerFileToProgramsAndBrowsers) {
     EXPECT_EQ(door_.ReadFile("www/header.html").find(header), 0u);
 
     e2e::RunResult visit = e2e::RunProgram(
-        door_.Dir(), {"/usr/bin/env", "python3", WEB_VISIT_PATH, GB53SETUP_PATH, door_.Dir(),
+        door_.Dir(), {"/usr/bin/env", "python3", "-B", WEB_VISIT_PATH, GB53SETUP_PATH, door_.Dir(),
                       door_.PathOf("www"), header, std::to_string(outside)});
     if (visit.status == 77) GTEST_SKIP() << visit.output;
     EXPECT_EQ(visit.status, 0) << visit.output;

@@ -940,6 +940,12 @@ TEST_F(Hub, AClosedMonthsFinalStandingsAreKeptForGood) {
     EXPECT_TRUE(KeptMonths().empty());
 
     clock.MoveTo(2027, 2, 5);
+    // A history that cannot be written fails the merge, and it is kept later.
+    WriteBytes("league/history/1", "in the way");
+    EXPECT_EQ(MergeLeague(), 1);
+    EXPECT_NE(Log().find("cannot be written; the standings of 2027-01 are not kept"),
+              std::string::npos);
+    fs::remove("league/history/1");
     ASSERT_EQ(MergeLeague(), 0);
     std::vector<KeptMonth> kept = KeptMonths();
     ASSERT_EQ(kept.size(), 1u);
@@ -960,6 +966,12 @@ TEST_F(Hub, AClosedMonthsFinalStandingsAreKeptForGood) {
     ASSERT_EQ(MergeLeague(), 0);
     EXPECT_EQ(ReadBytes(kept[0].path), bytes);
     EXPECT_TRUE(fs::exists("league/late/late.gsc"));
+    // A new season leaves the month kept as it was; its packets go with it.
+    WriteBytes("league.cfg", ReadBytes("league.cfg") + "season = 2\n");
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_EQ(ReadBytes(kept[0].path), bytes);
+    EXPECT_TRUE(Names("league/boards").empty());
+    EXPECT_EQ(Names("league/history/1/boards").size(), 2u);
     // A history of a later layout is not read, nor written over.
     WriteBytes("league/history/version", "2\n");
     EXPECT_TRUE(KeptMonths().empty());

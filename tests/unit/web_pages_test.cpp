@@ -211,7 +211,7 @@ TEST(LeaguePages, EveryBoardsTenBestTheTotalsAndThePastMonths) {
     LeaguePacket before = BuildStandings(config, 2026, 11, {board(2, 1, 1), board(3, 2, 5)});
     before.serial = 1;
     before.to = config.address;
-    ASSERT_TRUE(KeepStandings(config, before));
+    ASSERT_EQ(KeepStandings(config, before), KeepResult::kKept);
     LeaguePacket now = BuildStandings(config, 2026, 12, {board(2, 12, 1), board(3, 3, 20)});
     now.serial = 2;
 
