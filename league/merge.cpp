@@ -113,12 +113,12 @@ bool SendStandings(const LeagueConfig& config, int year, int month, Counted* cou
     // One text, addressed to each member.
     std::vector<FtnAddress> members;
     for (const LeagueNode& node : config.nodes) members.push_back(node.address);
-    std::vector<std::string> texts = PacketTexts(standings, members);
+    std::vector<OutgoingText> texts = PacketTexts(standings, members);
     for (size_t i = 0; i < config.nodes.size(); i++) {
         const LeagueNode& node = config.nodes[i];
         standings.to = node.address;
         std::string path = WriteOutgoing(standings, texts[i]);
-        texts[i] = std::string();
+        texts[i] = OutgoingText{};
         std::string error;
         bool sent = !path.empty();
         if (!sent) {

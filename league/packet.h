@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,9 +65,20 @@ struct LeaguePacket {
 uint32_t Crc32(const char* data, size_t length);
 // The packet as text (lines end in LF).
 std::string PacketText(const LeaguePacket& packet);
+// A packet's text as the pieces it is written in, one after the other: the
+// parts every addressee's copy shares are held once.
+struct OutgoingText {
+    std::shared_ptr<const std::string> head;  // up to the line "to ..."
+    std::shared_ptr<const std::string> rest;  // from the line after it to the line count
+    std::string to;                           // this addressee's "to" line
+    std::string crc;                          // and its CRC line
+};
 // The packet's text for each of `to` (the packet's own addressee left
 // aside), its players and boards written once.
-std::vector<std::string> PacketTexts(const LeaguePacket& packet, const std::vector<FtnAddress>& to);
+std::vector<OutgoingText> PacketTexts(const LeaguePacket& packet,
+                                      const std::vector<FtnAddress>& to);
+// The pieces as one text.
+std::string WholeText(const OutgoingText& text);
 // Looks at a packet's head (everything before its players and boards) before
 // the body is read: false, with the reason in *why, refuses the packet there.
 using PacketHeadCheck = std::function<bool(const LeaguePacket& head, std::string* why)>;

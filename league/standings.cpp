@@ -18,9 +18,18 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
     out.solvePoints = config.solvePoints;
     out.failPoints = config.failPoints;
     out.champPoints = config.champPoints;
+    // Each player as a small key to sort by (higher score, then lower
+    // board, then name); the players themselves are copied once, ranked.
+    struct Entry {
+        int64_t score;
+        uint64_t prefix;  // the name's first eight bytes, big-end first
+        const LeaguePlayer* player;
+        int board;
+    };
     size_t all = 0;
     for (const BoardMonth& b : boards) all += b.packet.players.size();
-    out.players.reserve(all);
+    std::vector<Entry> entries;
+    entries.reserve(all);
     for (const LeagueNode& node : config.nodes) {
         LeagueBoard board;
         board.number = node.number;
@@ -28,35 +37,43 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
         board.name = node.name;
         for (const BoardMonth& b : boards) {
             if (b.number != node.number) continue;
-            for (LeaguePlayer p : b.packet.players) {
-                p.board = node.number;
-                p.score = static_cast<int64_t>(p.solved) * config.solvePoints -
-                          static_cast<int64_t>(p.failed) * config.failPoints +
-                          static_cast<int64_t>(p.champScores) * config.champPoints;
+            for (const LeaguePlayer& p : b.packet.players) {
+                int64_t score = static_cast<int64_t>(p.solved) * config.solvePoints -
+                                static_cast<int64_t>(p.failed) * config.failPoints +
+                                static_cast<int64_t>(p.champScores) * config.champPoints;
+                uint64_t prefix = 0;
+                for (size_t i = 0; i < 8; i++)
+                    prefix = prefix << 8 |
+                             (i < p.name.size() ? static_cast<unsigned char>(p.name[i]) : 0u);
+                entries.push_back({score, prefix, &p, node.number});
                 board.players++;
-                board.total += p.score;
-                out.players.push_back(p);
+                board.total += score;
             }
         }
         out.boards.push_back(board);
     }
     // A packet holds at most kMostPlayers: the standings rank the best of
-    // them; the boards' players and totals still count everyone.
-    auto better = [](const LeaguePlayer& a, const LeaguePlayer& b) {
+    // them; the boards' players and totals still count everyone. Names hold
+    // no NUL, so a prefix padded with zeros orders as the name does.
+    auto better = [](const Entry& a, const Entry& b) {
         if (a.score != b.score) return a.score > b.score;
         if (a.board != b.board) return a.board < b.board;
-        return a.name < b.name;
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return a.player->name < b.player->name;
     };
-    if (out.players.size() > kMostPlayers) {
-        std::nth_element(out.players.begin(), out.players.begin() + kMostPlayers, out.players.end(),
-                         better);
-        out.players.resize(kMostPlayers);
+    if (entries.size() > kMostPlayers) {
+        std::nth_element(entries.begin(), entries.begin() + kMostPlayers, entries.end(), better);
+        entries.resize(kMostPlayers);
     }
-    std::sort(out.players.begin(), out.players.end(), better);
+    std::sort(entries.begin(), entries.end(), better);
+    out.players.reserve(entries.size());
     int rank = 0;
-    for (size_t i = 0; i < out.players.size(); i++) {
-        if (i == 0 || out.players[i].score != out.players[i - 1].score) rank++;
-        out.players[i].rank = rank;
+    for (size_t i = 0; i < entries.size(); i++) {
+        if (i == 0 || entries[i].score != entries[i - 1].score) rank++;
+        LeaguePlayer& p = out.players.emplace_back(*entries[i].player);
+        p.board = entries[i].board;
+        p.score = entries[i].score;
+        p.rank = rank;
     }
     return out;
 }
