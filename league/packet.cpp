@@ -229,65 +229,13 @@ inline bool TakeNameField(const char** at, size_t longest, std::string_view* nam
     return !bad && length != 0 && length <= longest && name->front() != ' ' && name->back() != ' ';
 }
 
-// Each player's name once in a scores packet: open addressing over the
-// players' indexes, hashed with a key of this run, so that no member can
-// choose names that all land in one slot.
-struct NameSet {
-    std::vector<uint32_t> slots;  // a player's index + 1; 0 is free
-    size_t mask = 0;
-    uint64_t key = 0;
-
-    static uint64_t Mix(uint64_t x) {
-        x *= 0x9E3779B97F4A7C15ull;
-        x ^= x >> 32;
-        x *= 0xD6E8FEB86659FD93ull;
-        return x ^ (x >> 29);
-    }
-    uint64_t Hash(std::string_view name) const {
-        uint64_t h = Mix(key ^ name.size());
-        size_t i = 0;
-        for (; i + 8 <= name.size(); i += 8) {
-            uint64_t word;
-            std::memcpy(&word, name.data() + i, 8);
-            h = Mix(h ^ word);
-        }
-        uint64_t word = 0;
-        std::memcpy(&word, name.data() + i, name.size() - i);
-        return Mix(h ^ word);
-    }
-    void Start(size_t most) {
-        size_t size = 16;
-        while (size < most * 2) size *= 2;
-        slots.assign(size, 0);
-        mask = size - 1;
-        static const uint64_t runKey = [] {
-            uint64_t k = 0;
-            if (getrandom(&k, sizeof k, GRND_NONBLOCK) != sizeof k)
-                k = static_cast<uint64_t>(time(nullptr)) ^ reinterpret_cast<uintptr_t>(&k);
-            return k;
-        }();
-        key = runKey;
-    }
-    // False when `players` already holds `name`; else it is the index's.
-    bool Insert(std::string_view name, const std::vector<LeaguePlayer>& players, uint32_t index) {
-        for (size_t slot = Hash(name) & mask;; slot = (slot + 1) & mask) {
-            uint32_t held = slots[slot];
-            if (held == 0) {
-                slots[slot] = index + 1;
-                return true;
-            }
-            if (players[held - 1].name == name) return false;
-        }
-    }
-};
-
 bool TakeBody(LineReader* in, LeaguePacket* p, size_t bodyLines) {
     const bool standings = p->kind == PacketKind::kStandings;
     std::string_view w[kMostWords];
     std::string_view rest, name;
     // Each board once; each player's name once.
     std::vector<bool> listed(kLargestBoard + 1, false);
-    NameSet names;
+    PlayerNames names;
     size_t expected = std::min(bodyLines, kMostPlayers);
     p->players.reserve(expected);
     if (!standings) names.Start(expected);
@@ -525,9 +473,9 @@ uint32_t Crc32(const char* data, size_t length) {
 bool ValidName(std::string_view name, size_t longest) {
     if (name.empty() || name.size() > longest || name.front() == ' ' || name.back() == ' ')
         return false;
-    for (unsigned char c : name)
-        if (c < 32 || c == 127 || c == 255) return false;
-    return true;
+    bool bad = false;
+    for (unsigned char c : name) bad |= (c < 32) | (c == 127) | (c == 255);
+    return !bad;
 }
 
 std::string MonthText(int year, int month) {
@@ -592,16 +540,19 @@ char* PutCounts(char* at, const LeaguePlayer& p) {
 // at most 20 digits and a sign, their blanks, the LF.
 constexpr size_t kPlayerLineMost = 5 + 9 * 22 + 1;
 
-// The players' lines appended to `out`, written in place.
+// The players' lines appended to `out`, written in place; the text grows
+// (rarely) when a line might not fit.
 void PutPlayers(const LeaguePacket& p, std::string* out) {
     const bool standings = p.kind == PacketKind::kStandings;
-    size_t most = 0;
-    for (const LeaguePlayer& pl : p.players) most += kPlayerLineMost + pl.name.size();
     size_t start = out->size();
-    out->resize(start + most);
-    char* const first = out->data() + start;
-    char* at = first;
+    out->resize(start + p.players.size() * 64 + kPlayerLineMost);
+    char* at = out->data() + start;
     for (const LeaguePlayer& pl : p.players) {
+        size_t used = static_cast<size_t>(at - out->data());
+        if (out->size() - used < kPlayerLineMost + pl.name.size()) {
+            out->resize(out->size() * 2 + kPlayerLineMost + pl.name.size());
+            at = out->data() + used;
+        }
         if (standings) {
             at = PutText(at, "rank ");
             at = PutSigned(at, pl.rank);
@@ -618,7 +569,7 @@ void PutPlayers(const LeaguePacket& p, std::string* out) {
         at = PutText(at, pl.name);
         *at++ = '\n';
     }
-    out->resize(start + static_cast<size_t>(at - first));
+    out->resize(static_cast<size_t>(at - out->data()));
 }
 
 // A packet's text up to the line "to ...".
@@ -727,4 +678,59 @@ bool ParsePacket(std::string_view text, LeaguePacket* p, std::string* error,
     if (!TakeBody(&in, p, bodyLines)) return false;
     if (in.More()) return in.Fail("lines after the end");
     return true;
+}
+
+namespace {
+
+uint64_t MixBits(uint64_t x) {
+    x *= 0x9E3779B97F4A7C15ull;
+    x ^= x >> 32;
+    x *= 0xD6E8FEB86659FD93ull;
+    return x ^ (x >> 29);
+}
+
+}  // namespace
+
+uint64_t PlayerNames::Hash(std::string_view name) const {
+    uint64_t h = MixBits(key ^ name.size());
+    size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, name.data() + i, 8);
+        h = MixBits(h ^ word);
+    }
+    uint64_t word = 0;
+    for (size_t k = 0; i + k < name.size(); k++)
+        word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i + k])) << (8 * k);
+    return MixBits(h ^ word);
+}
+
+void PlayerNames::Start(size_t most) {
+    size_t size = 16;
+    while (size < most * 2) size *= 2;
+    slots.assign(size, 0);
+    mask = size - 1;
+    static const uint64_t runKey = [] {
+        uint64_t k = 0;
+        if (getrandom(&k, sizeof k, GRND_NONBLOCK) != sizeof k)
+            k = static_cast<uint64_t>(time(nullptr)) ^ reinterpret_cast<uintptr_t>(&k);
+        return k;
+    }();
+    key = runKey;
+}
+
+bool PlayerNames::Insert(std::string_view name, const std::vector<LeaguePlayer>& players,
+                         uint32_t index) {
+    uint64_t hash = Hash(name);
+    uint64_t tag = hash & ~uint64_t{0xFFFFFFFF};  // compared before any name is
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        uint64_t held = slots[slot];
+        if (held == 0) {
+            slots[slot] = tag | (uint64_t{index} + 1);
+            return true;
+        }
+        if ((held & ~uint64_t{0xFFFFFFFF}) == tag &&
+            players[(held & 0xFFFFFFFF) - 1].name == name)
+            return false;
+    }
 }

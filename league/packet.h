@@ -88,6 +88,21 @@ bool ParsePacket(std::string_view text, LeaguePacket* packet, std::string* error
                  const PacketHeadCheck& check = {});
 // The head alone, the whole text's line count and CRC checked.
 bool ParsePacketHead(std::string_view text, LeaguePacket* packet, std::string* error);
+// Players' names, each once, in time linear in their number however they
+// were chosen: open addressing over the players' indexes, hashed with a key
+// of this run's own, so that no member can make names that share a slot.
+struct PlayerNames {
+    std::vector<uint64_t> slots;  // the hash's high half and a player's index + 1; 0 is free
+    size_t mask = 0;
+    uint64_t key = 0;
+
+    // Room for `most` names.
+    void Start(size_t most);
+    // False when `players` holds `name` already; else it is now the name of
+    // players[index] (which the caller adds before the next Insert).
+    bool Insert(std::string_view name, const std::vector<LeaguePlayer>& players, uint32_t index);
+    uint64_t Hash(std::string_view name) const;
+};
 // Whether a player's or a board's name may stand in a packet.
 bool ValidName(std::string_view name, size_t longest);
 // "2026-12"

@@ -2,6 +2,7 @@
 #include "league/standings.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "league/league_files.h"
 
@@ -21,15 +22,30 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
     // Each player as a small key to sort by (higher score, then lower
     // board, then name); the players themselves are copied once, ranked.
     struct Entry {
-        int64_t score;
+        uint64_t order;   // the score, higher first (and the board, when they fit)
         uint64_t prefix;  // the name's first eight bytes, big-end first
         const LeaguePlayer* player;
         int board;
+    };
+    auto scoreOf = [&](const LeaguePlayer& p) {
+        return static_cast<int64_t>(p.solved) * config.solvePoints -
+               static_cast<int64_t>(p.failed) * config.failPoints +
+               static_cast<int64_t>(p.champScores) * config.champPoints;
     };
     size_t all = 0;
     for (const BoardMonth& b : boards) all += b.packet.players.size();
     std::vector<Entry> entries;
     entries.reserve(all);
+    // The league's own points keep scores well within 2^47: then score and
+    // board make one key, else the key is the score alone.
+    constexpr int64_t kPacked = int64_t{1} << 47;
+    bool packed = true;
+    for (const BoardMonth& b : boards)
+        for (const LeaguePlayer& p : b.packet.players) {
+            int64_t score = scoreOf(p);
+            packed = packed && b.number >= 0 && b.number < 0x10000 && score > -kPacked &&
+                     score < kPacked;
+        }
     for (const LeagueNode& node : config.nodes) {
         LeagueBoard board;
         board.number = node.number;
@@ -38,14 +54,16 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
         for (const BoardMonth& b : boards) {
             if (b.number != node.number) continue;
             for (const LeaguePlayer& p : b.packet.players) {
-                int64_t score = static_cast<int64_t>(p.solved) * config.solvePoints -
-                                static_cast<int64_t>(p.failed) * config.failPoints +
-                                static_cast<int64_t>(p.champScores) * config.champPoints;
+                int64_t score = scoreOf(p);
+                uint64_t order = packed ? static_cast<uint64_t>(kPacked - score) << 16 |
+                                              static_cast<uint64_t>(node.number)
+                                        : ~(static_cast<uint64_t>(score) ^ (uint64_t{1} << 63));
+                // Names hold no NUL: a prefix padded with zeros orders as the name does.
+                unsigned char bytes[8] = {};
+                std::memcpy(bytes, p.name.data(), std::min<size_t>(8, p.name.size()));
                 uint64_t prefix = 0;
-                for (size_t i = 0; i < 8; i++)
-                    prefix = prefix << 8 |
-                             (i < p.name.size() ? static_cast<unsigned char>(p.name[i]) : 0u);
-                entries.push_back({score, prefix, &p, node.number});
+                for (unsigned char c : bytes) prefix = prefix << 8 | c;
+                entries.push_back({order, prefix, &p, node.number});
                 board.players++;
                 board.total += score;
             }
@@ -53,10 +71,9 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
         out.boards.push_back(board);
     }
     // A packet holds at most kMostPlayers: the standings rank the best of
-    // them; the boards' players and totals still count everyone. Names hold
-    // no NUL, so a prefix padded with zeros orders as the name does.
+    // them; the boards' players and totals still count everyone.
     auto better = [](const Entry& a, const Entry& b) {
-        if (a.score != b.score) return a.score > b.score;
+        if (a.order != b.order) return a.order < b.order;
         if (a.board != b.board) return a.board < b.board;
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
         return a.player->name < b.player->name;
@@ -69,10 +86,10 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
     out.players.reserve(entries.size());
     int rank = 0;
     for (size_t i = 0; i < entries.size(); i++) {
-        if (i == 0 || entries[i].score != entries[i - 1].score) rank++;
         LeaguePlayer& p = out.players.emplace_back(*entries[i].player);
         p.board = entries[i].board;
-        p.score = entries[i].score;
+        p.score = scoreOf(p);
+        if (i == 0 || p.score != out.players[i - 1].score) rank++;
         p.rank = rank;
     }
     return out;
