@@ -50,7 +50,8 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
             if (record.active == 0) continue;
             std::string_view name(record.name, strnlen(record.name, sizeof record.name - 1));
             if (!ValidName(name, 25) ||
-                !seen.Insert(name, packet->players, static_cast<uint32_t>(packet->players.size()))) {
+                !seen.Insert(name, packet->players,
+                             static_cast<uint32_t>(packet->players.size()))) {
                 LeagueLog(path + ": a record at " + std::to_string(offset) +
                           " has a name no packet may carry; left out");
                 continue;

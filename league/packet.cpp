@@ -7,6 +7,10 @@
 
 #include <sys/random.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -455,9 +459,10 @@ struct TextOut {
 
 }  // namespace
 
-uint32_t Crc32(const char* data, size_t length) {
-    uint32_t crc = 0xFFFFFFFFu;
-    const auto* at = reinterpret_cast<const uint8_t*>(data);
+namespace {
+
+// The CRC's register over `length` bytes, eight bytes a step.
+uint32_t CrcByTables(uint32_t crc, const uint8_t* at, size_t length) {
     for (; length >= 8; length -= 8, at += 8) {
         uint32_t low =
             crc ^ (static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
@@ -467,7 +472,72 @@ uint32_t Crc32(const char* data, size_t length) {
               kCrc[0][at[7]];
     }
     for (; length > 0; length--, at++) crc = (crc >> 8) ^ kCrc[0][(crc ^ *at) & 0xFF];
-    return ~crc;
+    return crc;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GB53_CRC_FOLDING 1
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Load16(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// `x` carried 128 bits on by the constants `k`, and the next 16 bytes added.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), next),
+                         _mm_clmulepi64_si128(x, k, 0x00));
+}
+
+// The register over `length` bytes (at least 64, a multiple of 16) by
+// carry-less multiplication: four lanes of 16 bytes folded 64 bytes a step,
+// then into one, then reduced (Barrett) to 32 bits.
+__attribute__((target("pclmul,sse4.1"))) uint32_t CrcByFolding(uint32_t crc, const uint8_t* at,
+                                                               size_t length) {
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    __m128i x1 = _mm_xor_si128(Load16(at), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = Load16(at + 16), x3 = Load16(at + 32), x4 = Load16(at + 48);
+    at += 64;
+    length -= 64;
+    for (; length >= 64; at += 64, length -= 64) {
+        x1 = Fold(x1, k1k2, Load16(at));
+        x2 = Fold(x2, k1k2, Load16(at + 16));
+        x3 = Fold(x3, k1k2, Load16(at + 32));
+        x4 = Fold(x4, k1k2, Load16(at + 48));
+    }
+    x1 = Fold(x1, k3k4, x2);
+    x1 = Fold(x1, k3k4, x3);
+    x1 = Fold(x1, k3k4, x4);
+    for (; length >= 16; at += 16, length -= 16) x1 = Fold(x1, k3k4, Load16(at));
+    // 128 bits to 64, then to 32.
+    __m128i x2b = _mm_clmulepi64_si128(x1, k3k4, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2b);
+    __m128i high = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00), high);
+    __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
+    t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), poly, 0x00);
+    return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
+}
+#endif
+
+}  // namespace
+
+uint32_t Crc32(const char* data, size_t length) {
+    uint32_t crc = 0xFFFFFFFFu;
+    const auto* at = reinterpret_cast<const uint8_t*>(data);
+#ifdef GB53_CRC_FOLDING
+    static const bool folding =
+        __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    if (folding && length >= 64) {
+        size_t whole = length & ~size_t{15};
+        crc = CrcByFolding(crc, at, whole);
+        at += whole;
+        length -= whole;
+    }
+#endif
+    return ~CrcByTables(crc, at, length);
 }
 
 bool ValidName(std::string_view name, size_t longest) {
@@ -729,8 +799,7 @@ bool PlayerNames::Insert(std::string_view name, const std::vector<LeaguePlayer>&
             slots[slot] = tag | (uint64_t{index} + 1);
             return true;
         }
-        if ((held & ~uint64_t{0xFFFFFFFF}) == tag &&
-            players[(held & 0xFFFFFFFF) - 1].name == name)
+        if ((held & ~uint64_t{0xFFFFFFFF}) == tag && players[(held & 0xFFFFFFFF) - 1].name == name)
             return false;
     }
 }

@@ -30,8 +30,8 @@ struct LeaguePlayer {
     int64_t lettersRight = 0;
     int64_t lettersWrong = 0;
     // Standings only.
-    int rank = 0;
     int64_t score = 0;
+    int rank = 0;
     int board = 0;  // the board's number in the node list
 };
 

@@ -22,8 +22,8 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
     // Each player as a small key to sort by (higher score, then lower
     // board, then name); the players themselves are copied once, ranked.
     struct Entry {
-        uint64_t order;   // the score, higher first (and the board, when they fit)
-        uint64_t prefix;  // the name's first eight bytes, big-end first
+        uint64_t order;      // the score, higher first (and the board, when they fit)
+        uint64_t prefix[2];  // the name's first sixteen bytes, big-end first
         const LeaguePlayer* player;
         int board;
     };
@@ -36,16 +36,15 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
     for (const BoardMonth& b : boards) all += b.packet.players.size();
     std::vector<Entry> entries;
     entries.reserve(all);
-    // The league's own points keep scores well within 2^47: then score and
-    // board make one key, else the key is the score alone.
+    // With the league's own points (at most 10000) a score of counts of 32
+    // bits stays within 2^47: then score and board make one key, else the
+    // key is the score alone.
     constexpr int64_t kPacked = int64_t{1} << 47;
     bool packed = true;
-    for (const BoardMonth& b : boards)
-        for (const LeaguePlayer& p : b.packet.players) {
-            int64_t score = scoreOf(p);
-            packed = packed && b.number >= 0 && b.number < 0x10000 && score > -kPacked &&
-                     score < kPacked;
-        }
+    for (int points : {config.solvePoints, config.failPoints, config.champPoints})
+        packed = packed && points >= 0 && points < (1 << 14);
+    for (const LeagueNode& node : config.nodes)
+        packed = packed && node.number >= 0 && node.number < 0x10000;
     for (const LeagueNode& node : config.nodes) {
         LeagueBoard board;
         board.number = node.number;
@@ -59,11 +58,12 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
                                               static_cast<uint64_t>(node.number)
                                         : ~(static_cast<uint64_t>(score) ^ (uint64_t{1} << 63));
                 // Names hold no NUL: a prefix padded with zeros orders as the name does.
-                unsigned char bytes[8] = {};
-                std::memcpy(bytes, p.name.data(), std::min<size_t>(8, p.name.size()));
-                uint64_t prefix = 0;
-                for (unsigned char c : bytes) prefix = prefix << 8 | c;
-                entries.push_back({order, prefix, &p, node.number});
+                unsigned char bytes[16] = {};
+                std::memcpy(bytes, p.name.data(), std::min<size_t>(16, p.name.size()));
+                uint64_t high = 0, low = 0;
+                for (int i = 0; i < 8; i++) high = high << 8 | bytes[i];
+                for (int i = 8; i < 16; i++) low = low << 8 | bytes[i];
+                entries.push_back({order, {high, low}, &p, node.number});
                 board.players++;
                 board.total += score;
             }
@@ -75,7 +75,8 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
     auto better = [](const Entry& a, const Entry& b) {
         if (a.order != b.order) return a.order < b.order;
         if (a.board != b.board) return a.board < b.board;
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
+        if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
         return a.player->name < b.player->name;
     };
     if (entries.size() > kMostPlayers) {
@@ -86,6 +87,8 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
     out.players.reserve(entries.size());
     int rank = 0;
     for (size_t i = 0; i < entries.size(); i++) {
+        // The players lie in the boards' order: fetched a few ahead.
+        if (i + 8 < entries.size()) __builtin_prefetch(entries[i + 8].player);
         LeaguePlayer& p = out.players.emplace_back(*entries[i].player);
         p.board = entries[i].board;
         p.score = scoreOf(p);
