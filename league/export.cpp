@@ -75,7 +75,7 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
 }
 
 // Writes and sends one month's packet; false when it could not.
-bool SendMonth(const LeagueConfig& config, LeaguePacket packet) {
+bool SendMonth(const LeagueConfig& config, LeaguePacket& packet) {
     packet.serial = NextSerial();
     if (packet.serial == 0) {
         LeagueLog("league/serial cannot be kept (" + std::string(std::strerror(errno)) +
