@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <tuple>
 
 #include "league/bso_attach.h"
+#include "league/history.h"
 #include "league/league_bulletins.h"
 #include "league/league_files.h"
 #include "league/standings.h"
@@ -41,6 +43,13 @@ bool MonthClosed(const LeagueConfig& config, int year, int month) {
     return NowSeconds() >= static_cast<int32_t>(mktime(&close));
 }
 
+// Whether a packet's month lies after this hub's.
+bool MonthNotBegun(const LeaguePacket& p) {
+    struct tm now {};
+    LocalTime(NowSeconds(), &now);
+    return p.year * 12 + p.month > (now.tm_year + 1900) * 12 + now.tm_mon + 1;
+}
+
 const LeagueNode* NodeOf(const LeagueConfig& config, const FtnAddress& address) {
     for (const LeagueNode& node : config.nodes)
         if (node.address == address) return &node;
@@ -48,9 +57,11 @@ const LeagueNode* NodeOf(const LeagueConfig& config, const FtnAddress& address) 
 }
 
 // Checks a packet from `node`'s box against the league; "" when it counts,
-// else why not. *aside names the folder it goes to.
+// else why not. *aside names the folder of league/ it goes to (a packet of a
+// month not begun: early/<YYYY-MM>/<board>, so that it is found again by its
+// folder's name alone).
 std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const LeaguePacket& p,
-                    const char** aside) {
+                    std::string* aside) {
     *aside = "bad";
     if (p.kind != PacketKind::kScores) return "not a board's scores";
     if (p.league != config.league) return "of another league (" + p.league + ")";
@@ -60,10 +71,11 @@ std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const Le
         return "from " + AddressText(p.from) + ", not in the node list";
     if (!(p.from == node.address))
         return "from " + AddressText(p.from) + " in the box of " + AddressText(node.address);
-    struct tm now {};
-    LocalTime(NowSeconds(), &now);
-    if (p.year * 12 + p.month > (now.tm_year + 1900) * 12 + now.tm_mon + 1)
-        return "of a month not begun (" + MonthText(p.year, p.month) + ")";
+    if (MonthNotBegun(p)) {
+        *aside = "early/" + MonthText(p.year, p.month) + "/" + std::to_string(node.number);
+        return "of a month not begun here (" + MonthText(p.year, p.month) +
+               "): kept until it begins";
+    }
     if (MonthClosed(config, p.year, p.month)) {
         *aside = "late";
         return "late: month " + MonthText(p.year, p.month) + " has closed";
@@ -78,13 +90,36 @@ std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const Le
     return "";
 }
 
+// The newest packet version each board has sent, in league/versions/N: the
+// hub answers the board in it (1 for a board not heard from yet).
+std::string VersionPath(int number) {
+    return LeaguePath("versions/" + std::to_string(number));
+}
+
+int BoardVersion(int number) {
+    long length = 0;
+    char* text = FileReadRegular(VersionPath(number).c_str(), 16, &length);
+    int version = text != nullptr ? std::atoi(std::string(text, length).c_str()) : 0;
+    delete[] text;
+    return version < 1 ? 1 : version > kPacketVersion ? kPacketVersion : version;
+}
+
+void RememberBoardVersion(int number, int version) {
+    if (version <= BoardVersion(number)) return;
+    std::string text = std::to_string(version) + "\n";
+    std::error_code ignored;
+    fs::create_directories(LeaguePath("versions"), ignored);
+    if (!FileReplace(VersionPath(number).c_str(), text.data(), text.size()))
+        LeagueLog(VersionPath(number) + ": cannot be written");
+}
+
 using Counted = std::map<std::tuple<int, int, int>, LeaguePacket>;
 
-// The standings of one month to every member (the hub's own board installs
-// them), from the packets counted in this run and those stored before.
-bool SendStandings(const LeagueConfig& config, int year, int month, Counted* counted) {
+// The packets of one month, board by board: those counted in this run, and
+// those stored before. *ok becomes false when a stored one cannot be read.
+std::vector<BoardMonth> MonthBoards(const LeagueConfig& config, int year, int month,
+                                    Counted* counted, bool* ok) {
     std::vector<BoardMonth> boards;
-    bool ok = true;
     for (const LeagueNode& node : config.nodes) {
         auto found = counted->find({node.number, year, month});
         if (found != counted->end()) {
@@ -100,9 +135,17 @@ bool SendStandings(const LeagueConfig& config, int year, int month, Counted* cou
             boards.push_back(std::move(b));
         } else {
             LeagueLog(stored + ": " + error + "; not counted");
-            ok = false;
+            *ok = false;
         }
     }
+    return boards;
+}
+
+// The standings of one month to every member (the hub's own board installs
+// them), from the packets counted in this run and those stored before.
+bool SendStandings(const LeagueConfig& config, int year, int month, Counted* counted) {
+    bool ok = true;
+    std::vector<BoardMonth> boards = MonthBoards(config, year, month, counted, &ok);
     LeaguePacket standings = BuildStandings(config, year, month, boards);
     standings.serial = NextSerial();
     if (standings.serial == 0) {
@@ -110,10 +153,26 @@ bool SendStandings(const LeagueConfig& config, int year, int month, Counted* cou
                   "): no standings made");
         return false;
     }
-    // One text, addressed to each member.
-    std::vector<FtnAddress> members;
-    for (const LeagueNode& node : config.nodes) members.push_back(node.address);
-    std::vector<OutgoingText> texts = PacketTexts(standings, members);
+    // One text per packet version, addressed to each member that reads it:
+    // each in the newest version it has sent (the hub's own board in this
+    // build's).
+    std::vector<OutgoingText> texts(config.nodes.size());
+    for (int version = 1; version <= kPacketVersion; version++) {
+        std::vector<FtnAddress> members;
+        std::vector<size_t> which;
+        for (size_t i = 0; i < config.nodes.size(); i++) {
+            const LeagueNode& node = config.nodes[i];
+            int reads = node.address == config.address ? kPacketVersion : BoardVersion(node.number);
+            if (reads != version) continue;
+            members.push_back(node.address);
+            which.push_back(i);
+        }
+        if (members.empty()) continue;
+        standings.version = version;
+        std::vector<OutgoingText> made = PacketTexts(standings, members);
+        for (size_t k = 0; k < which.size(); k++) texts[which[k]] = std::move(made[k]);
+    }
+    standings.version = kPacketVersion;
     for (size_t i = 0; i < config.nodes.size(); i++) {
         const LeagueNode& node = config.nodes[i];
         standings.to = node.address;
@@ -258,6 +317,86 @@ bool TakeOutBoards(const LeagueConfig& config, std::set<std::pair<int, int>>* ch
     return ok;
 }
 
+// Packets kept in league/early/<YYYY-MM>/<board> whose month has now begun
+// go back into their board's box, to be checked and counted with the box's
+// own. Nothing in them is read here.
+bool ReleaseEarlyPackets(const LeagueConfig& config) {
+    bool ok = true;
+    struct tm now {};
+    LocalTime(NowSeconds(), &now);
+    std::error_code error;
+    for (const auto& monthFolder : fs::directory_iterator(LeaguePath("early"), error)) {
+        int year, month;
+        char dash, end;
+        std::string name = monthFolder.path().filename().string();
+        if (std::sscanf(name.c_str(), "%4d%c%2d%c", &year, &dash, &month, &end) != 3 ||
+            dash != '-' || year * 12 + month > (now.tm_year + 1900) * 12 + now.tm_mon + 1)
+            continue;
+        for (const auto& boardFolder : fs::directory_iterator(monthFolder.path(), error)) {
+            int number = std::atoi(boardFolder.path().filename().string().c_str());
+            const LeagueNode* node = nullptr;
+            for (const LeagueNode& n : config.nodes)
+                if (n.number == number) node = &n;
+            for (const std::string& path :
+                 PacketsIn(boardFolder.path().string(), kScoresExtension)) {
+                if (node == nullptr) {
+                    ok = MoveAside(path, "bad",
+                                   "of board " + std::to_string(number) +
+                                       ", no longer in the node list") &&
+                         ok;
+                    continue;
+                }
+                std::string file = fs::path(path).filename().string();
+                std::string target = node->box + "/" + file;
+                for (int n = 1; fs::exists(fs::symlink_status(target, error)) && n < 10000; n++)
+                    target = node->box + "/" + file + "." + std::to_string(n);
+                std::string why;
+                if (MoveFile(path, target, &why)) {
+                    LeagueLog(path + ": month " + name + " has begun; back in the box of board " +
+                              std::to_string(number));
+                } else {
+                    LeagueLog(path + ": cannot be moved back to " + target + " (" + why + ")");
+                    ok = false;
+                }
+            }
+            fs::remove(boardFolder.path(), error);  // only when emptied
+        }
+        fs::remove(monthFolder.path(), error);
+    }
+    return ok;
+}
+
+// Each month of this season that has closed keeps its final standings in the
+// history, made once from the packets counted. False when one could not be.
+bool KeepClosedMonths(const LeagueConfig& config) {
+    if (!HistoryOfThisLayout()) return true;  // left to the later build that wrote it
+    bool kept = true;
+    std::set<std::pair<int, int>> months;
+    for (const std::string& path : PacketsIn(LeaguePath("boards"), kScoresExtension)) {
+        int number, year, month;
+        char dash;
+        if (std::sscanf(fs::path(path).filename().string().c_str(), "%d-%4d%c%2d", &number, &year,
+                        &dash, &month) == 4 &&
+            dash == '-' && month >= 1 && month <= 12)
+            months.insert({year, month});
+    }
+    for (const auto& [year, month] : months) {
+        if (!MonthClosed(config, year, month) ||
+            FileExists(
+                HistoryPath(config.season, MonthText(year, month) + kStandingsExtension).c_str()))
+            continue;
+        Counted none;
+        bool ok = true;
+        LeaguePacket standings =
+            BuildStandings(config, year, month, MonthBoards(config, year, month, &none, &ok));
+        standings.serial = NextSerial();
+        standings.to = config.hub;
+        if (!ok || standings.serial == 0 || KeepStandings(config, standings) == KeepResult::kFailed)
+            kept = false;
+    }
+    return kept;
+}
+
 }  // namespace
 
 bool SweepInsecureInbound(const LeagueConfig& config) {
@@ -270,13 +409,21 @@ bool SweepInsecureInbound(const LeagueConfig& config) {
 
 static int MergeLeagueLocked(const LeagueConfig& config) {
     bool ok = SweepInsecureInbound(config);
+    ok = ReleaseEarlyPackets(config) && ok;
     std::set<std::pair<int, int>> changed;
     ok = TakeOutBoards(config, &changed) && ok;
     Counted counted;
     for (const LeagueNode& node : config.nodes) {
-        for (const std::string& path : BySerial(PacketsIn(node.box, kScoresExtension))) {
+        // Kept aside before this hub was upgraded: read with the box's
+        // packets, in the order of their serials.
+        const std::string newer = "newer/" + std::to_string(node.number);
+        std::vector<std::string> paths = PacketsIn(LeaguePath(newer), kScoresExtension);
+        const std::set<std::string> keptAside(paths.begin(), paths.end());
+        std::vector<std::string> box = PacketsIn(node.box, kScoresExtension);
+        paths.insert(paths.end(), box.begin(), box.end());
+        for (const std::string& path : BySerial(std::move(paths))) {
             LeaguePacket packet;
-            const char* aside = "bad";
+            std::string aside = "bad";
             std::string why;
             bool refused = false;
             // The sender, league and month are checked before any player is read.
@@ -285,9 +432,14 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
                 refused = !reason->empty();
                 return !refused;
             };
-            if (!ReadPacketFile(path, &packet, &why, check) && !refused) why = "refused: " + why;
+            bool read = ReadPacketFile(path, &packet, &why, check);
+            if (!read && PacketIsNewer(packet)) {
+                if (keptAside.count(path) == 0) ok = MoveAside(path, newer.c_str(), why) && ok;
+                continue;
+            }
+            if (!read && !refused) why = "refused: " + why;
             if (!why.empty()) {
-                ok = MoveAside(path, aside, why) && ok;
+                ok = MoveAside(path, aside.c_str(), why) && ok;
                 continue;
             }
             std::string stored = StoredPath(node.number, packet.year, packet.month);
@@ -298,6 +450,7 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
                 ok = false;
                 continue;
             }
+            RememberBoardVersion(node.number, packet.version);
             LeagueLog(path + ": counted for board " + std::to_string(node.number) + ", month " +
                       MonthText(packet.year, packet.month) + ", serial " +
                       std::to_string(packet.serial));
@@ -307,6 +460,7 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
     }
     for (const auto& [year, month] : changed)
         ok = SendStandings(config, year, month, &counted) && ok;
+    ok = KeepClosedMonths(config) && ok;
     return ok ? 0 : 1;
 }
 

@@ -389,10 +389,19 @@ bool TakeHead(std::string_view text, LeaguePacket* p, LineReader* in, size_t* bo
     std::string_view value;
     std::string_view w[kMostWords];
     std::string_view first = in->Line();
-    if (first != std::string(kPacketMagic) + " " + std::to_string(kPacketVersion)) {
-        *error = first.compare(0, sizeof kPacketMagic - 1, kPacketMagic) == 0
-                     ? "unknown version"
-                     : "not a league packet";
+    if (first.substr(0, sizeof kPacketMagic) != std::string(kPacketMagic) + " ") {
+        *error = "not a league packet";
+        return false;
+    }
+    uint64_t version = 0;
+    if (!Number(first.substr(sizeof kPacketMagic), 9999, &version) || version == 0) {
+        *error = "unknown version";
+        return false;
+    }
+    p->version = static_cast<int>(version);
+    if (p->version > kPacketVersion) {
+        *error = "version " + std::to_string(version) + ", newer than this build reads (up to " +
+                 std::to_string(kPacketVersion) + "): upgrade to read it";
         return false;
     }
     if (!in->Take("kind", &value)) return false;
@@ -645,9 +654,10 @@ void PutPlayers(const LeaguePacket& p, std::string* out) {
 // A packet's text up to the line "to ...".
 void PutHead(const LeaguePacket& p, std::string* head) {
     const bool standings = p.kind == PacketKind::kStandings;
+    const int version = p.version < 1 || p.version > kPacketVersion ? kPacketVersion : p.version;
     TextOut h{*head};
     h << kPacketMagic << ' ';
-    h.Number(kPacketVersion) << '\n';
+    h.Number(version) << '\n';
     h << "kind " << (standings ? "standings" : "scores") << '\n';
     h << "league " << p.league << '\n';
     h << "season ";
@@ -748,6 +758,10 @@ bool ParsePacket(std::string_view text, LeaguePacket* p, std::string* error,
     if (!TakeBody(&in, p, bodyLines)) return false;
     if (in.More()) return in.Fail("lines after the end");
     return true;
+}
+
+bool PacketIsNewer(const LeaguePacket& packet) {
+    return packet.version > kPacketVersion;
 }
 
 namespace {

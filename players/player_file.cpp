@@ -22,6 +22,11 @@
 namespace {
 
 constexpr char kResetFile[] = "Gibb usr.NEW";
+// Format version 5.3, in the signature (doc/formats.md). A newer build reads
+// 5.0 to 5.3 (the older signatures are rewritten as 5.3; the layout is the
+// same). Every build takes a file of another signature for a foreign one and
+// starts afresh, so the signature and the 34-byte header and 114-byte record
+// stay as they are in every later build: a later field needs a file of its own.
 constexpr char kSignature[25] = "Gibbetron v5.3! Users\r\n\x1a";
 constexpr size_t kComparedSignature = 21;
 constexpr int32_t kHeaderSize = sizeof(PlayerFileHeader);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "main/version.h"
 #include "tools/setup_commands.h"
 
 struct SetupCommand {
@@ -30,9 +31,10 @@ static const SetupCommand kCommands[] = {
     {"league", "export", "", SetupLeague},
     {"league", "merge", "", SetupLeague},
     {"league", "import", "", SetupLeague},
-    {"league", "show", "", SetupLeague},
+    {"league", "show", "[YYYY-MM]", SetupLeague},
     {"league", "check", "", SetupLeague},
     {"league", "status", "", SetupLeague},
+    {"web", nullptr, "<file>", SetupWeb},
 };
 
 static void ListCommands(FILE* to) {
@@ -45,13 +47,14 @@ static void ListCommands(FILE* to) {
 static int Usage() {
     std::fprintf(stderr, "usage:\n");
     ListCommands(stderr);
-    std::fprintf(stderr, "  gb53setup --help\n");
+    std::fprintf(stderr, "  gb53setup --help\n  gb53setup --version\n");
     return 1;
 }
 
 static int Help() {
     std::printf("usage:\n");
     ListCommands(stdout);
+    std::printf("  gb53setup --version\n");
     std::printf(
         "Run in the door's working directory. 'gb53setup config show <file>' and\n"
         "'gb53setup slot show <n>' list the fields with their meanings.\n"
@@ -61,6 +64,10 @@ static int Help() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Help();
+    if (AskedForVersion(argc, argv)) {
+        PrintVersion(stdout, "gb53setup");
+        return 0;
+    }
     if (argc < 2) return Usage();
     const SetupCommand* group = nullptr;
     for (const SetupCommand& entry : kCommands) {
