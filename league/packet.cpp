@@ -794,6 +794,8 @@ void PlayerNames::Start(size_t most) {
     while (size < most * 2) size *= 2;
     slots.assign(size, 0);
     mask = size - 1;
+    indexBits = 1;
+    while (indexBits < 32 && (uint64_t{1} << indexBits) <= most) indexBits++;
     static const uint64_t runKey = [] {
         uint64_t k = 0;
         if (getrandom(&k, sizeof k, GRND_NONBLOCK) != sizeof k)
@@ -806,14 +808,16 @@ void PlayerNames::Start(size_t most) {
 bool PlayerNames::Insert(std::string_view name, const std::vector<LeaguePlayer>& players,
                          uint32_t index) {
     uint64_t hash = Hash(name);
-    uint64_t tag = hash & ~uint64_t{0xFFFFFFFF};  // compared before any name is
+    // The slot's spare high bits hold bits of the hash, compared before any name is.
+    const uint32_t indexMask = indexBits >= 32 ? ~0u : (1u << indexBits) - 1;
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32) & ~indexMask;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        uint64_t held = slots[slot];
+        uint32_t held = slots[slot];
         if (held == 0) {
-            slots[slot] = tag | (uint64_t{index} + 1);
+            slots[slot] = tag | (index + 1);
             return true;
         }
-        if ((held & ~uint64_t{0xFFFFFFFF}) == tag && players[(held & 0xFFFFFFFF) - 1].name == name)
+        if ((held & ~indexMask) == tag && players[(held & indexMask) - 1].name == name)
             return false;
     }
 }

@@ -112,8 +112,9 @@ bool PacketIsNewer(const LeaguePacket& packet);
 // were chosen: open addressing over the players' indexes, hashed with a key
 // of this run's own, so that no member can make names that share a slot.
 struct PlayerNames {
-    std::vector<uint64_t> slots;  // the hash's high half and a player's index + 1; 0 is free
+    std::vector<uint32_t> slots;  // bits of the hash above a player's index + 1; 0 is free
     size_t mask = 0;
+    unsigned indexBits = 0;
     uint64_t key = 0;
 
     // Room for `most` names.
