@@ -619,19 +619,15 @@ char* PutCounts(char* at, const LeaguePlayer& p) {
 // at most 20 digits and a sign, their blanks, the LF.
 constexpr size_t kPlayerLineMost = 5 + 9 * 22 + 1;
 
-// The players' lines appended to `out`, written in place; the text grows
-// (rarely) when a line might not fit.
+// The players' lines appended to `out`, each written by hand into a line
+// of its own first: the text is grown as it is written, never filled ahead.
 void PutPlayers(const LeaguePacket& p, std::string* out) {
     const bool standings = p.kind == PacketKind::kStandings;
-    size_t start = out->size();
-    out->resize(start + p.players.size() * 64 + kPlayerLineMost);
-    char* at = out->data() + start;
+    out->reserve(out->size() + p.players.size() * (standings ? 56 : 40));
+    constexpr size_t kLongestName = 64;
+    char line[kPlayerLineMost + kLongestName];
     for (const LeaguePlayer& pl : p.players) {
-        size_t used = static_cast<size_t>(at - out->data());
-        if (out->size() - used < kPlayerLineMost + pl.name.size()) {
-            out->resize(out->size() * 2 + kPlayerLineMost + pl.name.size());
-            at = out->data() + used;
-        }
+        char* at = line;
         if (standings) {
             at = PutText(at, "rank ");
             at = PutSigned(at, pl.rank);
@@ -645,10 +641,14 @@ void PutPlayers(const LeaguePacket& p, std::string* out) {
         }
         at = PutCounts(at, pl);
         *at++ = ' ';
-        at = PutText(at, pl.name);
-        *at++ = '\n';
+        if (pl.name.size() <= kLongestName) {
+            at = PutText(at, pl.name);
+            *at++ = '\n';
+            out->append(line, static_cast<size_t>(at - line));
+        } else {
+            out->append(line, static_cast<size_t>(at - line)).append(pl.name).push_back('\n');
+        }
     }
-    out->resize(static_cast<size_t>(at - out->data()));
 }
 
 // A packet's text up to the line "to ...".
