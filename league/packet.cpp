@@ -233,38 +233,62 @@ inline bool TakeNameField(const char** at, size_t longest, std::string_view* nam
     return !bad && length != 0 && length <= longest && name->front() != ' ' && name->back() != ' ';
 }
 
+constexpr size_t kNoRepeat = ~size_t{0};
+
+// The first of `players` whose name an earlier one has, or kNoRepeat. The
+// names are hashed first and their slots fetched a few ahead, so that the
+// table's cache misses overlap.
+size_t FirstRepeatedName(const std::vector<LeaguePlayer>& players) {
+    PlayerNames names;
+    names.Start(players.size());
+    std::vector<uint64_t> hashes(players.size());
+    for (size_t i = 0; i < players.size(); i++) hashes[i] = names.Hash(players[i].name);
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < players.size(); i++) {
+        if (i + kAhead < players.size())
+            __builtin_prefetch(&names.slots[hashes[i + kAhead] & names.mask]);
+        if (!names.InsertHashed(hashes[i], players[i].name, players, static_cast<uint32_t>(i)))
+            return i;
+    }
+    return kNoRepeat;
+}
+
 bool TakeBody(LineReader* in, LeaguePacket* p, size_t bodyLines) {
     const bool standings = p->kind == PacketKind::kStandings;
     std::string_view w[kMostWords];
     std::string_view rest, name;
     // Each board once; each player's name once.
     std::vector<bool> listed(kLargestBoard + 1, false);
-    PlayerNames names;
     size_t expected = std::min(bodyLines, kMostPlayers);
     p->players.reserve(expected);
-    if (!standings) names.Start(expected);
+    // A scores packet's names are told apart once its lines are read: a
+    // repeat is the first fault when it comes before the line that failed.
+    const size_t firstLine = in->next + 1;
+    auto fail = [&](const char* why) {
+        size_t repeat = standings ? kNoRepeat : FirstRepeatedName(p->players);
+        if (repeat == kNoRepeat) return in->Fail(why);
+        in->next = firstLine + repeat;
+        return in->Fail("player listed twice");
+    };
     const char* const base = in->text.data();
     while (in->More()) {
         if (in->StartsWith("end\n")) {
             in->Line();
-            return true;
+            return standings || FirstRepeatedName(p->players) == kNoRepeat ||
+                   fail("player listed twice");
         }
         in->next++;
         if (p->players.size() >= kMostPlayers || p->boards.size() >= kMostPlayers)
-            return in->Fail("too many players");
+            return fail("too many players");
         const char* at = base + in->at;
         if (!standings && in->StartsWith("player ")) {
             at += 7;
             LeaguePlayer& pl = p->players.emplace_back();
             if (!TakeCountFields(&at, &pl) || !TakeNameField(&at, 25, &name)) {
                 p->players.pop_back();
-                return in->Fail("bad player");
+                return fail("bad player");
             }
             pl.name = name;
-            if (!names.Insert(name, p->players, static_cast<uint32_t>(p->players.size() - 1))) {
-                p->players.pop_back();
-                return in->Fail("player listed twice");
-            }
         } else if (standings && in->StartsWith("rank ")) {
             at += 5;
             LeaguePlayer pl;
@@ -300,11 +324,11 @@ bool TakeBody(LineReader* in, LeaguePacket* p, size_t bodyLines) {
             listed[b.number] = true;
             p->boards.push_back(b);
         } else {
-            return in->Fail("unknown line");
+            return fail("unknown line");
         }
         in->at = static_cast<size_t>(at - base);
     }
-    return in->Fail("no end");
+    return fail("no end");
 }
 
 // Whether [data, data + length) holds a control byte other than LF (or
@@ -807,7 +831,11 @@ void PlayerNames::Start(size_t most) {
 
 bool PlayerNames::Insert(std::string_view name, const std::vector<LeaguePlayer>& players,
                          uint32_t index) {
-    uint64_t hash = Hash(name);
+    return InsertHashed(Hash(name), name, players, index);
+}
+
+bool PlayerNames::InsertHashed(uint64_t hash, std::string_view name,
+                               const std::vector<LeaguePlayer>& players, uint32_t index) {
     // The slot's spare high bits hold bits of the hash, compared before any name is.
     const uint32_t indexMask = indexBits >= 32 ? ~0u : (1u << indexBits) - 1;
     const uint32_t tag = static_cast<uint32_t>(hash >> 32) & ~indexMask;

@@ -122,6 +122,9 @@ struct PlayerNames {
     // False when `players` holds `name` already; else it is now the name of
     // players[index] (which the caller adds before the next Insert).
     bool Insert(std::string_view name, const std::vector<LeaguePlayer>& players, uint32_t index);
+    // The same with the name's Hash made already.
+    bool InsertHashed(uint64_t hash, std::string_view name,
+                      const std::vector<LeaguePlayer>& players, uint32_t index);
     uint64_t Hash(std::string_view name) const;
 };
 // Whether a player's or a board's name may stand in a packet.
