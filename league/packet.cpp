@@ -26,7 +26,8 @@ constexpr uint32_t kLargestCount = UINT16_MAX;  // Gibb.USR's counters are 16 bi
 constexpr int64_t kLargestScore = 1LL << 40;
 constexpr int kLargestBoard = 9999;
 
-// CRC-32 (the polynomial of zip and PNG), eight bytes a step.
+// CRC-32 (the polynomial of zip and PNG): tables for eight bytes a step,
+// and carry-less folding where the processor has it.
 using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
 
 constexpr CrcTables MakeCrcTables() {
