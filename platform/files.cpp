@@ -705,13 +705,21 @@ bool FinishReplacement(int fd, const char* temporary, const char* target, bool w
 }  // namespace
 
 bool FileReplace(const char* path, const void* data, size_t length) {
+    FilePiece whole{data, length};
+    return FileReplacePieces(path, &whole, 1);
+}
+
+bool FileReplacePieces(const char* path, const FilePiece* pieces, size_t count) {
     char target[kPathMax];
     ResolvePath(path, target, sizeof target);
     char temporary[kPathMax + 64];
     int fd = OpenReplacement(target, temporary, sizeof temporary);
     if (fd < 0) return false;
     errno = 0;
-    bool written = WriteFully(fd, data, length) == static_cast<long>(length);
+    bool written = true;
+    for (size_t i = 0; written && i < count; i++)
+        written =
+            WriteFully(fd, pieces[i].data, pieces[i].length) == static_cast<long>(pieces[i].length);
     return FinishReplacement(fd, temporary, target, written);
 }
 
