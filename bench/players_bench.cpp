@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "game/score_board.h"
 #include "platform/files.h"
 #include "players/player_file.h"
-#include "players/score_board.h"
 #include "state/door_state.h"
 #include "state/types.h"
 

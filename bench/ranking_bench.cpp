@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "game/score_board.h"
+#include "game/statistics.h"
 #include "platform/files.h"
 #include "players/bulletins.h"
-#include "players/score_board.h"
-#include "players/statistics.h"
 #include "state/door_state.h"
 #include "state/types.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "game/score_board.h"
 #include "platform/files.h"
-#include "players/score_board.h"
 #include "state/door_state.h"
 #include "state/types.h"
 #include "tests/e2e/harness.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "game/fail_record_screen.h"
-#include "players/score_board.h"
-#include "players/statistics.h"
+#include "game/score_board.h"
+#include "game/statistics.h"
 #include "puzzles/puzzle_slot.h"
 #include "screens/instructions.h"
 #include "state/door_state.h"

@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "game/game_screen.h"
+#include "game/score_board.h"
 #include "game/spell_checker.h"
+#include "game/statistics.h"
 #include "log/activity_log.h"
 #include "platform/clock.h"
 #include "players/player_file.h"
-#include "players/score_board.h"
-#include "players/statistics.h"
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_log.h"
 #include "puzzles/puzzle_slot.h"

@@ -16,7 +16,7 @@
 #include "platform/files.h"
 #include "platform/web_text.h"
 #include "players/player_file.h"
-#include "players/score_board.h"
+#include "players/ranking.h"
 #include "players/web_pages.h"
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"

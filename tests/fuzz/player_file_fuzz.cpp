@@ -1,8 +1,8 @@
 // Gibb.USR of any bytes through the start-up check, the caller's merged
 // write, a champion's credit and the ranking.
+#include "game/score_board.h"
 #include "platform/files.h"
 #include "players/player_file.h"
-#include "players/score_board.h"
 #include "puzzles/puzzle_slot.h"
 #include "tests/fuzz/fuzz_workdir.h"
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "game/score_board.h"
+#include "game/statistics.h"
 #include "platform/files.h"
-#include "players/score_board.h"
-#include "players/statistics.h"
 #include "state/door_state.h"
 #include "tests/fixtures.h"
 

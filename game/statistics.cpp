@@ -1,6 +1,6 @@
 // The personal statistics screen (ANSI card and the 40/80-column text lists)
 // and RankText, the caller's dense rank among the month's active players.
-#include "players/statistics.h"
+#include "game/statistics.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include <new>
 #include <string>
 
+#include "game/score_board.h"
 #include "platform/files.h"
 #include "players/player_file.h"
-#include "players/score_board.h"
 #include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/output.h"

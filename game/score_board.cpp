@@ -1,6 +1,6 @@
 // The score board (high page, then the month's active players ten to a page)
 // and LoadRanking, the sorted scores of the active records of Gibb.USR.
-#include "players/score_board.h"
+#include "game/score_board.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,11 +8,11 @@
 #include <new>
 #include <vector>
 
+#include "game/statistics.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/wait.h"
 #include "players/player_file.h"
-#include "players/statistics.h"
 #include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/input.h"

@@ -1,16 +1,16 @@
 // The league standings pages from league/standings (installed by the
 // import), with the caller found by his name on this board.
-#include "players/league_board.h"
+#include "game/league_board.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "game/score_board.h"
 #include "league/history.h"
 #include "league/league_config.h"
 #include "league/standings.h"
-#include "players/score_board.h"
 #include "screens/screen_table.h"
 #include "state/door_state.h"
 #include "term/input.h"
