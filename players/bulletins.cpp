@@ -20,6 +20,7 @@
 #include "puzzles/puzzle_slot.h"
 #include "state/door_state.h"
 #include "term/colours.h"
+#include "term/input.h"
 #include "term/output.h"
 
 namespace {
@@ -252,6 +253,7 @@ void WriteLeagueTopTen() {
 }  // namespace
 
 void WriteBulletins() {
+    if (FileLockError() != 0) return;  // nothing shared is written without the locks
     WriteLeagueTopTen();
     Bulletins out{
         PathWanted(door.config.bulletinPath), PathWanted(door.config.ansiBulletinPath), {}, {}};
@@ -365,6 +367,7 @@ void WriteGoodbye() {
 void ClosingScreen() {
     const bool ansi = AnsiMode();
     SaveCallerRecord();
+    EndCallOnLockError();  // a lock lost on the way out: the bulletins wait for a sound call
     if (PathWanted(door.config.bulletinPath) || PathWanted(door.config.ansiBulletinPath)) {
         ClearScreen();
         if (ansi) {
