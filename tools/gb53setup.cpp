@@ -23,6 +23,8 @@ static const SetupCommand kCommands[] = {
     {"slot", "unlock", "<n>", SetupSlot},
     {"slot", "seed", "[--replace] [<n>...]", SetupSlot},
     {"players", "list", "[--wide] [--config <file>]", SetupPlayers},
+    {"players", "check", "", SetupPlayers},
+    {"players", "repair", "", SetupPlayers},
     {"dictionary", "build", "<output> <word list>...", SetupDictionary},
     {"nodes", nullptr, "[--wide]", SetupNodes},
     {"watch", nullptr, "<pid|node>", SetupWatch},
@@ -51,7 +53,9 @@ static int Help() {
     std::printf("usage:\n");
     ListCommands(stdout);
     std::printf(
-        "Run in the door's working directory. 'gb53setup config show <file>' and\n"
+        "Run in the door's working directory: the commands that write refuse a folder\n"
+        "with no configuration in it, unless --door-folder comes before the command.\n"
+        "'gb53setup config show <file>' and\n"
         "'gb53setup slot show <n>' list the fields with their meanings.\n"
         "See gb53setup(8) for every field with its range and default; gb53(6) for the door.\n");
     return 0;
@@ -59,6 +63,13 @@ static int Help() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Help();
+    // The sysop says this folder is the door's, with no configuration in it yet.
+    if (argc >= 2 && std::strcmp(argv[1], "--door-folder") == 0) {
+        toldDoorFolder = true;
+        argv[1] = argv[0];
+        argc--;
+        argv++;
+    }
     if (argc < 2) return Usage();
     const SetupCommand* group = nullptr;
     for (const SetupCommand& entry : kCommands) {
