@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -58,8 +59,8 @@ bool TakeBusy(const std::string& path, int waitSeconds, std::string* error) {
         long owner = BusyOwner(path);
         if (owner > 0 && !ProcessRunning(owner)) {
             // Left by a process that was killed: it would block the link.
-            std::fprintf(stderr, "gb53setup: %s: removed, its process %ld is gone\n", path.c_str(),
-                         owner);
+            std::fprintf(stderr, "gb53setup: %s: removed, its process %ld is gone\n",
+                         EscapedControls(path).c_str(), owner);
             FileDelete(path.c_str());
             continue;
         }
@@ -98,11 +99,8 @@ bool AttachFile(const LeagueConfig& config, const FtnAddress& to, const std::str
     if (!TakeBusy(busy, waitSeconds, error)) return false;
     std::string list = stem + FlowExtension(config.flavour);
     std::string line = "^" + file + "\n";
-    int handle = FileOpen(list.c_str(), kFileAppendCreate);
-    bool written = handle >= 0 &&
-                   FileWrite(handle, line.data(), line.size()) == static_cast<long>(line.size());
-    if (handle >= 0) FileClose(handle);
-    if (!written) *error = list + ": cannot be written";
+    bool written = FileAppendDurably(list.c_str(), line.data(), line.size());
+    if (!written) *error = list + ": cannot be written (" + std::strerror(errno) + ")";
     FileDelete(busy.c_str());
     return written;
 }

@@ -2,11 +2,13 @@
 // month that ended, with their counts as the file holds them.
 #include "league/export.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <set>
+#include <unordered_set>
 
 #include "league/bso_attach.h"
 #include "league/league_files.h"
@@ -38,7 +40,9 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
     PlayerRecordReader reader;
     ok = start >= 0 && StartRecordReader(&reader, handle, start, length);
     if (ok) {
-        std::set<std::string> seen;
+        std::unordered_set<std::string> seen;
+        seen.reserve(static_cast<size_t>(std::max<long>(0, length - start) /
+                                         static_cast<long>(sizeof(PlayerRecord))));
         PlayerRecord record;
         int32_t offset;
         while (NextPlayerRecord(&reader, &record, &offset)) {
@@ -72,12 +76,14 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
 bool SendMonth(const LeagueConfig& config, LeaguePacket packet) {
     packet.serial = NextSerial();
     if (packet.serial == 0) {
-        LeagueLog("league/serial cannot be kept: no packet made");
+        LeagueLog("league/serial cannot be kept (" + std::string(std::strerror(errno)) +
+                  "): no packet made");
         return false;
     }
     std::string path = WriteOutgoing(packet);
     if (path.empty()) {
-        LeagueLog("league/out: the packet cannot be written");
+        LeagueLog("league/out: the packet cannot be written (" + std::string(std::strerror(errno)) +
+                  ")");
         return false;
     }
     std::string error;
@@ -85,10 +91,13 @@ bool SendMonth(const LeagueConfig& config, LeaguePacket packet) {
     if (IsHub(config)) {
         // The hub's own board: the packet goes straight into its box.
         sent = false;
+        error = "the hub's own address has no box in the node list";
         for (const LeagueNode& node : config.nodes)
-            if (node.address == config.address)
-                sent = MoveFile(path, node.box + "/" + fs::path(path).filename().string());
-        if (!sent) error = "the hub's own address has no box in the node list";
+            if (node.address == config.address) {
+                std::string why;
+                sent = MoveFile(path, node.box + "/" + fs::path(path).filename().string(), &why);
+                if (!sent) error = node.box + ": the packet cannot be put there (" + why + ")";
+            }
     } else {
         sent = AttachFile(config, config.hub, path, &error);
     }
@@ -130,7 +139,11 @@ static int ExportLeagueMonthsLocked(const LeagueConfig& config) {
             LeagueLog(error);
             failed = true;
         } else if (SendMonth(config, packet)) {
-            MarkMonthSent(ended);
+            if (!MarkMonthSent(ended)) {
+                LeagueLog("month " + MonthText(ended.year, ended.month) +
+                          ": sent, but cannot be marked sent (" + std::strerror(errno) + ")");
+                failed = true;
+            }
         } else {
             failed = true;
         }

@@ -12,7 +12,7 @@
 
 static int ImportStandingsLocked(const LeagueConfig& config) {
     std::string error;
-    SweepInsecureInbound(config);
+    bool ok = SweepInsecureInbound(config);
     LeaguePacket installed;
     bool have = LoadStandings(&installed, &error);
     bool changed = false;
@@ -38,12 +38,14 @@ static int ImportStandingsLocked(const LeagueConfig& config) {
             // Last month's, come after this month's: kept aside, not shown.
             bool earlier = have && why.compare(0, 9, "not newer") == 0 &&
                            packet.year * 12 + packet.month < installed.year * 12 + installed.month;
-            MoveAside(path, earlier ? "late" : "bad",
-                      earlier ? "of a month before the standings installed" : why);
+            ok = MoveAside(path, earlier ? "late" : "bad",
+                           earlier ? "of a month before the standings installed" : why) &&
+                 ok;
             continue;
         }
-        if (!MoveFile(path, LeaguePath("standings"))) {
-            LeagueLog(path + ": cannot be installed as league/standings");
+        if (!MoveFile(path, LeaguePath("standings"), &error)) {
+            LeagueLog(path + ": cannot be installed as league/standings (" + error + ")");
+            ok = false;
             continue;
         }
         LeagueLog(path + ": installed the standings of " + MonthText(packet.year, packet.month) +
@@ -51,8 +53,8 @@ static int ImportStandingsLocked(const LeagueConfig& config) {
         installed = packet;
         have = changed = true;
     }
-    if (changed) WriteLeagueBulletins(config, installed);
-    return 0;
+    if (changed) ok = WriteLeagueBulletins(config, installed) && ok;
+    return ok ? 0 : 1;
 }
 
 int ImportStandings() {

@@ -2,8 +2,11 @@
 // ten best of every board with their board, then each board's totals.
 #include "league/league_bulletins.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
+#include "league/league_files.h"
 #include "league/standings.h"
 #include "platform/files.h"
 
@@ -84,22 +87,23 @@ std::string CrLf(const std::string& text) {
     return out;
 }
 
+// A bulletin that cannot be written is logged with the reason.
+bool WriteBulletin(const std::string& path, const std::string& text) {
+    if (FileReplace(path.c_str(), text.data(), text.size())) return true;
+    LeagueLog(path + ": the league's bulletin cannot be written (" + std::strerror(errno) + ")");
+    return false;
+}
+
 }  // namespace
 
-void WriteLeagueBulletins(const LeagueConfig& config, const LeaguePacket& standings) {
+bool WriteLeagueBulletins(const LeagueConfig& config, const LeaguePacket& standings) {
     bool plain = config.bulletin != "NONE", ansi = config.ansiBulletin != "NONE";
-    if (!plain && !ansi) return;
+    if (!plain && !ansi) return true;
     Texts out;
     WriteHead(&out, standings);
     for (size_t i = 0; i < standings.players.size() && i < 10; i++)
         WriteRow(&out, standings, standings.players[i]);
     WriteTotals(&out, standings);
-    if (plain) {
-        std::string text = CrLf(out.plain);
-        FileReplace(config.bulletin.c_str(), text.data(), text.size());
-    }
-    if (ansi) {
-        std::string text = CrLf(out.ansi);
-        FileReplace(config.ansiBulletin.c_str(), text.data(), text.size());
-    }
+    bool ok = !plain || WriteBulletin(config.bulletin, CrLf(out.plain));
+    return (!ansi || WriteBulletin(config.ansiBulletin, CrLf(out.ansi))) && ok;
 }

@@ -4,4 +4,5 @@
 #include "league/league_config.h"
 #include "league/packet.h"
 
-void WriteLeagueBulletins(const LeagueConfig& config, const LeaguePacket& standings);
+// False (logged) when one could not be written.
+bool WriteLeagueBulletins(const LeagueConfig& config, const LeaguePacket& standings);

@@ -2,13 +2,16 @@
 #include "league/league_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
@@ -21,7 +24,10 @@ bool MakeLeagueFolders() {
     std::error_code error;
     for (const char* folder : {"", "out", "bad", "late", "boards"}) {
         fs::create_directories(LeaguePath(folder), error);
-        if (error) return false;
+        if (error) {
+            errno = error.value();
+            return false;
+        }
     }
     return true;
 }
@@ -29,8 +35,10 @@ bool MakeLeagueFolders() {
 void LeagueLog(const std::string& line) {
     char stamp[32];
     FormatLocalTime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", NowSeconds());
-    std::string text = std::string(stamp) + " " + line + "\n";
-    std::fprintf(stderr, "gb53setup: %s\n", line.c_str());
+    // Names from outside (files in a box, a member's board) are in the line.
+    std::string shown = EscapedControls(line);
+    std::string text = std::string(stamp) + " " + shown + "\n";
+    std::fprintf(stderr, "gb53setup: %s\n", shown.c_str());
     std::error_code error;
     fs::create_directories(kLeagueFolder, error);
     int handle = FileOpen(LeaguePath("league.log").c_str(), kFileAppendCreate);
@@ -64,6 +72,10 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 std::string WriteOutgoing(const LeaguePacket& packet) {
+    return WriteOutgoing(packet, PacketText(packet));
+}
+
+std::string WriteOutgoing(const LeaguePacket& packet, const std::string& text) {
     char name[96];
     std::snprintf(name, sizeof name, "%x-%x-%x-%x-%llx%s", packet.from.zone, packet.from.net,
                   packet.from.node, packet.from.point,
@@ -78,7 +90,6 @@ std::string WriteOutgoing(const LeaguePacket& packet) {
     std::error_code error;
     fs::create_directories(LeaguePath("out/" + stem), error);
     std::string path = LeaguePath("out/" + stem + name);
-    std::string text = PacketText(packet);
     if (FileExists(path.c_str()) || !FileReplace(path.c_str(), text.data(), text.size())) return "";
     return AbsolutePath(path);
 }
@@ -104,44 +115,55 @@ std::vector<std::string> PacketsIn(const std::string& folder, const char* extens
     return found;
 }
 
-bool MoveFile(const std::string& path, const std::string& target) {
-    std::error_code error;
-    fs::rename(path, target, error);
-    if (!error) return true;
-    if (error != std::errc::cross_device_link) return false;
-    // Another file system: a copy beside the target, renamed over it whole.
-    std::string part = target + ".part";
-    fs::copy_file(path, part, fs::copy_options::overwrite_existing, error);
-    if (!error) fs::rename(part, target, error);
-    if (error) {
-        fs::remove(part, error);
-        return false;
-    }
-    fs::remove(path, error);
-    return true;
+bool MoveFile(const std::string& path, const std::string& target, std::string* error) {
+    if (FileMove(path.c_str(), target.c_str())) return true;
+    if (error != nullptr) *error = std::strerror(errno);
+    return false;
 }
 
-void MoveAside(const std::string& path, const char* aside, const std::string& why) {
+bool MoveAside(const std::string& path, const char* aside, const std::string& why) {
     std::error_code error;
     fs::create_directories(LeaguePath(aside), error);
     std::string name = fs::path(path).filename().string();
     std::string target = LeaguePath(std::string(aside) + "/" + name);
     for (int n = 1; fs::exists(fs::symlink_status(target, error)) && n < 10000; n++)
         target = LeaguePath(std::string(aside) + "/" + name + "." + std::to_string(n));
-    bool moved = MoveFile(path, target);
-    LeagueLog(path + ": " + why + (moved ? "; moved to " + target : "; could not be moved"));
+    std::string reason;
+    bool moved = MoveFile(path, target, &reason);
+    LeagueLog(path + ": " + why +
+              (moved ? "; moved to " + target : "; could not be moved (" + reason + ")"));
+    return moved;
 }
 
-bool ReadPacketFile(const std::string& path, LeaguePacket* packet, std::string* error) {
+namespace {
+
+// A packet file's bytes read as given (never through a link, never past
+// kLargestPacket) and handed to `parse`.
+bool ReadPacketBytes(const std::string& path, std::string* error,
+                     const std::function<bool(std::string_view)>& parse) {
     long length = 0;
     char* data = FileReadRegular(path.c_str(), kLargestPacket, &length);
     if (data == nullptr) {
         *error = length < 0 ? "larger than a packet may be" : "not a regular file to be read";
         return false;
     }
-    std::string text(data, static_cast<size_t>(length));
+    bool ok = parse(std::string_view(data, static_cast<size_t>(length)));
     delete[] data;
-    return ParsePacket(text, packet, error);
+    return ok;
+}
+
+}  // namespace
+
+bool ReadPacketFile(const std::string& path, LeaguePacket* packet, std::string* error,
+                    const PacketHeadCheck& check) {
+    return ReadPacketBytes(path, error, [&](std::string_view text) {
+        return ParsePacket(text, packet, error, check);
+    });
+}
+
+bool ReadPacketHeadFile(const std::string& path, LeaguePacket* packet, std::string* error) {
+    return ReadPacketBytes(
+        path, error, [&](std::string_view text) { return ParsePacketHead(text, packet, error); });
 }
 
 void PreviousMonth(int* year, int* month) {
@@ -160,13 +182,14 @@ int RunLeagueJob(int (*job)(const LeagueConfig& config), bool hubOnly) {
     LeagueConfig config;
     std::string error;
     int status = 1;
-    if (!LoadLeagueConfig(&config, &error))
-        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+    if (!LoadLeagueConfig(&config, &error))  // no league here, perhaps: no league/ made
+        std::fprintf(stderr, "gb53setup: %s\n", EscapedControls(error).c_str());
     else if (hubOnly && !IsHub(config))
-        std::fprintf(stderr, "gb53setup: this board is not the league's hub (%s)\n",
-                     AddressText(config.hub).c_str());
+        LeagueLog("this board is not the league's hub (" + AddressText(config.hub) +
+                  "): nothing done");
     else if (!MakeLeagueFolders())
-        std::fprintf(stderr, "gb53setup: the folder %s cannot be made\n", kLeagueFolder);
+        LeagueLog(std::string("the folder ") + kLeagueFolder + " cannot be made (" +
+                  std::strerror(errno) + "): nothing done");
     else
         status = job(config);
     UnlockFileByte(kLockLeague);

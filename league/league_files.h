@@ -23,18 +23,24 @@ std::string AbsolutePath(const std::string& path);
 // sender's address and the packet's serial); gives its absolute path, or ""
 // when it could not be written.
 std::string WriteOutgoing(const LeaguePacket& packet);
+// The same with the packet's text made already.
+std::string WriteOutgoing(const LeaguePacket& packet, const std::string& text);
 // The regular files and links in `folder` whose names end in `extension`
 // (or in it and ".N", binkd's name for a second file of the same name),
 // sorted by name. Nothing in them is opened.
 std::vector<std::string> PacketsIn(const std::string& folder, const char* extension);
 // Moves `path` into league/<aside>/ (a number added when the name is taken)
-// and logs why. Never opens it.
-void MoveAside(const std::string& path, const char* aside, const std::string& why);
+// and logs why. Never opens it. False (logged) when it could not be moved.
+bool MoveAside(const std::string& path, const char* aside, const std::string& why);
 // Reads and checks a packet file, never through a link and never past
-// kLargestPacket; false with the reason.
-bool ReadPacketFile(const std::string& path, LeaguePacket* packet, std::string* error);
-// Puts `path` at `target` by rename (copied, then removed, across file systems).
-bool MoveFile(const std::string& path, const std::string& target);
+// kLargestPacket; false with the reason. `check` sees its head first.
+bool ReadPacketFile(const std::string& path, LeaguePacket* packet, std::string* error,
+                    const PacketHeadCheck& check = {});
+// The head of a packet file, the whole file's line count and CRC checked.
+bool ReadPacketHeadFile(const std::string& path, LeaguePacket* packet, std::string* error);
+// Puts `path` at `target` by rename (across file systems, copied durably,
+// then removed); false with the error's text in *error.
+bool MoveFile(const std::string& path, const std::string& target, std::string* error = nullptr);
 // Runs `job` on the league's configuration, read and checked, with the
 // league's folders made and its byte of Gibb.LCK held (binkd's exec hook may
 // start several league jobs at once: one works at a time); a `hubOnly` job

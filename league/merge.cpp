@@ -4,10 +4,15 @@
 // the one counted. Whatever fails is moved aside and logged, never used.
 #include "league/merge.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "league/bso_attach.h"
 #include "league/league_bulletins.h"
@@ -66,40 +71,58 @@ std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const Le
     LeaguePacket counted;
     std::string error;
     std::string stored = StoredPath(node.number, p.year, p.month);
-    if (FileExists(stored.c_str()) && ReadPacketFile(stored, &counted, &error) &&
+    if (FileExists(stored.c_str()) && ReadPacketHeadFile(stored, &counted, &error) &&
         counted.serial >= p.serial)
         return "serial " + std::to_string(p.serial) + " is not above the " +
                std::to_string(counted.serial) + " counted";
     return "";
 }
 
-// The standings of one month to every member (the hub's own board installs them).
-bool SendStandings(const LeagueConfig& config, int year, int month) {
+using Counted = std::map<std::tuple<int, int, int>, LeaguePacket>;
+
+// The standings of one month to every member (the hub's own board installs
+// them), from the packets counted in this run and those stored before.
+bool SendStandings(const LeagueConfig& config, int year, int month, Counted* counted) {
     std::vector<BoardMonth> boards;
+    bool ok = true;
     for (const LeagueNode& node : config.nodes) {
+        auto found = counted->find({node.number, year, month});
+        if (found != counted->end()) {
+            boards.push_back({node.number, std::move(found->second)});
+            counted->erase(found);
+            continue;
+        }
         std::string stored = StoredPath(node.number, year, month);
         if (!FileExists(stored.c_str())) continue;
         BoardMonth b{node.number, {}};
         std::string error;
-        if (ReadPacketFile(stored, &b.packet, &error))
-            boards.push_back(b);
-        else
+        if (ReadPacketFile(stored, &b.packet, &error)) {
+            boards.push_back(std::move(b));
+        } else {
             LeagueLog(stored + ": " + error + "; not counted");
+            ok = false;
+        }
     }
     LeaguePacket standings = BuildStandings(config, year, month, boards);
     standings.serial = NextSerial();
     if (standings.serial == 0) {
-        LeagueLog("league/serial cannot be kept: no standings made");
+        LeagueLog("league/serial cannot be kept (" + std::string(std::strerror(errno)) +
+                  "): no standings made");
         return false;
     }
-    bool ok = true;
-    for (const LeagueNode& node : config.nodes) {
+    // One text, addressed to each member.
+    std::vector<FtnAddress> members;
+    for (const LeagueNode& node : config.nodes) members.push_back(node.address);
+    std::vector<std::string> texts = PacketTexts(standings, members);
+    for (size_t i = 0; i < config.nodes.size(); i++) {
+        const LeagueNode& node = config.nodes[i];
         standings.to = node.address;
-        std::string path = WriteOutgoing(standings);
+        std::string path = WriteOutgoing(standings, texts[i]);
+        texts[i] = std::string();
         std::string error;
         bool sent = !path.empty();
         if (!sent) {
-            error = "league/out: cannot be written";
+            error = "league/out: cannot be written (" + std::string(std::strerror(errno)) + ")";
         } else if (node.address == config.address) {
             // The hub's own board shows the newest month's.
             LeaguePacket installed;
@@ -108,9 +131,9 @@ bool SendStandings(const LeagueConfig& config, int year, int month) {
                 FileDelete(path.c_str());
                 continue;
             }
-            sent = MoveFile(path, LeaguePath("standings"));
-            if (sent) WriteLeagueBulletins(config, standings);
-            if (!sent) error = "league/standings: cannot be installed";
+            sent = MoveFile(path, LeaguePath("standings"), &why);
+            if (sent) ok = WriteLeagueBulletins(config, standings) && ok;
+            if (!sent) error = "league/standings: cannot be installed (" + why + ")";
         } else {
             sent = AttachFile(config, node.address, path, &error);
             if (!sent) FileDelete(path.c_str());
@@ -128,43 +151,162 @@ bool SendStandings(const LeagueConfig& config, int year, int month) {
     return ok;
 }
 
+// The packets of a box in the order they count: by serial, whatever their
+// names (binkd names a second file of one name ".1"), those without a
+// readable head first (they are refused). Each head is read, not its body.
+std::vector<std::string> BySerial(std::vector<std::string> paths) {
+    if (paths.size() < 2) return paths;
+    std::vector<std::pair<uint64_t, std::string>> keyed;
+    for (std::string& path : paths) {
+        LeaguePacket head;
+        std::string error;
+        uint64_t serial = ReadPacketHeadFile(path, &head, &error) ? head.serial : 0;
+        keyed.emplace_back(serial, std::move(path));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    paths.clear();
+    for (auto& [serial, path] : keyed) paths.push_back(std::move(path));
+    return paths;
+}
+
+// The hub's record of the node list it last merged, with the boards taken
+// out of it since ("out" lines): their boxes are still swept.
+constexpr char kNodesRecord[] = "nodes";
+constexpr char kNodesHeader[] = "# gibbetron league nodes 1";
+
+std::vector<LeagueNode> RecordedNodes(std::vector<bool>* out) {
+    std::vector<LeagueNode> nodes;
+    long length = 0;
+    char* text = FileReadRegular(LeaguePath(kNodesRecord).c_str(), 1 << 20, &length);
+    if (text == nullptr) return nodes;
+    std::string all(text, static_cast<size_t>(length));
+    delete[] text;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        std::string line = all.substr(start, end - start);
+        start = end + 1;
+        char kind[8], address[64], box[1024];
+        int number;
+        if (std::sscanf(line.c_str(), "%7s %d %63s %1023s", kind, &number, address, box) != 4)
+            continue;
+        LeagueNode node;
+        node.number = number;
+        node.box = box;
+        if (!ParseAddress(address, &node.address)) continue;
+        nodes.push_back(node);
+        out->push_back(std::strcmp(kind, "out") == 0);
+    }
+    return nodes;
+}
+
+bool Listed(const LeagueConfig& config, int number) {
+    for (const LeagueNode& node : config.nodes)
+        if (node.number == number) return true;
+    return false;
+}
+
+// Boards taken out of the node list: what waits in their boxes set aside
+// with a line each, their counts of the open months set aside too (their
+// rows go at this merge: those months are in *changed). False when any of
+// it could not be moved.
+bool TakeOutBoards(const LeagueConfig& config, std::set<std::pair<int, int>>* changed) {
+    bool ok = true;
+    std::vector<bool> wasOut;
+    std::vector<LeagueNode> recorded = RecordedNodes(&wasOut);
+    std::string record = std::string(kNodesHeader) + "\n";
+    for (const LeagueNode& node : config.nodes)
+        record += "node " + std::to_string(node.number) + " " + AddressText(node.address) + " " +
+                  node.box + "\n";
+    for (size_t i = 0; i < recorded.size(); i++) {
+        const LeagueNode& old = recorded[i];
+        if (Listed(config, old.number)) continue;
+        bool boxInUse = false;
+        for (const LeagueNode& node : config.nodes) boxInUse = boxInUse || node.box == old.box;
+        if (boxInUse) continue;
+        if (!wasOut[i])
+            LeagueLog("board " + std::to_string(old.number) + " (" + AddressText(old.address) +
+                      ") is out of the node list: its packets are set aside, its rows dropped");
+        record += "out " + std::to_string(old.number) + " " + AddressText(old.address) + " " +
+                  old.box + "\n";
+        for (const std::string& path : PacketsIn(old.box, kScoresExtension))
+            ok = MoveAside(path, "bad",
+                           "in the box of board " + std::to_string(old.number) +
+                               ", out of the node list; not read") &&
+                 ok;
+    }
+    // Counts kept for a board no longer listed: its rows leave the open months.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(LeaguePath("boards"), error)) {
+        std::string name = entry.path().filename().string();
+        int number, year, month;
+        char end;
+        if (std::sscanf(name.c_str(), "%d-%4d-%2d.gs%c", &number, &year, &month, &end) != 4 ||
+            Listed(config, number) || MonthClosed(config, year, month))
+            continue;
+        ok = MoveAside(entry.path().string(), "bad",
+                       "counted for board " + std::to_string(number) +
+                           ", out of the node list; its rows dropped") &&
+             ok;
+        changed->insert({year, month});
+    }
+    if (!FileReplace(LeaguePath(kNodesRecord).c_str(), record.data(), record.size())) {
+        LeagueLog("league/nodes cannot be written (" + std::string(std::strerror(errno)) + ")");
+        ok = false;
+    }
+    return ok;
+}
+
 }  // namespace
 
-void SweepInsecureInbound(const LeagueConfig& config) {
+bool SweepInsecureInbound(const LeagueConfig& config) {
+    bool ok = true;
     for (const char* extension : {kScoresExtension, kStandingsExtension})
         for (const std::string& path : PacketsIn(config.insecure, extension))
-            MoveAside(path, "bad", "arrived in the insecure inbound; not read");
+            ok = MoveAside(path, "bad", "arrived in the insecure inbound; not read") && ok;
+    return ok;
 }
 
 static int MergeLeagueLocked(const LeagueConfig& config) {
-    SweepInsecureInbound(config);
+    bool ok = SweepInsecureInbound(config);
     std::set<std::pair<int, int>> changed;
+    ok = TakeOutBoards(config, &changed) && ok;
+    Counted counted;
     for (const LeagueNode& node : config.nodes) {
-        for (const std::string& path : PacketsIn(node.box, kScoresExtension)) {
+        for (const std::string& path : BySerial(PacketsIn(node.box, kScoresExtension))) {
             LeaguePacket packet;
             const char* aside = "bad";
             std::string why;
-            if (!ReadPacketFile(path, &packet, &why))
-                why = "refused: " + why;
-            else
-                why = Refusal(config, node, packet, &aside);
+            bool refused = false;
+            // The sender, league and month are checked before any player is read.
+            PacketHeadCheck check = [&](const LeaguePacket& head, std::string* reason) {
+                *reason = Refusal(config, node, head, &aside);
+                refused = !reason->empty();
+                return !refused;
+            };
+            if (!ReadPacketFile(path, &packet, &why, check) && !refused) why = "refused: " + why;
             if (!why.empty()) {
-                MoveAside(path, aside, why);
+                ok = MoveAside(path, aside, why) && ok;
                 continue;
             }
             std::string stored = StoredPath(node.number, packet.year, packet.month);
-            if (!MoveFile(path, stored)) {
-                LeagueLog(path + ": cannot be moved to " + stored);
+            std::string error;
+            if (!MoveFile(path, stored, &error)) {
+                LeagueLog(path + ": cannot be moved to " + stored + " (" + error +
+                          "); not counted");
+                ok = false;
                 continue;
             }
             LeagueLog(path + ": counted for board " + std::to_string(node.number) + ", month " +
                       MonthText(packet.year, packet.month) + ", serial " +
                       std::to_string(packet.serial));
             changed.insert({packet.year, packet.month});
+            counted[{node.number, packet.year, packet.month}] = std::move(packet);
         }
     }
-    bool ok = true;
-    for (const auto& [year, month] : changed) ok = SendStandings(config, year, month) && ok;
+    for (const auto& [year, month] : changed)
+        ok = SendStandings(config, year, month, &counted) && ok;
     return ok ? 0 : 1;
 }
 

@@ -8,5 +8,6 @@
 
 // Run in the hub's working directory; 0 done, 1 refused or failed (logged).
 int MergeLeague();
-// League packets found in the insecure inbound are moved aside and logged.
-void SweepInsecureInbound(const LeagueConfig& config);
+// League packets found in the insecure inbound are moved aside and logged;
+// false when one could not be moved.
+bool SweepInsecureInbound(const LeagueConfig& config);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <new>
 
 #include "league/league_config.h"
 #include "platform/clock.h"
@@ -21,33 +20,6 @@ std::string SnapshotPath(int year, int month, const char* extension) {
     return name;
 }
 
-// Copies the first `length` bytes of `handle` to `path` a piece at a time
-// (the player file may be large), on the disk before it takes the name;
-// the rename syncs the folder.
-bool CopyDurably(int handle, long length, const std::string& path) {
-    std::string temporary = path + ".new";
-    int out = FileOpen(temporary.c_str(), kFileWriteTruncCreate);
-    if (out < 0) return false;
-    constexpr size_t kPiece = 1 << 20;
-    char* piece = new (std::nothrow) char[kPiece];
-    bool ok = piece != nullptr;
-    for (long at = 0; ok && at < length;) {
-        size_t want = static_cast<size_t>(std::min<long>(static_cast<long>(kPiece), length - at));
-        long got = FileReadAt(handle, piece, want, at);
-        ok = got == static_cast<long>(want) && FileWrite(out, piece, want) == got;
-        at += got;
-    }
-    delete[] piece;
-    ok = ok && FileSync(out);
-    FileClose(out);
-    ok = ok && FileRename(temporary.c_str(), path.c_str());
-    if (!ok) {
-        FileDelete(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void KeepEndedMonth(int handle, const PlayerFileHeader& header) {
@@ -60,7 +32,7 @@ void KeepEndedMonth(int handle, const PlayerFileHeader& header) {
     if (length <= 0) return;
     std::error_code error;
     fs::create_directories(kLeagueFolder, error);
-    CopyDurably(handle, length, SnapshotPath(year, header.statsMonth, ".usr"));
+    FileCopyReplace(handle, length, SnapshotPath(year, header.statsMonth, ".usr").c_str());
 }
 
 std::vector<EndedMonth> EndedMonths() {
@@ -83,6 +55,6 @@ std::vector<EndedMonth> EndedMonths() {
     return months;
 }
 
-void MarkMonthSent(const EndedMonth& month) {
-    FileReplace(SnapshotPath(month.year, month.month, ".sent").c_str(), "", 0);
+bool MarkMonthSent(const EndedMonth& month) {
+    return FileReplace(SnapshotPath(month.year, month.month, ".sent").c_str(), "", 0);
 }

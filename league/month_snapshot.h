@@ -19,5 +19,5 @@ struct EndedMonth {
 };
 // The kept months, oldest first.
 std::vector<EndedMonth> EndedMonths();
-// Notes that a kept month has been exported.
-void MarkMonthSent(const EndedMonth& month);
+// Notes that a kept month has been exported; false (errno set) when it cannot.
+bool MarkMonthSent(const EndedMonth& month);

@@ -3,7 +3,9 @@
 // a CRC-32, so that a packet is checked whole before any of it is used.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "league/league_config.h"
@@ -62,10 +64,19 @@ struct LeaguePacket {
 uint32_t Crc32(const char* data, size_t length);
 // The packet as text (lines end in LF).
 std::string PacketText(const LeaguePacket& packet);
+// The packet's text for each of `to` (the packet's own addressee left
+// aside), its players and boards written once.
+std::vector<std::string> PacketTexts(const LeaguePacket& packet, const std::vector<FtnAddress>& to);
+// Looks at a packet's head (everything before its players and boards) before
+// the body is read: false, with the reason in *why, refuses the packet there.
+using PacketHeadCheck = std::function<bool(const LeaguePacket& head, std::string* why)>;
 // Reads a whole packet's text; false, with the reason, when any part of it
 // is out of place, out of bounds or does not match its line count and CRC.
-bool ParsePacket(const std::string& text, LeaguePacket* packet, std::string* error);
+bool ParsePacket(std::string_view text, LeaguePacket* packet, std::string* error,
+                 const PacketHeadCheck& check = {});
+// The head alone, the whole text's line count and CRC checked.
+bool ParsePacketHead(std::string_view text, LeaguePacket* packet, std::string* error);
 // Whether a player's or a board's name may stand in a packet.
-bool ValidName(const std::string& name, size_t longest);
+bool ValidName(std::string_view name, size_t longest);
 // "2026-12"
 std::string MonthText(int year, int month);

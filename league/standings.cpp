@@ -18,6 +18,9 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
     out.solvePoints = config.solvePoints;
     out.failPoints = config.failPoints;
     out.champPoints = config.champPoints;
+    size_t all = 0;
+    for (const BoardMonth& b : boards) all += b.packet.players.size();
+    out.players.reserve(all);
     for (const LeagueNode& node : config.nodes) {
         LeagueBoard board;
         board.number = node.number;
@@ -37,12 +40,19 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
         }
         out.boards.push_back(board);
     }
-    std::sort(out.players.begin(), out.players.end(),
-              [](const LeaguePlayer& a, const LeaguePlayer& b) {
-                  if (a.score != b.score) return a.score > b.score;
-                  if (a.board != b.board) return a.board < b.board;
-                  return a.name < b.name;
-              });
+    // A packet holds at most kMostPlayers: the standings rank the best of
+    // them; the boards' players and totals still count everyone.
+    auto better = [](const LeaguePlayer& a, const LeaguePlayer& b) {
+        if (a.score != b.score) return a.score > b.score;
+        if (a.board != b.board) return a.board < b.board;
+        return a.name < b.name;
+    };
+    if (out.players.size() > kMostPlayers) {
+        std::nth_element(out.players.begin(), out.players.begin() + kMostPlayers, out.players.end(),
+                         better);
+        out.players.resize(kMostPlayers);
+    }
+    std::sort(out.players.begin(), out.players.end(), better);
     int rank = 0;
     for (size_t i = 0; i < out.players.size(); i++) {
         if (i == 0 || out.players[i].score != out.players[i - 1].score) rank++;

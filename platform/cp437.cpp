@@ -48,6 +48,25 @@ char Cp437TextByte(char byte) {
     return c < 32 || c == 127 ? ' ' : byte;
 }
 
+std::string EscapedControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char byte : text) {
+        auto c = static_cast<unsigned char>(byte);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 32 || c == 127) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += byte;
+        }
+    }
+    return out;
+}
+
 size_t Cp437ToUtf8(uint8_t byte, char* out) {
     static const uint8_t kControls[] = {0, 7, 8, 9, 10, 12, 13, 27};
     for (uint8_t control : kControls) {

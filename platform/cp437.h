@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // The Unicode code point shown for a CP437 byte (controls show as their glyphs).
 char32_t Cp437Glyph(uint8_t byte);
@@ -12,6 +14,10 @@ int Cp437FromUnicode(char32_t glyph);
 // A byte of stored or shown text: a control (below 32, and 127) becomes a
 // blank, so that text cannot drive the terminal that shows it; 128 to 255 stay.
 char Cp437TextByte(char byte);
+// An outside name (a file's, a player's, a board's) as it may be printed or
+// logged: each control byte (below 32, and 127) as \xHH and a backslash as
+// \\, so that it can neither drive a terminal nor start a line of a log.
+std::string EscapedControls(std::string_view text);
 
 // A byte sent to a UTF-8 terminal, written to `out` (room for 3): the
 // controls the door drives the terminal with (NUL, BEL, BS, TAB, LF, FF, CR,

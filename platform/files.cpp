@@ -590,23 +590,24 @@ void ClearStrayTemporaries(const char* folder, size_t folderLength, const char* 
 
 }  // namespace
 
-bool FileReplace(const char* path, const void* data, size_t length) {
-    char target[kPathMax];
-    ResolvePath(path, target, sizeof target);
+namespace {
+
+// Opens a new file beside `target` (resolved) for its replacement, held
+// under flock() until it is renamed; its name in `temporary`. -1 (errno
+// set) when none can be made.
+int OpenReplacement(const char* target, char* temporary, size_t size) {
     // The new file lies beside the old one, so the rename stays on one file system.
     const char* slash = std::strrchr(target, '/');
     size_t folderLength = slash ? static_cast<size_t>(slash - target) + 1 : 0;
     const char* name = target + folderLength;
     ClearStrayTemporaries(target, folderLength, name);
     static unsigned counter = 0;
-    char temporary[kPathMax + 64];
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        std::snprintf(temporary, sizeof temporary, "%.*s.%s.%ld.%u.tmp",
-                      static_cast<int>(folderLength), target, name, static_cast<long>(getpid()),
-                      counter++);
+        std::snprintf(temporary, size, "%.*s.%s.%ld.%u.tmp", static_cast<int>(folderLength), target,
+                      name, static_cast<long>(getpid()), counter++);
         fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST && errno != EINTR) return false;
+        if (fd < 0 && errno != EEXIST && errno != EINTR) return -1;
         if (fd < 0) continue;
         // Held from here to the rename (where the file system has no
         // flock(), unheld: no one can then clear it). Another node's clearing
@@ -618,13 +619,19 @@ bool FileReplace(const char* path, const void* data, size_t length) {
             fd = -1;
         }
     }
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     // The new file keeps the old one's permissions (nodes may run as several users).
     struct stat old;
     if (stat(target, &old) == 0) fchmod(fd, old.st_mode & 07777);
+    return fd;
+}
+
+// Ends a replacement: when `written`, the new file synced, renamed over the
+// target and the folder synced; otherwise (or when any step fails) the new
+// file removed. False (errno set) when the target was not replaced.
+bool FinishReplacement(int fd, const char* temporary, const char* target, bool written) {
     // On the disk before its name moves, and the move on the disk before
     // the caller goes on: a power cut leaves the old file or the new one.
-    bool written = WriteFully(fd, data, length) == static_cast<long>(length);
     if (written) written = FileSync(fd);
     if (!written || rename(temporary, target) != 0) {
         int error = errno != 0 ? errno : EIO;
@@ -638,6 +645,126 @@ bool FileReplace(const char* path, const void* data, size_t length) {
     // report the new file as not written.
     FileSyncFolderOf(target);
     return true;
+}
+
+}  // namespace
+
+bool FileReplace(const char* path, const void* data, size_t length) {
+    char target[kPathMax];
+    ResolvePath(path, target, sizeof target);
+    char temporary[kPathMax + 64];
+    int fd = OpenReplacement(target, temporary, sizeof temporary);
+    if (fd < 0) return false;
+    errno = 0;
+    bool written = WriteFully(fd, data, length) == static_cast<long>(length);
+    return FinishReplacement(fd, temporary, target, written);
+}
+
+bool FileCopyReplace(int from, long length, const char* path) {
+    char target[kPathMax];
+    ResolvePath(path, target, sizeof target);
+    char temporary[kPathMax + 64];
+    int fd = OpenReplacement(target, temporary, sizeof temporary);
+    if (fd < 0) return false;
+    // A piece at a time: the file copied may be large.
+    constexpr size_t kPiece = 1 << 20;
+    char* piece = new (std::nothrow) char[kPiece];
+    errno = piece == nullptr ? ENOMEM : 0;
+    bool written = piece != nullptr;
+    for (long at = 0; written && at < length;) {
+        size_t want = static_cast<size_t>(std::min<long>(static_cast<long>(kPiece), length - at));
+        long got = FileReadAt(from, piece, want, at);
+        if (got != static_cast<long>(want) && errno == 0) errno = EIO;  // the source shrank
+        written = got == static_cast<long>(want) && WriteFully(fd, piece, want) == got;
+        at += got;
+    }
+    delete[] piece;
+    return FinishReplacement(fd, temporary, target, written);
+}
+
+bool FileMove(const char* from, const char* to) {
+    char source[kPathMax];
+    char target[kPathMax];
+    ResolvePath(from, source, sizeof source);
+    ResolvePath(to, target, sizeof target);
+    if (rename(source, target) == 0) {
+        FileSyncFolderOf(target);
+        FileSyncFolderOf(source);
+        return true;
+    }
+    if (errno != EXDEV) return false;
+    // Another file system: the copy on the disk under its name before the
+    // original goes. A link is moved as a link, never followed.
+    struct stat info;
+    if (lstat(source, &info) != 0) return false;
+    if (S_ISLNK(info.st_mode)) {
+        char link[kPathMax];
+        ssize_t n = readlink(source, link, sizeof link - 1);
+        if (n < 0) return false;
+        link[n] = '\0';
+        unlink(target);
+        if (symlink(link, target) != 0) return false;
+        FileSyncFolderOf(target);
+    } else {
+        int fd = open(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat held;
+        bool copied = fstat(fd, &held) == 0 && S_ISREG(held.st_mode);
+        if (!copied) errno = ENXIO;
+        copied = copied && FileCopyReplace(fd, static_cast<long>(held.st_size), target);
+        int error = errno;
+        close(fd);
+        errno = error;
+        if (!copied) return false;
+    }
+    if (unlink(source) != 0) return false;
+    FileSyncFolderOf(source);
+    return true;
+}
+
+bool FileAppendDurably(const char* path, const char* line, size_t length) {
+    char resolved[kPathMax];
+    ResolvePath(path, resolved, sizeof resolved);
+    int fd;
+    do fd = open(resolved, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!ok && errno == 0) errno = ENXIO;
+    // Whole-file write lock: another writer that locks waits for this line.
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (ok) {
+        int result;
+        do result = fcntl(fd, F_SETLKW, &whole);
+        while (result != 0 && errno == EINTR);
+        ok = result == 0 && fstat(fd, &info) == 0;
+    }
+    long end = ok ? static_cast<long>(info.st_size) : 0;
+    // A last line cut short (a full disk, a crash) is taken back: this line
+    // must not be read as its rest.
+    if (ok && end > 0) {
+        char last = '\n';
+        long at = end;
+        while (at > 0 && pread(fd, &last, 1, at - 1) == 1 && last != '\n') at--;
+        if (at != end) ok = ftruncate(fd, at) == 0;
+        end = at;
+    }
+    if (ok && (lseek(fd, end, SEEK_SET) != end ||
+               WriteFully(fd, line, length) != static_cast<long>(length))) {
+        int error = errno != 0 ? errno : ENOSPC;
+        if (ftruncate(fd, end) == 0) FileSync(fd);
+        errno = error;
+        ok = false;
+    }
+    ok = ok && FileSync(fd);
+    int error = errno;
+    close(fd);  // gives up the lock
+    if (ok) FileSyncFolderOf(resolved);
+    errno = error;
+    return ok;
 }
 
 // The hold count of `byte` on the current lock descriptor (null when it has

@@ -61,6 +61,18 @@ char* FileReadAll(const char* path, long* length);
 // a power cut, never a torn one. New files left beside it by writers that
 // were killed are removed first. False (errno set) when not replaced.
 bool FileReplace(const char* path, const void* data, size_t length);
+// The same, the new file's bytes the first `length` of the open file `from`.
+bool FileCopyReplace(int from, long length, const char* path);
+// Renames `from` to `to` and syncs both folders. Across file systems, the
+// copy is made as FileReplace makes a file (a link as a link) before the
+// original is removed. False (errno set) when `from` is not at `to`.
+bool FileMove(const char* from, const char* to);
+// Appends one line (with its end) to a list another program reads, such as
+// a BSO flow list: never through a link, under a write lock of the whole
+// file, a last line left cut short taken back first, the line taken back
+// again when it cannot be written whole, then the file and its folder
+// synced. False (errno set) when the line is not there.
+bool FileAppendDurably(const char* path, const char* line, size_t length);
 
 // Creates `path` (taken as given) only when it does not exist yet, for
 // writing: the BSO busy files. -1 with errno (EEXIST: another has it).

@@ -13,6 +13,7 @@
 #include "league/standings.h"
 #include "log/activity_log.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "players/player_file.h"
 #include "players/score_board.h"
@@ -236,7 +237,8 @@ void ReplaceBulletin(const char* configured, const std::string& text) {
     if (FileReplace(path.c_str(), data.data(), data.size())) return;
     const char* why = std::strerror(errno);
     char line[256];
-    std::snprintf(line, sizeof line, "\t\t\tBulletin not written: %s (%.60s)\n", path.c_str(), why);
+    std::snprintf(line, sizeof line, "\t\t\tBulletin not written: %s (%.60s)\n",
+                  EscapedControls(path).c_str(), why);
     LogWrite(line);
 }
 

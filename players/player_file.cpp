@@ -12,6 +12,7 @@
 #include "league/month_snapshot.h"
 #include "log/activity_log.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "players/player_repair.h"
 #include "puzzles/slot_fields.h"
@@ -708,8 +709,10 @@ void CreditChampion(PuzzleSlot* slot) {
     if (handle >= 0 && FindRecordIn(handle, header, slot->champion, &record, &offset) == 1) {
         if (record.active == 0) {
             char line[kLogLineSize];
-            std::snprintf(line, sizeof line, "\t\t\tActivated User For Champ Points: %.25s.\n",
-                          record.name);
+            // The name comes from the shared file, whoever wrote it.
+            std::string name = EscapedControls({record.name, strnlen(record.name, 25)});
+            std::snprintf(line, sizeof line, "\t\t\tActivated User For Champ Points: %.60s.\n",
+                          name.c_str());
             LogWrite(line);
             ActivateRecord(&record);
         }

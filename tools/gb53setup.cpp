@@ -33,6 +33,8 @@ static const SetupCommand kCommands[] = {
     {"league", "merge", "", SetupLeague},
     {"league", "import", "", SetupLeague},
     {"league", "show", "", SetupLeague},
+    {"league", "check", "", SetupLeague},
+    {"league", "status", "", SetupLeague},
 };
 
 static void ListCommands(FILE* to) {

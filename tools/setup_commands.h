@@ -16,4 +16,4 @@ extern bool toldDoorFolder;
 int SetupDictionary(int argc, char** argv);  // dictionary build
 int SetupNodes(int argc, char** argv);       // nodes
 int SetupWatch(int argc, char** argv);       // watch <pid|node>
-int SetupLeague(int argc, char** argv);      // league join|export|merge|import|show
+int SetupLeague(int argc, char** argv);      // league join|export|merge|import|show|check|status

@@ -1,23 +1,33 @@
 // gb53setup league: joining a league (league.cfg), a board's export, the
 // hub's merge, a member's import, and the standings installed.
+#include <strings.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "league/export.h"
 #include "league/import.h"
+#include "league/league_check.h"
 #include "league/league_config.h"
 #include "league/merge.h"
 #include "league/standings.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "tools/setup_commands.h"
 
 namespace {
 
+// An error on standard error, any outside name in it escaped.
+void Error(const std::string& text) {
+    std::fprintf(stderr, "gb53setup: %s\n", EscapedControls(text).c_str());
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: gb53setup league join field=value...\n"
-                 "       gb53setup league export|merge|import|show\n");
+                 "       gb53setup league export|merge|import|show|check|status\n");
     return 1;
 }
 
@@ -27,14 +37,14 @@ int Join(int argc, char** argv) {
     LeagueConfig config;
     std::string error;
     if (FileExists(kLeagueConfigFile) && !LoadLeagueConfig(&config, &error)) {
-        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+        Error(error);
         return 1;
     }
     bool nodesGiven = false;
     for (int i = 0; i < argc; i++) {
         const char* equals = std::strchr(argv[i], '=');
         if (equals == nullptr) {
-            std::fprintf(stderr, "gb53setup: '%s' is not field=value\n", argv[i]);
+            Error(std::string("'") + argv[i] + "' is not field=value");
             return 1;
         }
         std::string key(argv[i], static_cast<size_t>(equals - argv[i]));
@@ -44,17 +54,26 @@ int Join(int argc, char** argv) {
             nodesGiven = true;
         }
         if (!SetLeagueField(&config, key, equals + 1, &error)) {
-            std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+            Error(error);
             return 1;
         }
     }
+    // Two boards of one name could not be told apart in the standings.
+    for (size_t i = 0; i < config.nodes.size(); i++)
+        for (size_t j = 0; j < i; j++)
+            if (strcasecmp(config.nodes[i].name.c_str(), config.nodes[j].name.c_str()) == 0) {
+                Error("node " + std::to_string(config.nodes[i].number) +
+                      " repeats the name of node " + std::to_string(config.nodes[j].number) + " (" +
+                      config.nodes[i].name + "); " + kLeagueConfigFile + " not written");
+                return 1;
+            }
     if (!CheckLeagueConfig(config, &error)) {
-        std::fprintf(stderr, "gb53setup: %s; %s not written\n", error.c_str(), kLeagueConfigFile);
+        Error(error + "; " + kLeagueConfigFile + " not written");
         return 1;
     }
     std::string text = LeagueConfigText(config);
     if (!FileReplace(kLeagueConfigFile, text.data(), text.size())) {
-        std::fprintf(stderr, "gb53setup: %s cannot be written\n", kLeagueConfigFile);
+        Error(std::string(kLeagueConfigFile) + " cannot be written (" + std::strerror(errno) + ")");
         return 1;
     }
     std::printf("%s: league %s, board %s (%s), hub %s\n", kLeagueConfigFile, config.league.c_str(),
@@ -67,7 +86,7 @@ int Show() {
     LeagueConfig config;
     std::string error;
     if (!LoadLeagueConfig(&config, &error)) {
-        std::fprintf(stderr, "gb53setup: %s\n", error.c_str());
+        Error(error);
         return 1;
     }
     LeaguePacket s;
@@ -125,5 +144,7 @@ int SetupLeague(int argc, char** argv) {
     if (command == "merge") return MergeLeague();
     if (command == "import") return ImportStandings();
     if (command == "show") return Show();
+    if (command == "check") return CheckLeague();
+    if (command == "status") return LeagueStatus();
     return Usage();
 }

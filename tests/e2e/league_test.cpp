@@ -7,10 +7,12 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -421,6 +423,77 @@ TEST(LeagueScreen, TextPagesOfTenWithTheCallersLineMarked) {
     ASSERT_TRUE(board.WaitForText(kConsole, "Return To BBS"));
     board.SendKeys(kConsole, "Y");
     EXPECT_EQ(board.WaitExit(), 8);
+}
+
+}  // namespace
+
+namespace {
+
+// The sysop's commands on a hub of two boards: a repeated board name
+// refused at join; check finding each planted fault and exiting 1; status
+// naming each board's last packet.
+TEST(LeagueSysop, JoinRefusesARepeatedNameAndCheckAndStatusTellTheSysop) {
+    e2e::Door hub;
+    std::string dir = hub.Dir();
+    for (const char* sub : {"out", "box2", "box3", "insecure"})
+        fs::create_directories(dir + "/" + sub);
+    std::vector<std::string> join = {"league",
+                                     "join",
+                                     "league=GBL",
+                                     "address=99:1/1",
+                                     "hub=99:1/1",
+                                     "board=Hub",
+                                     "outbound=" + dir + "/out",
+                                     "insecure=" + dir + "/insecure",
+                                     "node=2 99:1/2 " + dir + "/box2 Board A",
+                                     "node=3 99:1/3 " + dir + "/box3 board a"};
+    e2e::RunResult refused = hub.Setup(join);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("node 3 repeats the name of node 2"), std::string::npos)
+        << refused.output;
+    EXPECT_FALSE(fs::exists(dir + "/league.cfg"));
+    join.back() = "node=3 99:1/3 " + dir + "/box3 Board B";
+    ASSERT_EQ(hub.Setup(join).status, 0);
+
+    // Board 2's packet, as its export would make it.
+    e2e::Door member;
+    fs::create_directories(member.Dir() + "/out");
+    ASSERT_EQ(
+        member
+            .Setup({"league", "join", "league=GBL", "address=99:1/2", "hub=99:1/1", "board=Board A",
+                    "outbound=" + member.Dir() + "/out", "inbound=" + member.Dir() + "/in"})
+            .status,
+        0);
+    member.WriteFile("Gibb.USR", PlayerFile({{"ALICE", 4, 1, 0}}));
+    ASSERT_EQ(member.Setup({"league", "export"}).status, 0);
+    Carry(member.Dir() + "/league/out", dir + "/box2");
+    ASSERT_EQ(hub.Setup({"league", "merge"}).status, 0);
+
+    // Planted: a busy file of a process that is gone, and a packet set aside.
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    WriteText(dir + "/out/00010003.bsy", std::to_string(child) + "\n");
+    WriteText(dir + "/insecure/stray.gsc", "x");
+    ASSERT_EQ(hub.Setup({"league", "merge"}).status, 0);
+    e2e::RunResult check = hub.Setup({"league", "check"});
+    EXPECT_EQ(check.status, 1);
+    for (const char* fault :
+         {"00010003.bsy: a busy file left by process", "board 3 (99:1/3): no packet counted yet",
+          "1 files set aside in league/bad/"})
+        EXPECT_NE(check.output.find(fault), std::string::npos) << fault << "\n" << check.output;
+    EXPECT_EQ(check.output.find("board 2 "), std::string::npos) << check.output;
+
+    e2e::RunResult status = hub.Setup({"league", "status"});
+    EXPECT_EQ(status.status, 0);
+    time_t now = time(nullptr);
+    char month[16];
+    strftime(month, sizeof month, "%Y-%m", localtime(&now));
+    EXPECT_NE(status.output.find("99:1/2"), std::string::npos);
+    size_t row = status.output.find("    2  99:1/2");
+    ASSERT_NE(row, std::string::npos) << status.output;
+    EXPECT_NE(status.output.substr(row, 80).find(month), std::string::npos) << status.output;
+    EXPECT_NE(status.output.find("never"), std::string::npos) << status.output;
 }
 
 }  // namespace

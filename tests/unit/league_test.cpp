@@ -460,6 +460,87 @@ TEST_F(Hub, AHubThatIsABoardSendsItselfItsScoresAndInstallsItsStandings) {
     EXPECT_TRUE(fs::exists("out/00010003.flo"));
 }
 
+// A file name of a member's making is shown escaped: no control byte of it
+// reaches the log or the terminal, and it forges no line.
+TEST_F(Hub, AHostileFileNameIsLoggedEscapedOnOneLine) {
+    std::string name = "box2/x\x1b]0;owned\a\x1b[2J\nFORGED LINE.gsc";
+    WriteBytes(name, "not a packet");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MergeLeague(), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    for (const std::string& text : {Log(), err}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        EXPECT_EQ(text.find('\a'), std::string::npos);
+        EXPECT_EQ(text.find("\nFORGED"), std::string::npos);
+        EXPECT_NE(text.find("x\\x1b]0;owned\\x07\\x1b[2J\\x0aFORGED LINE.gsc"), std::string::npos);
+    }
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+// Two packets of one board in its box count in the order of their serials,
+// whatever their names: the newest is the one kept.
+TEST_F(Hub, PacketsOfOneBoardCountByTheirSerialsNotTheirNames) {
+    WriteBytes("box2/p.gsc.10", PacketText(Scores("99:1/2", 800, {Player("ALICE", 8, 0, 0)})));
+    WriteBytes("box2/p.gsc.2", PacketText(Scores("99:1/2", 700, {Player("ALICE", 7, 0, 0)})));
+    WriteBytes("box2/p.gsc", PacketText(Scores("99:1/2", 900, {Player("ALICE", 9, 0, 0)})));
+    ASSERT_EQ(MergeLeague(), 0);
+    std::string stored = "league/boards/2-" + MonthText(Now().year, Now().month) + ".gsc";
+    EXPECT_NE(ReadBytes(stored).find("serial 900"), std::string::npos);
+    std::string log = Log();
+    size_t s700 = log.find("serial 700"), s800 = log.find("serial 800"),
+           s900 = log.find("serial 900");
+    ASSERT_NE(s900, std::string::npos) << log;
+    EXPECT_LT(s700, s800);
+    EXPECT_LT(s800, s900);
+    EXPECT_TRUE(Names("box2").empty());
+}
+
+// A board taken out of the node list: its rows leave the standings at the
+// next merge, whatever else comes, and what comes in its box later is set
+// aside with a line in the log.
+TEST_F(Hub, ABoardTakenOutLosesItsRowsAndItsLatePacketsAreSetAside) {
+    WriteBytes("box2/a.gsc", PacketText(Scores("99:1/2", 5, {Player("ALICE", 3, 0, 0)})));
+    WriteBytes("box3/b.gsc", PacketText(Scores("99:1/3", 6, {Player("BOB", 2, 0, 0)})));
+    ASSERT_EQ(MergeLeague(), 0);
+    std::string cfg = ReadBytes("league.cfg");
+    cfg.erase(cfg.find("node = 3"));
+    WriteBytes("league.cfg", cfg);
+    ASSERT_EQ(MergeLeague(), 0);  // nothing new arrived: the rows go all the same
+    EXPECT_NE(Log().find("board 3 (99:1/3) is out of the node list"), std::string::npos) << Log();
+    std::string flow = ReadBytes("out/00010002.flo");
+    std::string last = flow.substr(flow.rfind('^') + 1);
+    last.pop_back();
+    LeaguePacket standings;
+    std::string error;
+    ASSERT_TRUE(ReadPacketFile(last, &standings, &error)) << error;
+    ASSERT_EQ(standings.players.size(), 1u);
+    EXPECT_EQ(standings.players[0].name, "ALICE");
+    EXPECT_EQ(standings.boards.size(), 1u);
+
+    WriteBytes("box3/late.gsc", PacketText(Scores("99:1/3", 9, {Player("BOB", 4, 0, 0)})));
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_NE(Log().find("box3/late.gsc: in the box of board 3, out of the node list"),
+              std::string::npos)
+        << Log();
+    EXPECT_TRUE(fs::exists("league/bad/late.gsc"));
+    EXPECT_TRUE(Names("box3").empty());
+}
+
+// An attach list that is a link is never written through: the merge says
+// why and fails, the file it points at untouched.
+TEST_F(Hub, AnAttachListThatIsALinkIsRefusedAndTheMergeFails) {
+    WriteBytes("victim", "untouched");
+    fs::create_symlink(fs::current_path() / "victim", "out/00010003.flo");
+    WriteBytes("box2/a.gsc", PacketText(Scores("99:1/2", 5, {Player("ALICE", 3, 0, 0)})));
+    EXPECT_EQ(MergeLeague(), 1);
+    EXPECT_EQ(ReadBytes("victim"), "untouched");
+    EXPECT_NE(Log().find("00010003.flo: cannot be written (Too many levels of symbolic links)"),
+              std::string::npos)
+        << Log();
+    EXPECT_NE(ReadBytes("out/00010002.flo").find(".gst"), std::string::npos);
+}
+
 // A member whose hub is 99:1/1, its box of the hub's files in fromhub/.
 class Member : public store_test::StoreTest {
   protected:
@@ -527,6 +608,18 @@ TEST_F(Member, ImportTakesOnlyTheHubsNewerStandingsAndTouchesNothingElse) {
     }
     for (const char* file : {"Gibb.USR", "champ1", "today.usr", "record", "gb53.cfg"})
         EXPECT_EQ(ReadBytes(file), std::string("kept ") + file);
+}
+
+// Standings that cannot be installed: the import fails, and says why.
+TEST_F(Member, StandingsThatCannotBeInstalledFailTheImportWithTheReason) {
+    fs::create_directories("league/standings/in-the-way");
+    WriteBytes("fromhub/s.gst", PacketText(Standings(50)));
+    EXPECT_EQ(ImportStandings(), 1);
+    EXPECT_NE(ReadBytes("league/league.log")
+                  .find("cannot be installed as league/standings (Is a directory)"),
+              std::string::npos)
+        << ReadBytes("league/league.log");
+    EXPECT_TRUE(fs::exists("fromhub/s.gst"));
 }
 
 TEST_F(Member, AnAttachWaitsForALiveBusyFileAndRemovesADeadOnesOwn) {

@@ -679,6 +679,41 @@ void ExpectStraysOfKilledWritersOnlyCleared(bool network) {
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
+// A move to another file system (a tmpfs) is a copy under the target's
+// name, a link kept a link; the original goes only once the copy is there.
+TEST_F(FilesTest, AMoveAcrossFileSystemsCopiesWholeAndKeepsALinkALink) {
+    char pattern[] = "/dev/shm/gb53-move-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string other = pattern;
+    WriteBytes("packet", std::string(300000, 'p'));
+    std::filesystem::create_symlink("/etc/passwd", "link");
+    EXPECT_TRUE(FileMove("packet", (other + "/packet").c_str()));
+    EXPECT_TRUE(FileMove("link", (other + "/link").c_str()));
+    EXPECT_EQ(ReadBytes(other + "/packet"), std::string(300000, 'p'));
+    EXPECT_EQ(std::filesystem::read_symlink(other + "/link"), "/etc/passwd");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("packet")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("link")));
+    // Into a folder that is not there: nothing moved, the original kept.
+    WriteBytes("kept", "k");
+    errno = 0;
+    EXPECT_FALSE(FileMove("kept", (other + "/none/kept").c_str()));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(ReadBytes("kept"), "k");
+    std::filesystem::remove_all(other);
+}
+
+// A list line goes whole or not at all: a cut last line is taken back
+// before it, a link is never written through.
+TEST_F(FilesTest, ADurableAppendTakesBackACutLineAndFollowsNoLink) {
+    WriteBytes("list.flo", "^/a/one.gsc\n^/a/tw");
+    ASSERT_TRUE(FileAppendDurably("list.flo", "^/a/three.gsc\n", 14));
+    EXPECT_EQ(ReadBytes("list.flo"), "^/a/one.gsc\n^/a/three.gsc\n");
+    WriteBytes("victim", "untouched");
+    std::filesystem::create_symlink("victim", "linked.flo");
+    EXPECT_FALSE(FileAppendDurably("linked.flo", "^/x\n", 4));
+    EXPECT_EQ(ReadBytes("victim"), "untouched");
+}
+
 TEST_F(FilesTest, ReplaceClearsTheNewFilesOfKilledWritersOnly) {
     ExpectStraysOfKilledWritersOnlyCleared(false);
     std::string unavailable = fixtures::TwoClientsMount::Unavailable();
