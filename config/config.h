@@ -8,6 +8,11 @@
 #include "state/start_failure.h"
 #include "state/types.h"
 
+// Format version 5.3, in the header's digit (doc/formats.md). A newer build
+// reads 5.0 to 5.3: 5.0 (438 bytes) is grown in place, 5.1 and 5.2 get their
+// digit changed. The record stays 5.3 and 542 bytes in every later build, so an
+// older build reads what a newer one writes: settings added later go into the
+// file beside it (config/later_settings.h), never into the record.
 constexpr size_t kConfigSize = sizeof(DoorConfig);  // versions 5.1 to 5.3
 constexpr size_t kConfig50Size = 438;               // version 5.0
 // The current header, "...5.3!" CR LF ^Z and its NUL (26 bytes).

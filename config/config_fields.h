@@ -1,7 +1,9 @@
 // The configuration record's fields: name, place, range, default and meaning.
 // kConfigFields is the record's one description: the door's defaults for a
 // 5.0 record and its clamps, and gb53setup's config create, show and set all
-// walk it (the byte layout itself is DoorConfig in state/types.h).
+// walk it (the byte layout itself is DoorConfig in state/types.h). The record
+// stays 542 bytes: a setting added later is a row of kLaterSettings
+// (config/later_settings.h), never a field here.
 #pragma once
 #include <cstddef>
 #include <cstdint>

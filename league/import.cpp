@@ -16,10 +16,20 @@ static int ImportStandingsLocked(const LeagueConfig& config) {
     LeaguePacket installed;
     bool have = LoadStandings(&installed, &error);
     bool changed = false;
-    for (const std::string& path : PacketsIn(config.inbound, kStandingsExtension)) {
+    // Kept aside before this board was upgraded, then the hub's newest.
+    std::vector<std::string> paths = PacketsIn(LeaguePath("newer"), kStandingsExtension);
+    const size_t keptAside = paths.size();
+    std::vector<std::string> box = PacketsIn(config.inbound, kStandingsExtension);
+    paths.insert(paths.end(), box.begin(), box.end());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
         LeaguePacket packet;
         std::string why;
-        if (!ReadPacketFile(path, &packet, &why))
+        if (!ReadPacketFile(path, &packet, &why) && PacketIsNewer(packet)) {
+            if (i >= keptAside) ok = MoveAside(path, "newer", why) && ok;
+            continue;
+        }
+        if (!why.empty())
             why = "refused: " + why;
         else if (packet.kind != PacketKind::kStandings)
             why = "not standings";

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+// Format version 1 (5.3): "key = value" lines, '#' comments, no version
+// written. A newer build reads every older file (a key it adds has a
+// default). An older build refuses a key it does not know, naming its line,
+// and runs no league job: a sysop sets a key added later only once every
+// machine of the board runs a build that knows it.
 constexpr char kLeagueConfigFile[] = "league.cfg";
 // The league's own files in the working directory (snapshots, serial,
 // packets waiting to be sent, standings, what was moved aside).

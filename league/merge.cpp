@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -78,6 +79,29 @@ std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const Le
     return "";
 }
 
+// The newest packet version each board has sent, in league/versions/N: the
+// hub answers the board in it (1 for a board not heard from yet).
+std::string VersionPath(int number) {
+    return LeaguePath("versions/" + std::to_string(number));
+}
+
+int BoardVersion(int number) {
+    long length = 0;
+    char* text = FileReadRegular(VersionPath(number).c_str(), 16, &length);
+    int version = text != nullptr ? std::atoi(std::string(text, length).c_str()) : 0;
+    delete[] text;
+    return version < 1 ? 1 : version > kPacketVersion ? kPacketVersion : version;
+}
+
+void RememberBoardVersion(int number, int version) {
+    if (version <= BoardVersion(number)) return;
+    std::string text = std::to_string(version) + "\n";
+    std::error_code ignored;
+    fs::create_directories(LeaguePath("versions"), ignored);
+    if (!FileReplace(VersionPath(number).c_str(), text.data(), text.size()))
+        LeagueLog(VersionPath(number) + ": cannot be written");
+}
+
 using Counted = std::map<std::tuple<int, int, int>, LeaguePacket>;
 
 // The standings of one month to every member (the hub's own board installs
@@ -110,10 +134,26 @@ bool SendStandings(const LeagueConfig& config, int year, int month, Counted* cou
                   "): no standings made");
         return false;
     }
-    // One text, addressed to each member.
-    std::vector<FtnAddress> members;
-    for (const LeagueNode& node : config.nodes) members.push_back(node.address);
-    std::vector<std::string> texts = PacketTexts(standings, members);
+    // One text per packet version, addressed to each member that reads it:
+    // each in the newest version it has sent (the hub's own board in this
+    // build's).
+    std::vector<std::string> texts(config.nodes.size());
+    for (int version = 1; version <= kPacketVersion; version++) {
+        std::vector<FtnAddress> members;
+        std::vector<size_t> which;
+        for (size_t i = 0; i < config.nodes.size(); i++) {
+            const LeagueNode& node = config.nodes[i];
+            int reads = node.address == config.address ? kPacketVersion : BoardVersion(node.number);
+            if (reads != version) continue;
+            members.push_back(node.address);
+            which.push_back(i);
+        }
+        if (members.empty()) continue;
+        standings.version = version;
+        std::vector<std::string> made = PacketTexts(standings, members);
+        for (size_t k = 0; k < which.size(); k++) texts[which[k]] = std::move(made[k]);
+    }
+    standings.version = kPacketVersion;
     for (size_t i = 0; i < config.nodes.size(); i++) {
         const LeagueNode& node = config.nodes[i];
         standings.to = node.address;
@@ -274,7 +314,14 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
     ok = TakeOutBoards(config, &changed) && ok;
     Counted counted;
     for (const LeagueNode& node : config.nodes) {
-        for (const std::string& path : BySerial(PacketsIn(node.box, kScoresExtension))) {
+        // Kept aside before this hub was upgraded: read with the box's
+        // packets, in the order of their serials.
+        const std::string newer = "newer/" + std::to_string(node.number);
+        std::vector<std::string> paths = PacketsIn(LeaguePath(newer), kScoresExtension);
+        const std::set<std::string> keptAside(paths.begin(), paths.end());
+        std::vector<std::string> box = PacketsIn(node.box, kScoresExtension);
+        paths.insert(paths.end(), box.begin(), box.end());
+        for (const std::string& path : BySerial(std::move(paths))) {
             LeaguePacket packet;
             const char* aside = "bad";
             std::string why;
@@ -285,7 +332,12 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
                 refused = !reason->empty();
                 return !refused;
             };
-            if (!ReadPacketFile(path, &packet, &why, check) && !refused) why = "refused: " + why;
+            bool read = ReadPacketFile(path, &packet, &why, check);
+            if (!read && PacketIsNewer(packet)) {
+                if (keptAside.count(path) == 0) ok = MoveAside(path, newer.c_str(), why) && ok;
+                continue;
+            }
+            if (!read && !refused) why = "refused: " + why;
             if (!why.empty()) {
                 ok = MoveAside(path, aside, why) && ok;
                 continue;
@@ -298,6 +350,7 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
                 ok = false;
                 continue;
             }
+            RememberBoardVersion(node.number, packet.version);
             LeagueLog(path + ": counted for board " + std::to_string(node.number) + ", month " +
                       MonthText(packet.year, packet.month) + ", serial " +
                       std::to_string(packet.serial));

@@ -315,10 +315,19 @@ bool TakeHead(std::string_view text, LeaguePacket* p, std::vector<std::string_vi
     std::string_view value;
     std::string_view w[kMostWords];
     const std::vector<std::string_view>& all = *lines;
-    if (all[0] != std::string(kPacketMagic) + " " + std::to_string(kPacketVersion)) {
-        *error = all[0].compare(0, sizeof kPacketMagic - 1, kPacketMagic) == 0
-                     ? "unknown version"
-                     : "not a league packet";
+    if (all[0].substr(0, sizeof kPacketMagic) != std::string(kPacketMagic) + " ") {
+        *error = "not a league packet";
+        return false;
+    }
+    uint64_t version = 0;
+    if (!Number(all[0].substr(sizeof kPacketMagic), 9999, &version) || version == 0) {
+        *error = "unknown version";
+        return false;
+    }
+    p->version = static_cast<int>(version);
+    if (p->version > kPacketVersion) {
+        *error = "version " + std::to_string(version) + ", newer than this build reads (up to " +
+                 std::to_string(kPacketVersion) + "): upgrade to read it";
         return false;
     }
     in->next = 1;
@@ -396,9 +405,10 @@ namespace {
 // line count: the parts all its addressees share.
 void SharedParts(const LeaguePacket& p, std::string* head, std::string* rest) {
     const bool standings = p.kind == PacketKind::kStandings;
+    const int version = p.version < 1 || p.version > kPacketVersion ? kPacketVersion : p.version;
     TextOut h{*head};
     h << kPacketMagic << ' ';
-    h.Number(kPacketVersion) << '\n';
+    h.Number(version) << '\n';
     h << "kind " << (standings ? "standings" : "scores") << '\n';
     h << "league " << p.league << '\n';
     h << "season ";
@@ -495,4 +505,8 @@ bool ParsePacket(std::string_view text, LeaguePacket* p, std::string* error,
     if (!TakeBody(&in, p)) return false;
     if (in.next != lines.size()) return in.Fail("lines after the end");
     return true;
+}
+
+bool PacketIsNewer(const LeaguePacket& packet) {
+    return packet.version > kPacketVersion;
 }

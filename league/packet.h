@@ -10,8 +10,19 @@
 
 #include "league/league_config.h"
 
+// The packet's grammar, by version (doc/formats.md gives it whole):
+// - Every version: the first line "GIBBETRON-LEAGUE <version>", the last two
+//   "lines <count>" and "crc32 <8 hex digits>"; lines end in LF, no control
+//   byte. This frame never changes, so any build checks any packet whole.
+// - Version 1 (5.3): kind, league, season, from, to, board, month, serial,
+//   standings' points, then "node"/"rank" or "player" lines, then "end".
+// A reader takes every version up to kPacketVersion. A newer packet is not
+// damaged: its version is given back (ParsePacket's packet.version), and the
+// hub and member keep it in league/newer/ until this board is upgraded. A
+// packet is written in the version its reader is known to take (the hub
+// answers each board in the newest version that board has sent).
 constexpr char kPacketMagic[] = "GIBBETRON-LEAGUE";
-constexpr int kPacketVersion = 1;
+constexpr int kPacketVersion = 1;  // the newest this build reads and writes
 constexpr char kScoresExtension[] = ".gsc";
 constexpr char kStandingsExtension[] = ".gst";
 // Nothing larger is read: a board's month, or the league's, fits well within.
@@ -44,6 +55,10 @@ struct LeagueBoard {
 };
 
 struct LeaguePacket {
+    // Read: the version on its first line (above kPacketVersion when the
+    // packet is refused as newer). Written: the version to write, 1 to
+    // kPacketVersion.
+    int version = kPacketVersion;
     PacketKind kind = PacketKind::kScores;
     std::string league;
     int season = 0;
@@ -72,10 +87,15 @@ std::vector<std::string> PacketTexts(const LeaguePacket& packet, const std::vect
 using PacketHeadCheck = std::function<bool(const LeaguePacket& head, std::string* why)>;
 // Reads a whole packet's text; false, with the reason, when any part of it
 // is out of place, out of bounds or does not match its line count and CRC.
+// A packet of a version above kPacketVersion is refused with its version in
+// packet->version (PacketIsNewer).
 bool ParsePacket(std::string_view text, LeaguePacket* packet, std::string* error,
                  const PacketHeadCheck& check = {});
 // The head alone, the whole text's line count and CRC checked.
 bool ParsePacketHead(std::string_view text, LeaguePacket* packet, std::string* error);
+// A refused packet is only newer than this build reads: keep it, do not
+// count it as damaged.
+bool PacketIsNewer(const LeaguePacket& packet);
 // Whether a player's or a board's name may stand in a packet.
 bool ValidName(std::string_view name, size_t longest);
 // "2026-12"

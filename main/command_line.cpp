@@ -56,7 +56,7 @@ bool AskedForHelp(int argc, char** argv) {
 }
 
 void PrintUsage() {
-    std::printf("usage: gb53 <configuration file> [switch...]\n");
+    std::printf("usage: gb53 <configuration file> [switch...]\n       gb53 --version\n");
     for (const DoorSwitch& entry : kDoorSwitches)
         std::printf("  %-9s %s\n", entry.name, entry.meaning);
     std::printf(

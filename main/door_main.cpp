@@ -17,6 +17,7 @@
 #include "log/activity_log.h"
 #include "main/command_line.h"
 #include "main/start_up.h"
+#include "main/version.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -272,6 +273,10 @@ int DoorMain(int argc, char** argv) {
     // Asked for before the console is touched, so it prints plainly.
     if (AskedForHelp(argc, argv)) {
         PrintUsage();
+        return 0;
+    }
+    if (AskedForVersion(argc, argv)) {
+        PrintVersion(stdout, "gb53");
         return 0;
     }
     ResetDoorState();

@@ -7,6 +7,7 @@
 
 #include "comm/serial_port.h"
 #include "config/config.h"
+#include "config/later_settings.h"
 #include "dropfile/drop_file.h"
 #include "game/spell_checker.h"
 #include "log/activity_log.h"
@@ -31,6 +32,7 @@ namespace {
 void LoadConfig(const char* path) {
     StartFailure failure;
     if (!ReadConfig(path, &failure)) FailStart(failure);
+    if (!ReadLaterSettings(path, &failure)) FailStart(failure);
     for (int i = 0; i < 4; ++i) SetPortIrq(i, door.config.comIrq[i]);
 }
 

@@ -4,7 +4,8 @@
 // with exit status 1; the readers below (config/, dropfile/) only hand it up.
 #pragma once
 
-// ReadConfig, then the ports' IRQs from the record.
+// ReadConfig and the later settings beside it, then the ports' IRQs from the
+// record.
 void LoadConfig(const char* path);
 // CheckConfigRecord, then the dictionary's header and index when the record
 // names one (spell checking on).

@@ -20,6 +20,12 @@
 #include "state/counters.h"
 #include "state/door_state.h"
 
+// Format version 5.3, in the signature (doc/formats.md). A newer build reads
+// 5.0 to 5.3 (the older signatures are rewritten as 5.3; the layout is the
+// same). Every build keeps a file of another signature aside as a damaged one
+// and recovers its whole records into a new file, so the signature and the
+// 34-byte header and 114-byte record stay as they are in every later build: a
+// later field needs a file of its own.
 const char kPlayerSignature[25] = "Gibbetron v5.3! Users\r\n\x1a";
 
 namespace {

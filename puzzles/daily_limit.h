@@ -7,6 +7,10 @@
 // A file of another day (or none) starts afresh with the date alone at the
 // first test of the day; each play appends its two lines. Byte 1 of
 // Gibb.LCK guards every read and append.
+// Format version 1 (5.3), with no version written. Every build reads the
+// pairs of lines above and nothing else, and the file lives one day: a later
+// build keeps this layout, so that builds sharing a folder count one day's
+// turns alike.
 #pragma once
 
 // A DailyLimit for the caller and slot `n`, after the used-up screen when the

@@ -9,6 +9,9 @@
 // default "No Body", "<none>", "00/00/00 at 00:00:00", "0", which is then
 // written. Byte 2 of Gibb.LCK guards every read and rewrite; a rewrite goes
 // by rename, so no reader sees it half done.
+// Format version 1 (5.3), with no version written. Every build reads the
+// first four lines; a later build keeps them as they are (a fifth line would
+// be dropped by an older build's rewrite).
 #pragma once
 
 #include "state/types.h"

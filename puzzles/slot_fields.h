@@ -1,6 +1,10 @@
 // The slot file champN: twelve CR LF lines, one field each. kSlotFields is
 // its layout: the door's reader and writer, the default slot and
 // gb53setup's slot show and set all walk it.
+// Format version 1 (5.3), with no version written: the line count is the
+// layout. A file of 7 lines (5.0) is grown to 12 by every build; one of any
+// other count is reset to the defaults. So a later build keeps the twelve
+// lines: a later field of a slot needs a file of its own.
 #pragma once
 #include <cstddef>
 

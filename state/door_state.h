@@ -8,7 +8,8 @@
 
 struct DoorState {
     // ---- Configuration (config/, at start-up; read-only afterwards).
-    DoorConfig config;  // the 542-byte record as read, upgraded and clamped
+    DoorConfig config;    // the 542-byte record as read, upgraded and clamped
+    LaterSettings later;  // the settings file beside it (defaults when it has none)
 
     // ---- The caller, as the drop file (dropfile/) or /LOCAL (main/) gives him.
     char callerName[26];  // his name, upper case, NUL-terminated; players/ matches on it

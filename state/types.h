@@ -82,6 +82,13 @@ struct DoorConfig {
     char puzzleLogPath[50];
 };
 static_assert(sizeof(DoorConfig) == 542);
+#pragma pack(pop)
+// Settings added after 5.3, kept out of the record so that its 542 bytes stay
+// what every build and tool reads: one member per row of kLaterSettings
+// (config/later_settings.h). Texts and paths are char arrays (NUL-terminated),
+// numbers long, yes/no bool.
+struct LaterSettings {};
+#pragma pack(push, 1)
 // The IRQs of COM1 to COM4 a record gives as 0 (or above 9), and a new
 // record's.
 inline constexpr uint8_t kDefaultComIrq[4] = {4, 3, 4, 3};

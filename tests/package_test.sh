@@ -69,6 +69,15 @@ mkdir "$work" && cd "$work" || exit 1
 "$root/usr/bin/gb53setup" config show "$doc/examples/gb53.cfg" >/dev/null ||
     fail "the sample configuration is not a record gb53setup reads"
 "$root/usr/games/gb53" --help | grep -q 'gb53(6)' || fail "gb53 --help"
+# The programs, the package and its changelog name one release.
+for program in usr/games/gb53 usr/bin/gb53setup; do
+    first=$("$root/$program" --version | head -1)
+    [ "$first" = "$(basename "$program") (Gibbetron) $version" ] ||
+        fail "$program --version: $first"
+done
+top=$(gzip -dc "$doc/changelog.gz" | head -1)
+[ "$top" = "gibbetron ($version) unstable; urgency=medium" ] || fail "changelog opens with $top"
+[ -f "$doc/NEWS.md" ] || fail "the package lacks NEWS.md"
 
 # A local call on a pseudo-terminal: the keys go in through a pipe as each
 # screen appears in the typescript.

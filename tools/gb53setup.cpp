@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "main/version.h"
 #include "tools/setup_commands.h"
 
 struct SetupCommand {
@@ -47,13 +48,14 @@ static void ListCommands(FILE* to) {
 static int Usage() {
     std::fprintf(stderr, "usage:\n");
     ListCommands(stderr);
-    std::fprintf(stderr, "  gb53setup --help\n");
+    std::fprintf(stderr, "  gb53setup --help\n  gb53setup --version\n");
     return 1;
 }
 
 static int Help() {
     std::printf("usage:\n");
     ListCommands(stdout);
+    std::printf("  gb53setup --version\n");
     std::printf(
         "Run in the door's working directory: the commands that write refuse a folder\n"
         "with no configuration in it, unless --door-folder comes before the command.\n"
@@ -65,6 +67,10 @@ static int Help() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Help();
+    if (AskedForVersion(argc, argv)) {
+        PrintVersion(stdout, "gb53setup");
+        return 0;
+    }
     // The sysop says this folder is the door's, with no configuration in it yet.
     if (argc >= 2 && std::strcmp(argv[1], "--door-folder") == 0) {
         toldDoorFolder = true;

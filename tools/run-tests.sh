@@ -2,7 +2,7 @@
 # Builds the door and runs every test: the normal build, then the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then each reader's
 # fuzzer for a short fixed time, then the README's install commands on a
-# fresh clone.
+# fresh clone and the upgrade from the previous release.
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
@@ -17,3 +17,4 @@ ninja -C build-asan
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 tools/run-fuzz.sh 10
 tools/check-install.sh
+JOBS=$jobs tools/check-upgrade.sh build

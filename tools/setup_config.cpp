@@ -1,5 +1,6 @@
 // gb53setup config: creates, shows and edits the door's 542-byte configuration
-// record field by field; a bad value leaves the file as it was.
+// record field by field, and the settings file beside it; a bad value leaves
+// both as they were.
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -9,12 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "config/config_fields.h"
 #include "platform/files.h"
 #include "state/types.h"
 #include "tools/setup_commands.h"
+#include "tools/setup_later_settings.h"
 
 namespace {
 
@@ -115,13 +118,18 @@ void WarnOfMissingFolder(const char* setting) {
 }
 
 // The settings in order; "from=<file>" first takes the whole record of
-// another configuration (a node's from another node's).
-int ApplySettings(DoorConfig* config, int argc, char** argv) {
+// another configuration (a node's from another node's). Those the record has
+// no field for go to `later`, checked, for the file beside it.
+int ApplySettings(DoorConfig* config, int argc, char** argv, std::vector<const char*>* later) {
     for (int i = 0; i < argc; ++i) {
+        if (IsLaterSetting(argv[i])) {
+            later->push_back(argv[i]);
+            continue;
+        }
         if (ApplySetting(config, argv[i]) != 0) return 1;
         WarnOfMissingFolder(argv[i]);
     }
-    return 0;
+    return CheckLaterSettings(*later);
 }
 
 // A whole record with a 5.1 to 5.3 header.
@@ -199,7 +207,7 @@ int Show(const char* path) {
         PrintComment(meaning);
         ShowValue(field, reinterpret_cast<const uint8_t*>(&config) + field.offset);
     }
-    return 0;
+    return ShowLaterSettings(path);
 }
 
 int Usage() {
@@ -223,19 +231,26 @@ int SetupConfig(int argc, char** argv) {
             return Fail("%s: already exists (change it with 'gb53setup config set')", path);
         DoorConfig config = DefaultConfig();
         int first = 2;
+        const char* from = nullptr;
         if (argc > 2 && std::strncmp(argv[2], "from=", 5) == 0) {
-            if (ReadRecord(argv[2] + 5, &config) != 0) return 1;
+            from = argv[2] + 5;
+            if (ReadRecord(from, &config) != 0) return 1;
             first = 3;
         }
-        if (ApplySettings(&config, argc - first, argv + first) != 0) return 1;
-        return WriteRecord(path, config);
+        std::vector<const char*> later;
+        if (ApplySettings(&config, argc - first, argv + first, &later) != 0) return 1;
+        if (WriteRecord(path, config) != 0) return 1;
+        if (from != nullptr && CopyLaterSettings(from, path) != 0) return 1;
+        return WriteLaterSettings(path, later);
     }
     if (std::strcmp(command, "set") == 0) {
         if (argc < 3) return Usage();
         DoorConfig config;
         if (ReadRecord(path, &config) != 0) return 1;
-        if (ApplySettings(&config, argc - 2, argv + 2) != 0) return 1;
-        return WriteRecord(path, config);
+        std::vector<const char*> later;
+        if (ApplySettings(&config, argc - 2, argv + 2, &later) != 0) return 1;
+        if (WriteRecord(path, config) != 0) return 1;
+        return WriteLaterSettings(path, later);
     }
     return Usage();
 }

@@ -2,20 +2,27 @@
 // hub's merge, a member's import, and the standings installed.
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "league/export.h"
 #include "league/import.h"
 #include "league/league_check.h"
 #include "league/league_config.h"
+#include "league/league_files.h"
 #include "league/merge.h"
 #include "league/standings.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "tools/setup_commands.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -82,6 +89,27 @@ int Join(int argc, char** argv) {
     return 0;
 }
 
+// The packets kept in league/newer/ (a version above this build's), each with
+// its version: read once the board is upgraded.
+void ShowKeptAside() {
+    std::error_code ignored;
+    std::vector<std::pair<std::string, int>> kept;
+    for (fs::recursive_directory_iterator it(LeaguePath("newer"), ignored), end; it != end;
+         it.increment(ignored)) {
+        if (!it->is_regular_file(ignored)) continue;
+        LeaguePacket packet;
+        std::string why;
+        ReadPacketFile(it->path().string(), &packet, &why);
+        if (PacketIsNewer(packet)) kept.push_back({it->path().string(), packet.version});
+    }
+    if (kept.empty()) return;
+    std::sort(kept.begin(), kept.end());
+    std::printf("\nKept aside, newer than this build reads (version %d): upgrade to read them.\n",
+                kPacketVersion);
+    for (const auto& [path, version] : kept)
+        std::printf("  %s  version %d\n", path.c_str(), version);
+}
+
 int Show() {
     LeagueConfig config;
     std::string error;
@@ -92,6 +120,7 @@ int Show() {
     LeaguePacket s;
     if (!LoadStandings(&s, &error)) {
         std::printf("League %s: no standings installed yet.\n", config.league.c_str());
+        ShowKeptAside();
         return 0;
     }
     std::printf(
@@ -110,6 +139,7 @@ int Show() {
     for (const LeagueBoard& b : s.boards)
         std::printf("%5d  %-25s %8d %8lld\n", b.number, b.name.c_str(), b.players,
                     static_cast<long long>(b.total));
+    ShowKeptAside();
     return 0;
 }
 

@@ -349,13 +349,21 @@ const Hostile kHostile[] = {
                          [](std::string* t) { Replace(t, "end\n", "attach ../Gibb.USR\nend\n"); });
      },
      "unknown line", "bad"},
-    {"another version", "box2",
+    {"no version", "box2",
      [] {
          return Resealed(ValidPacket(), [](std::string* t) {
-             Replace(t, "GIBBETRON-LEAGUE 1", "GIBBETRON-LEAGUE 2");
+             Replace(t, "GIBBETRON-LEAGUE 1", "GIBBETRON-LEAGUE 0");
          });
      },
      "unknown version", "bad"},
+    {"a version above this build's", "box2",
+     [] {
+         return Resealed(ValidPacket(), [](std::string* t) {
+             Replace(t, "GIBBETRON-LEAGUE 1",
+                     "GIBBETRON-LEAGUE " + std::to_string(kPacketVersion + 1));
+         });
+     },
+     "upgrade to read it", "newer/2"},
     {"a closed month", "box2",
      [] {
          LeaguePacket p = ValidPacket();
@@ -458,6 +466,60 @@ TEST_F(Hub, AHubThatIsABoardSendsItselfItsScoresAndInstallsItsStandings) {
     // Board 2 gets the same standings; board 3 too, though it sent nothing.
     EXPECT_TRUE(fs::exists("out/00010002.flo"));
     EXPECT_TRUE(fs::exists("out/00010003.flo"));
+}
+
+// The newest packet of a board one version above this build's: its scores
+// packet as a later build would write it (the frame is every version's).
+std::string NewerPacket(const LeaguePacket& packet) {
+    return Resealed(packet, [](std::string* t) {
+        Replace(t, "GIBBETRON-LEAGUE " + std::to_string(kPacketVersion),
+                "GIBBETRON-LEAGUE " + std::to_string(kPacketVersion + 1));
+    });
+}
+
+TEST_F(Hub, ANewerPacketIsKeptAsideOnceAndCountedWhenTheHubReadsItsVersion) {
+    WriteBytes("box2/a.gsc", NewerPacket(ValidPacket()));
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_EQ(Names("league/newer/2"), std::vector<std::string>{"league/newer/2/a.gsc"});
+    EXPECT_NE(Log().find("version " + std::to_string(kPacketVersion + 1) +
+                         ", newer than this build reads (up to " + std::to_string(kPacketVersion) +
+                         "): upgrade to read it"),
+              std::string::npos)
+        << Log();
+    EXPECT_TRUE(Names("league/bad").empty());
+    EXPECT_TRUE(Names("league/boards").empty());
+    // Left where it is, and not logged again, while the hub cannot read it.
+    std::string logged = Log();
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_EQ(Log(), logged);
+    EXPECT_EQ(Names("league/newer/2"), std::vector<std::string>{"league/newer/2/a.gsc"});
+
+    // The hub upgraded: the packet kept aside now reads (as this build
+    // writes it), counts for the board whose box it came in, and is sent on.
+    WriteBytes("league/newer/2/a.gsc", Valid());
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_TRUE(Names("league/newer/2").empty());
+    EXPECT_EQ(Names("league/boards").size(), 1u);
+    EXPECT_EQ(Names("out").size(), 2u);
+}
+
+TEST_F(Hub, EachBoardIsAnsweredInTheNewestVersionItHasSent) {
+    if (kPacketVersion < 2) GTEST_SKIP() << "one packet version only";
+    LeaguePacket older = Scores("99:1/2", 5, {Player("ALICE", 3, 0, 0)});
+    older.version = kPacketVersion - 1;
+    WriteBytes("box2/a.gsc", PacketText(older));
+    WriteBytes("box3/b.gsc", PacketText(Scores("99:1/3", 6, {Player("BOB", 1, 0, 0)})));
+    ASSERT_EQ(MergeLeague(), 0);
+    for (const auto& [flow, version] : {std::pair{"out/00010002.flo", kPacketVersion - 1},
+                                        std::pair{"out/00010003.flo", kPacketVersion}}) {
+        std::string line = ReadBytes(flow);
+        std::string sent = line.substr(line.find('^') + 1);
+        sent.pop_back();
+        LeaguePacket standings;
+        std::string error;
+        ASSERT_TRUE(ReadPacketFile(sent, &standings, &error)) << error;
+        EXPECT_EQ(standings.version, version) << flow;
+    }
 }
 
 // A file name of a member's making is shown escaped: no control byte of it
@@ -608,6 +670,19 @@ TEST_F(Member, ImportTakesOnlyTheHubsNewerStandingsAndTouchesNothingElse) {
     }
     for (const char* file : {"Gibb.USR", "champ1", "today.usr", "record", "gb53.cfg"})
         EXPECT_EQ(ReadBytes(file), std::string("kept ") + file);
+}
+
+TEST_F(Member, NewerStandingsAreKeptAsideAndInstalledOnceTheBoardReadsThem) {
+    WriteBytes("fromhub/s.gst", NewerPacket(Standings(50)));
+    ASSERT_EQ(ImportStandings(), 0);
+    EXPECT_EQ(Names("league/newer"), std::vector<std::string>{"league/newer/s.gst"});
+    EXPECT_NE(ReadBytes("league/league.log").find("upgrade to read it"), std::string::npos);
+    EXPECT_FALSE(fs::exists("league/standings"));
+
+    WriteBytes("league/newer/s.gst", PacketText(Standings(50)));  // readable now
+    ASSERT_EQ(ImportStandings(), 0);
+    EXPECT_TRUE(Names("league/newer").empty());
+    EXPECT_EQ(ReadBytes("league/standings"), PacketText(Standings(50)));
 }
 
 // Standings that cannot be installed: the import fails, and says why.
