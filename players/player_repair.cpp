@@ -52,7 +52,8 @@ bool RecordsLookWhole(const char* bytes, long length, long start) {
 // records) under which every holder chunk is a name and every whole record
 // looks like one. All-zero chunks (a zeroed block) are passed over as lost.
 void FindLayout(const char* bytes, long length, PlayerFileCheck* check) {
-    check->recordsStart = static_cast<int32_t>(length);  // none found: nothing kept
+    // None found: no holders, and only what looks like a record from byte 34.
+    check->recordsStart = static_cast<int32_t>(kHeaderSize);
     for (long start = kHeaderSize; start <= length; start += kHolderNameSize) {
         const char* last = bytes + start - kHolderNameSize;
         if (start > kHeaderSize && !AllZero(last, kHolderNameSize) &&
@@ -74,7 +75,7 @@ bool KeepRecord(const PlayerFileCheck& check, const char* bytes) {
 void CountKept(const char* bytes, long length, PlayerFileCheck* check) {
     check->holders = 0;
     check->records = 0;
-    for (long at = kHeaderSize; at < check->recordsStart; at += kHolderNameSize)
+    for (long at = kHeaderSize; at + kHolderNameSize <= check->recordsStart; at += kHolderNameSize)
         if (!AllZero(bytes + at, kHolderNameSize)) check->holders++;
     for (long at = check->recordsStart; at + kRecordSize <= length; at += kRecordSize)
         if (KeepRecord(*check, bytes + at)) check->records++;
@@ -102,7 +103,7 @@ char* RebuildBytes(const char* bytes, long length, const PlayerFileCheck& check,
         std::strcpy(to, "No One!");
         to += kHolderNameSize;
     }
-    for (long at = kHeaderSize; at < check.recordsStart; at += kHolderNameSize) {
+    for (long at = kHeaderSize; at + kHolderNameSize <= check.recordsStart; at += kHolderNameSize) {
         if (AllZero(bytes + at, kHolderNameSize)) continue;
         std::memcpy(to, bytes + at, kHolderNameSize);
         to[kHolderNameSize - 1] = '\0';

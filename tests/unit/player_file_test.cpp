@@ -520,6 +520,12 @@ TEST_F(PlayerFileTest, ADamagedFileIsKeptAsideAndEveryWholeRecordRecovered) {
          0,
          "its header is not a player file's"},
         {"shorter than a header", "Gibbetron v5.3! Users", {}, 0, "it is too short for a header"},
+        // No layout fits, and the bytes end off the holders' steps.
+        {"nothing recognisable",
+         zeroed + std::string(131, '\xff'),
+         {},
+         0,
+         "0 players and 0 holders recovered, 165 bytes lost"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
