@@ -52,7 +52,10 @@ struct LaterSetting {
 // clang-format on
 
 // One row per setting, in the order gb53setup config show lists them.
-inline constexpr std::initializer_list<LaterSetting> kLaterSettings = {};
+inline constexpr std::initializer_list<LaterSetting> kLaterSettings = {
+    GB53_LATER_TEXT(webFolder, kLaterPath, "NONE",
+                    "the folder the web score pages are written to, or NONE"),
+};
 
 using LaterTable = std::span<const LaterSetting>;
 inline LaterTable LaterSettingsTable() {

@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The active players of a player file and its month's number; false when
-// it cannot be read as one.
+// The active players of a player file, its month's number and that month's
+// year; false when it cannot be read as one.
 bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* statsMonth,
-                 std::string* error) {
+                 int* year, std::string* error) {
     int handle = FileOpen(path.c_str(), kFileRead);
     if (handle < 0) {
         *error = path + ": cannot be opened";
@@ -65,6 +65,7 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
         }
         EndRecordReader(&reader);
         *statsMonth = header.statsMonth;
+        *year = CountsYearOf(handle, header.statsMonth);
     }
     if (live) UnlockPlayerFile();
     FileClose(handle);
@@ -134,8 +135,8 @@ static int ExportLeagueMonthsLocked(const LeagueConfig& config) {
         LeaguePacket packet = Header(config);
         packet.year = ended.year;
         packet.month = ended.month;
-        int statsMonth = 0;
-        if (!ReadPlayers(ended.path, false, &packet, &statsMonth, &error)) {
+        int statsMonth = 0, year = 0;
+        if (!ReadPlayers(ended.path, false, &packet, &statsMonth, &year, &error)) {
             LeagueLog(error);
             failed = true;
         } else if (SendMonth(config, packet)) {
@@ -150,20 +151,26 @@ static int ExportLeagueMonthsLocked(const LeagueConfig& config) {
     }
     // The month Gibb.USR holds now.
     LeaguePacket packet = Header(config);
-    int statsMonth = 0;
+    int statsMonth = 0, year = 0;
     if (!FileExists("Gibb.USR")) {
         LeagueLog("Gibb.USR: no player file yet; nothing of this month to send");
         return failed ? 1 : 0;
     }
-    if (!ReadPlayers("Gibb.USR", true, &packet, &statsMonth, &error) || statsMonth < 1 ||
+    if (!ReadPlayers("Gibb.USR", true, &packet, &statsMonth, &year, &error) || statsMonth < 1 ||
         statsMonth > 12) {
         LeagueLog(error.empty() ? "Gibb.USR: no month in its header" : error);
         return 1;
     }
+    // The month of the counts, whatever this machine's clock says now; a
+    // clock behind them is told here, where it can be put right.
+    packet.month = statsMonth;
+    packet.year = year;
     struct tm now {};
     LocalTime(NowSeconds(), &now);
-    packet.month = statsMonth;
-    packet.year = now.tm_year + 1900 - (statsMonth > now.tm_mon + 1 ? 1 : 0);
+    if (year * 12 + statsMonth > (now.tm_year + 1900) * 12 + now.tm_mon + 1)
+        LeagueLog("Gibb.USR holds the counts of " + MonthText(year, statsMonth) +
+                  ", after this board's clock (" + MonthText(now.tm_year + 1900, now.tm_mon + 1) +
+                  "): is the clock behind?");
     if (!SendMonth(config, packet)) failed = true;
     return failed ? 1 : 0;
 }

@@ -3,11 +3,14 @@
 #include "league/import.h"
 
 #include <cstdio>
+#include <ctime>
 
+#include "league/history.h"
 #include "league/league_bulletins.h"
 #include "league/league_files.h"
 #include "league/merge.h"
 #include "league/standings.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 
 static int ImportStandingsLocked(const LeagueConfig& config) {
@@ -45,14 +48,23 @@ static int ImportStandingsLocked(const LeagueConfig& config) {
             why = "not newer than the standings installed (serial " +
                   std::to_string(installed.serial) + ")";
         if (!why.empty()) {
-            // Last month's, come after this month's: kept aside, not shown.
+            // Last month's, come after this month's: the newest of that month
+            // is its final standings in the history; others are kept aside.
             bool earlier = have && why.compare(0, 9, "not newer") == 0 &&
                            packet.year * 12 + packet.month < installed.year * 12 + installed.month;
+            if (earlier) {
+                KeepResult kept = KeepStandingsFile(config, path, packet);
+                if (kept == KeepResult::kKept) continue;
+                if (kept == KeepResult::kFailed) ok = false;
+            }
             ok = MoveAside(path, earlier ? "late" : "bad",
                            earlier ? "of a month before the standings installed" : why) &&
                  ok;
             continue;
         }
+        // A new month: the one installed is over, and kept in the history.
+        if (have && packet.year * 12 + packet.month > installed.year * 12 + installed.month)
+            ok = KeepStandings(config, installed) != KeepResult::kFailed && ok;
         if (!MoveFile(path, LeaguePath("standings"), &error)) {
             LeagueLog(path + ": cannot be installed as league/standings (" + error + ")");
             ok = false;
@@ -63,7 +75,16 @@ static int ImportStandingsLocked(const LeagueConfig& config) {
         installed = packet;
         have = changed = true;
     }
-    if (changed) ok = WriteLeagueBulletins(config, installed) && ok;
+    if (changed) {
+        ok = WriteLeagueBulletins(config, installed) && ok;
+        // Told here, where a clock behind the league's can be put right.
+        struct tm now {};
+        LocalTime(NowSeconds(), &now);
+        if (installed.year * 12 + installed.month > (now.tm_year + 1900) * 12 + now.tm_mon + 1)
+            LeagueLog("the hub's standings are of " + MonthText(installed.year, installed.month) +
+                      ", after this board's clock (" +
+                      MonthText(now.tm_year + 1900, now.tm_mon + 1) + "): is the clock behind?");
+    }
     return ok ? 0 : 1;
 }
 

@@ -4,11 +4,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "league/history.h"
 #include "league/league_files.h"
+#include "league/league_pages.h"
 #include "league/standings.h"
 #include "platform/files.h"
+#include "platform/web_text.h"
 
 namespace {
 
@@ -33,9 +37,10 @@ std::string Centred(const std::string& text) {
     return std::string(indent, ' ') + text;
 }
 
-void WriteHead(Texts* out, const LeaguePacket& s) {
-    const std::string title = "G I B B E T R O N   L E A G U E   T O P   T E N";
-    const std::string month = s.league + " - " + MonthName(s.year, s.month);
+// The bulletin's title and subtitle, centred, then its column heads in a
+// box of 77 characters.
+void WriteBoxedHead(Texts* out, const std::string& title, const std::string& month,
+                    const std::string& head) {
     out->plain.append("\n")
         .append(Centred(title))
         .append("\n")
@@ -43,13 +48,17 @@ void WriteHead(Texts* out, const LeaguePacket& s) {
         .append("\n\n");
     out->ansi += "\x1b[2J\n\x1b[31;1m" + Centred(title) + "\x1b[0m\n\x1b[36m" + Centred(month) +
                  "\x1b[0m\n\n";
-    // 77 characters between the borders, over the rows' columns.
-    const std::string head =
-        " RANK  NAME                 BOARD                SOLVED FAILED CHAMP  POINTS ";
     std::string rule = "+" + std::string(77, '-') + "+\n";
     out->plain += rule + "I" + head + "I\n" + rule;
     out->ansi += "\x1b[34;1m\xC9" + std::string(77, '\xCD') + "\xBB\n\xBA\x1b[44;37m" + head +
                  "\x1b[34;40m\xBA\n\xC8" + std::string(77, '\xCD') + "\xBC\x1b[0m\n";
+}
+
+void WriteHead(Texts* out, const LeaguePacket& s) {
+    // 77 characters between the borders, over the rows' columns.
+    WriteBoxedHead(out, "G I B B E T R O N   L E A G U E   T O P   T E N",
+                   s.league + " - " + MonthName(s.year, s.month),
+                   " RANK  NAME                 BOARD                SOLVED FAILED CHAMP  POINTS ");
 }
 
 void WriteRow(Texts* out, const LeaguePacket& s, const LeaguePlayer& p) {
@@ -94,16 +103,71 @@ bool WriteBulletin(const std::string& path, const std::string& text) {
     return false;
 }
 
+// One kept month's line: its champion board, that board's points and the
+// first-ranked players (several on a tie).
+void WriteWinnersRow(Texts* out, const LeaguePacket& s) {
+    std::string first;
+    for (const LeaguePlayer& p : s.players) {
+        if (p.rank != 1) break;
+        first += (first.empty() ? "" : ", ") + p.name;
+    }
+    std::vector<const LeagueBoard*> leading = LeadingBoards(s);
+    std::string points = leading.empty() ? "" : std::to_string(leading[0]->total);
+    std::string month = Field("  " + MonthName(s.year, s.month), 18);
+    std::string board = Field(leading.empty() ? "-" : LeadingBoardNames(s), 27);
+    out->plain += month + board + Field(points, 9) + first.substr(0, 23) + "\n";
+    out->ansi += "\x1b[36m" + month + "\x1b[32;1m" + board + "\x1b[33;1m" + Field(points, 9) +
+                 "\x1b[35;1m" + first.substr(0, 23) + "\x1b[0m\n";
+}
+
 }  // namespace
 
-bool WriteLeagueBulletins(const LeagueConfig& config, const LeaguePacket& standings) {
+std::string WinnersBulletinPath(const std::string& bulletin) {
+    if (bulletin == "NONE") return bulletin;
+    std::filesystem::path path(bulletin);
+    std::string name = path.stem().string() + "-winners" + path.extension().string();
+    return (path.parent_path() / name).string();
+}
+
+void WriteWinnersBulletins(const LeagueConfig& config) {
     bool plain = config.bulletin != "NONE", ansi = config.ansiBulletin != "NONE";
-    if (!plain && !ansi) return true;
+    std::vector<KeptMonth> months = KeptMonths();
+    if ((!plain && !ansi) || months.empty()) return;
+    Texts out;
+    WriteBoxedHead(&out, "G I B B E T R O N   L E A G U E   W I N N E R S",
+                   config.league + " - Past Months",
+                   Field(" MONTH", 18) + Field("CHAMPION BOARD", 27) + Field("POINTS", 9) +
+                       Field("FIRST", 23));
+    int season = months[0].season;
+    for (const KeptMonth& kept : months) {
+        LeaguePacket s;
+        std::string error;
+        if (!LoadKeptMonth(kept, &s, &error)) continue;
+        if (kept.season != season) {
+            out.Both("\n" + Centred("Season " + std::to_string(kept.season)) + "\n");
+            season = kept.season;
+        }
+        WriteWinnersRow(&out, s);
+    }
+    if (plain) WriteBulletin(WinnersBulletinPath(config.bulletin), CrLf(out.plain));
+    if (ansi) WriteBulletin(WinnersBulletinPath(config.ansiBulletin), CrLf(out.ansi));
+}
+
+bool WriteLeagueBulletins(const LeagueConfig& config, const LeaguePacket& standings) {
+    bool pages = true;
+    std::string failure;
+    if (WebFolderWanted(config.webFolder.c_str()) &&
+        !WriteLeaguePages(config.webFolder, &config, &standings, &failure)) {
+        LeagueLog("web page not written: " + failure);
+        pages = false;
+    }
+    bool plain = config.bulletin != "NONE", ansi = config.ansiBulletin != "NONE";
+    if (!plain && !ansi) return pages;
     Texts out;
     WriteHead(&out, standings);
     for (size_t i = 0; i < standings.players.size() && i < 10; i++)
         WriteRow(&out, standings, standings.players[i]);
     WriteTotals(&out, standings);
-    bool ok = !plain || WriteBulletin(config.bulletin, CrLf(out.plain));
+    bool ok = (!plain || WriteBulletin(config.bulletin, CrLf(out.plain))) && pages;
     return (!ansi || WriteBulletin(config.ansiBulletin, CrLf(out.ansi))) && ok;
 }

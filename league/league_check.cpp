@@ -180,7 +180,7 @@ int CheckLeague() {
         return 1;
     }
     CheckFolder(&faults, kLeagueFolder, "the league's folder");
-    for (const char* sub : {"out", "bad", "late", "boards"})
+    for (const char* sub : {"out", "bad", "late", "early", "boards", "history"})
         if (fs::exists(LeaguePath(sub))) CheckFolder(&faults, LeaguePath(sub), "the folder");
     CheckFolder(&faults, config.outbound, "binkd's outbound");
     CheckFolder(&faults, config.insecure, "the insecure inbound");
@@ -232,6 +232,14 @@ int CheckLeague() {
             Say(&faults, std::to_string(count) + " files set aside in league/" + aside +
                              "/ (league/league.log says why)");
     }
+    // Kept for a month not begun here: a board whose clock runs ahead.
+    std::error_code ignored;
+    for (const auto& month : fs::directory_iterator(LeaguePath("early"), ignored))
+        for (const auto& board : fs::directory_iterator(month.path(), ignored))
+            Say(&faults, std::to_string(FilesIn(board.path().string())) + " packets of board " +
+                             board.path().filename().string() + " wait in league/early/ for " +
+                             month.path().filename().string() +
+                             " to begin here: is that board's clock ahead?");
     CheckBusyFiles(&faults, config);
     if (faults == 0) std::printf("league %s: no fault found\n", config.league.c_str());
     return faults == 0 ? 0 : 1;

@@ -120,6 +120,9 @@ bool SetLeagueField(LeagueConfig* c, const std::string& key, const std::string& 
     } else if (key == "bulletin" || key == "ansiBulletin") {
         ok = !value.empty() && PlainText(value);
         if (ok) (key == "bulletin" ? c->bulletin : c->ansiBulletin) = value;
+    } else if (key == "webFolder") {
+        ok = !value.empty() && PlainText(value);
+        if (ok) c->webFolder = value;
     } else if (key == "node") {
         LeagueNode node;
         ok = ParseNode(value, &node);
@@ -238,6 +241,9 @@ std::string LeagueConfigText(const LeagueConfig& c) {
     put("insecure", c.insecure, "the insecure inbound: league packets there are set aside");
     put("bulletin", c.bulletin, "the league's plain top-ten bulletin, or NONE");
     put("ansiBulletin", c.ansiBulletin, "the league's ANSI top-ten bulletin, or NONE");
+    // Written only when set: a build before it refuses a field it does not know.
+    if (c.webFolder != "NONE")
+        put("webFolder", c.webFolder, "the folder of the league's web pages, or NONE");
     if (IsHub(c) || !c.nodes.empty()) {
         put("points",
             std::to_string(c.solvePoints) + " " + std::to_string(c.failPoints) + " " +

@@ -48,6 +48,9 @@ struct LeagueConfig {
     std::string board;     // this board's name
     std::string bulletin = "NONE";
     std::string ansiBulletin = "NONE";
+    // Where the league's jobs write league.html and league.json, or NONE
+    // (the door writes them into its own webFolder after each call).
+    std::string webFolder = "NONE";
     // The hub's part.
     std::vector<LeagueNode> nodes;
     int solvePoints = 10;

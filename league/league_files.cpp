@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "league/season.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -22,7 +23,7 @@ std::string LeaguePath(const std::string& name) {
 
 bool MakeLeagueFolders() {
     std::error_code error;
-    for (const char* folder : {"", "out", "bad", "late", "boards"}) {
+    for (const char* folder : {"", "out", "bad", "late", "early", "boards", "history"}) {
         fs::create_directories(LeaguePath(folder), error);
         if (error) {
             errno = error.value();
@@ -190,7 +191,7 @@ int RunLeagueJob(int (*job)(const LeagueConfig& config), bool hubOnly) {
     else if (!MakeLeagueFolders())
         LeagueLog(std::string("the folder ") + kLeagueFolder + " cannot be made (" +
                   std::strerror(errno) + "): nothing done");
-    else
+    else if (StartSeason(config))
         status = job(config);
     UnlockFileByte(kLockLeague);
     return status;

@@ -44,7 +44,9 @@ bool MoveFile(const std::string& path, const std::string& target, std::string* e
 // Runs `job` on the league's configuration, read and checked, with the
 // league's folders made and its byte of Gibb.LCK held (binkd's exec hook may
 // start several league jobs at once: one works at a time); a `hubOnly` job
-// is refused on a board that is not the hub. 1, told, when any of it fails.
+// is refused on a board that is not the hub. A new season's first job moves
+// the season before's files to its history first. 1, told, when any of it
+// fails.
 int RunLeagueJob(int (*job)(const LeagueConfig& config), bool hubOnly);
 // The month before (year, month).
 void PreviousMonth(int* year, int* month);

@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "league/bso_attach.h"
+#include "league/history.h"
 #include "league/league_bulletins.h"
 #include "league/league_files.h"
 #include "league/standings.h"
@@ -42,6 +43,13 @@ bool MonthClosed(const LeagueConfig& config, int year, int month) {
     return NowSeconds() >= static_cast<int32_t>(mktime(&close));
 }
 
+// Whether a packet's month lies after this hub's.
+bool MonthNotBegun(const LeaguePacket& p) {
+    struct tm now {};
+    LocalTime(NowSeconds(), &now);
+    return p.year * 12 + p.month > (now.tm_year + 1900) * 12 + now.tm_mon + 1;
+}
+
 const LeagueNode* NodeOf(const LeagueConfig& config, const FtnAddress& address) {
     for (const LeagueNode& node : config.nodes)
         if (node.address == address) return &node;
@@ -49,9 +57,11 @@ const LeagueNode* NodeOf(const LeagueConfig& config, const FtnAddress& address) 
 }
 
 // Checks a packet from `node`'s box against the league; "" when it counts,
-// else why not. *aside names the folder it goes to.
+// else why not. *aside names the folder of league/ it goes to (a packet of a
+// month not begun: early/<YYYY-MM>/<board>, so that it is found again by its
+// folder's name alone).
 std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const LeaguePacket& p,
-                    const char** aside) {
+                    std::string* aside) {
     *aside = "bad";
     if (p.kind != PacketKind::kScores) return "not a board's scores";
     if (p.league != config.league) return "of another league (" + p.league + ")";
@@ -61,10 +71,11 @@ std::string Refusal(const LeagueConfig& config, const LeagueNode& node, const Le
         return "from " + AddressText(p.from) + ", not in the node list";
     if (!(p.from == node.address))
         return "from " + AddressText(p.from) + " in the box of " + AddressText(node.address);
-    struct tm now {};
-    LocalTime(NowSeconds(), &now);
-    if (p.year * 12 + p.month > (now.tm_year + 1900) * 12 + now.tm_mon + 1)
-        return "of a month not begun (" + MonthText(p.year, p.month) + ")";
+    if (MonthNotBegun(p)) {
+        *aside = "early/" + MonthText(p.year, p.month) + "/" + std::to_string(node.number);
+        return "of a month not begun here (" + MonthText(p.year, p.month) +
+               "): kept until it begins";
+    }
     if (MonthClosed(config, p.year, p.month)) {
         *aside = "late";
         return "late: month " + MonthText(p.year, p.month) + " has closed";
@@ -104,11 +115,11 @@ void RememberBoardVersion(int number, int version) {
 
 using Counted = std::map<std::tuple<int, int, int>, LeaguePacket>;
 
-// The standings of one month to every member (the hub's own board installs
-// them), from the packets counted in this run and those stored before.
-bool SendStandings(const LeagueConfig& config, int year, int month, Counted* counted) {
+// The packets of one month, board by board: those counted in this run, and
+// those stored before. *ok becomes false when a stored one cannot be read.
+std::vector<BoardMonth> MonthBoards(const LeagueConfig& config, int year, int month,
+                                    Counted* counted, bool* ok) {
     std::vector<BoardMonth> boards;
-    bool ok = true;
     for (const LeagueNode& node : config.nodes) {
         auto found = counted->find({node.number, year, month});
         if (found != counted->end()) {
@@ -124,9 +135,17 @@ bool SendStandings(const LeagueConfig& config, int year, int month, Counted* cou
             boards.push_back(std::move(b));
         } else {
             LeagueLog(stored + ": " + error + "; not counted");
-            ok = false;
+            *ok = false;
         }
     }
+    return boards;
+}
+
+// The standings of one month to every member (the hub's own board installs
+// them), from the packets counted in this run and those stored before.
+bool SendStandings(const LeagueConfig& config, int year, int month, Counted* counted) {
+    bool ok = true;
+    std::vector<BoardMonth> boards = MonthBoards(config, year, month, counted, &ok);
     LeaguePacket standings = BuildStandings(config, year, month, boards);
     standings.serial = NextSerial();
     if (standings.serial == 0) {
@@ -298,6 +317,86 @@ bool TakeOutBoards(const LeagueConfig& config, std::set<std::pair<int, int>>* ch
     return ok;
 }
 
+// Packets kept in league/early/<YYYY-MM>/<board> whose month has now begun
+// go back into their board's box, to be checked and counted with the box's
+// own. Nothing in them is read here.
+bool ReleaseEarlyPackets(const LeagueConfig& config) {
+    bool ok = true;
+    struct tm now {};
+    LocalTime(NowSeconds(), &now);
+    std::error_code error;
+    for (const auto& monthFolder : fs::directory_iterator(LeaguePath("early"), error)) {
+        int year, month;
+        char dash, end;
+        std::string name = monthFolder.path().filename().string();
+        if (std::sscanf(name.c_str(), "%4d%c%2d%c", &year, &dash, &month, &end) != 3 ||
+            dash != '-' || year * 12 + month > (now.tm_year + 1900) * 12 + now.tm_mon + 1)
+            continue;
+        for (const auto& boardFolder : fs::directory_iterator(monthFolder.path(), error)) {
+            int number = std::atoi(boardFolder.path().filename().string().c_str());
+            const LeagueNode* node = nullptr;
+            for (const LeagueNode& n : config.nodes)
+                if (n.number == number) node = &n;
+            for (const std::string& path :
+                 PacketsIn(boardFolder.path().string(), kScoresExtension)) {
+                if (node == nullptr) {
+                    ok = MoveAside(path, "bad",
+                                   "of board " + std::to_string(number) +
+                                       ", no longer in the node list") &&
+                         ok;
+                    continue;
+                }
+                std::string file = fs::path(path).filename().string();
+                std::string target = node->box + "/" + file;
+                for (int n = 1; fs::exists(fs::symlink_status(target, error)) && n < 10000; n++)
+                    target = node->box + "/" + file + "." + std::to_string(n);
+                std::string why;
+                if (MoveFile(path, target, &why)) {
+                    LeagueLog(path + ": month " + name + " has begun; back in the box of board " +
+                              std::to_string(number));
+                } else {
+                    LeagueLog(path + ": cannot be moved back to " + target + " (" + why + ")");
+                    ok = false;
+                }
+            }
+            fs::remove(boardFolder.path(), error);  // only when emptied
+        }
+        fs::remove(monthFolder.path(), error);
+    }
+    return ok;
+}
+
+// Each month of this season that has closed keeps its final standings in the
+// history, made once from the packets counted. False when one could not be.
+bool KeepClosedMonths(const LeagueConfig& config) {
+    if (!HistoryOfThisLayout()) return true;  // left to the later build that wrote it
+    bool kept = true;
+    std::set<std::pair<int, int>> months;
+    for (const std::string& path : PacketsIn(LeaguePath("boards"), kScoresExtension)) {
+        int number, year, month;
+        char dash;
+        if (std::sscanf(fs::path(path).filename().string().c_str(), "%d-%4d%c%2d", &number, &year,
+                        &dash, &month) == 4 &&
+            dash == '-' && month >= 1 && month <= 12)
+            months.insert({year, month});
+    }
+    for (const auto& [year, month] : months) {
+        if (!MonthClosed(config, year, month) ||
+            FileExists(
+                HistoryPath(config.season, MonthText(year, month) + kStandingsExtension).c_str()))
+            continue;
+        Counted none;
+        bool ok = true;
+        LeaguePacket standings =
+            BuildStandings(config, year, month, MonthBoards(config, year, month, &none, &ok));
+        standings.serial = NextSerial();
+        standings.to = config.hub;
+        if (!ok || standings.serial == 0 || KeepStandings(config, standings) == KeepResult::kFailed)
+            kept = false;
+    }
+    return kept;
+}
+
 }  // namespace
 
 bool SweepInsecureInbound(const LeagueConfig& config) {
@@ -310,6 +409,7 @@ bool SweepInsecureInbound(const LeagueConfig& config) {
 
 static int MergeLeagueLocked(const LeagueConfig& config) {
     bool ok = SweepInsecureInbound(config);
+    ok = ReleaseEarlyPackets(config) && ok;
     std::set<std::pair<int, int>> changed;
     ok = TakeOutBoards(config, &changed) && ok;
     Counted counted;
@@ -323,7 +423,7 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
         paths.insert(paths.end(), box.begin(), box.end());
         for (const std::string& path : BySerial(std::move(paths))) {
             LeaguePacket packet;
-            const char* aside = "bad";
+            std::string aside = "bad";
             std::string why;
             bool refused = false;
             // The sender, league and month are checked before any player is read.
@@ -339,7 +439,7 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
             }
             if (!read && !refused) why = "refused: " + why;
             if (!why.empty()) {
-                ok = MoveAside(path, aside, why) && ok;
+                ok = MoveAside(path, aside.c_str(), why) && ok;
                 continue;
             }
             std::string stored = StoredPath(node.number, packet.year, packet.month);
@@ -360,6 +460,7 @@ static int MergeLeagueLocked(const LeagueConfig& config) {
     }
     for (const auto& [year, month] : changed)
         ok = SendStandings(config, year, month, &counted) && ok;
+    ok = KeepClosedMonths(config) && ok;
     return ok ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -22,12 +23,32 @@ std::string SnapshotPath(int year, int month, const char* extension) {
 
 }  // namespace
 
+int CountsYear(int statsMonth, int64_t seconds) {
+    struct tm then {};
+    LocalTime(static_cast<int32_t>(seconds), &then);
+    int at = (then.tm_year + 1900) * 12 + then.tm_mon;  // months since year 0
+    int best = then.tm_year + 1900;
+    for (int year = best + 1; year >= then.tm_year + 1900 - 1; year--) {
+        int distance = std::abs(year * 12 + statsMonth - 1 - at);
+        // Half a year either way: the month before, as a month that ended is.
+        if (distance <= std::abs(best * 12 + statsMonth - 1 - at)) best = year;
+    }
+    return best;
+}
+
+int CountsYearOf(int handle, int statsMonth) {
+    FileVersion version{};
+    int64_t written = FileVersionOf(handle, &version) && version.modifiedNs > 0
+                          ? version.modifiedNs / 1000000000
+                          : NowSeconds();
+    return CountsYear(statsMonth, written);
+}
+
 void KeepEndedMonth(int handle, const PlayerFileHeader& header) {
     if (!LeagueConfigured() || header.statsMonth < 1 || header.statsMonth > 12) return;
-    struct tm now {};
-    LocalTime(NowSeconds(), &now);
-    // The month that ended lies before this one: last year when its number is higher.
-    int year = now.tm_year + 1900 - (header.statsMonth > now.tm_mon + 1 ? 1 : 0);
+    // Named by the month of its counts: as they were last written, not as
+    // this machine's clock may say now.
+    int year = CountsYearOf(handle, header.statsMonth);
     long length = FileLength(handle);
     if (length <= 0) return;
     std::error_code error;

@@ -1,6 +1,7 @@
 // The month that ended, kept for the league when a call starts a new one:
 // league/month-YYYY-MM.usr, a copy of Gibb.USR as it stood before the reset.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@
 // `header.statsMonth`, before the reset) whole into league/ by an atomic
 // replace. Nothing without a league.
 void KeepEndedMonth(int handle, const PlayerFileHeader& header);
+
+// The year of a player file's month `statsMonth`: the one that puts it
+// nearest the time its counts were last written (`seconds`), so that a clock
+// a month behind or ahead of the file's month still names it rightly.
+int CountsYear(int statsMonth, int64_t seconds);
+// The year of the month of the counts in the open player file `handle`.
+int CountsYearOf(int handle, int statsMonth);
 
 struct EndedMonth {
     std::string path;

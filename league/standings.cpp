@@ -87,6 +87,23 @@ int StandingsBoardOf(const LeaguePacket& standings, const FtnAddress& address) {
     return 0;
 }
 
+std::vector<const LeagueBoard*> LeadingBoards(const LeaguePacket& standings) {
+    std::vector<const LeagueBoard*> leading;
+    for (const LeagueBoard& board : standings.boards) {
+        if (board.players == 0) continue;
+        if (!leading.empty() && board.total > leading[0]->total) leading.clear();
+        if (leading.empty() || board.total == leading[0]->total) leading.push_back(&board);
+    }
+    return leading;
+}
+
+std::string LeadingBoardNames(const LeaguePacket& standings) {
+    std::string names;
+    for (const LeagueBoard* board : LeadingBoards(standings))
+        names += (names.empty() ? "" : " & ") + board->name;
+    return names;
+}
+
 std::string MonthName(int year, int month) {
     static const char* const kNames[] = {"January",   "February", "March",    "April",
                                          "May",       "June",     "July",     "August",

@@ -25,5 +25,10 @@ bool NewerStandings(const LeaguePacket& a, const LeaguePacket& b);
 const LeagueBoard* StandingsBoard(const LeaguePacket& standings, int number);
 // The board number of `address` in the standings; 0 when it is not listed.
 int StandingsBoardOf(const LeaguePacket& standings, const FtnAddress& address);
+// The boards of the highest total among those with players (several on a
+// tie), in the node list's order; none when no board has players.
+std::vector<const LeagueBoard*> LeadingBoards(const LeaguePacket& standings);
+// The leading boards' names, joined by " & ".
+std::string LeadingBoardNames(const LeaguePacket& standings);
 // "December 2026"
 std::string MonthName(int year, int month);

@@ -12,6 +12,7 @@
 #include "log/activity_log.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/web_text.h"
 #include "players/bulletins.h"
 #include "players/player_file.h"
 #include "puzzles/fail_record.h"
@@ -85,7 +86,8 @@ void SaveCallersBusiness(int reason) {
     if (reason == kLeaveToBbs || FileLockError() != 0) return;
     SaveCallerRecord();
     if (std::strcmp(door.config.bulletinPath, "NONE") != 0 ||
-        std::strcmp(door.config.ansiBulletinPath, "NONE") != 0)
+        std::strcmp(door.config.ansiBulletinPath, "NONE") != 0 ||
+        WebFolderWanted(door.later.webFolder))
         WriteBulletins();
 }
 

@@ -126,19 +126,9 @@ void CloseLogFiles() {
     door.captureHandle = -1;
 }
 
-// Text mode: each "\n" goes to disk as CR LF. Converted in chunks, each
-// chunk one write.
+// The bytes as the caller was sent them: a line end is CR LF only where the
+// caller got CR LF.
 void CaptureWrite(const char* bytes, size_t length) {
     if (door.captureHandle == -1) return;
-    char chunk[1024];
-    size_t used = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (used + 2 > sizeof chunk) {
-            FileWrite(door.captureHandle, chunk, used);
-            used = 0;
-        }
-        if (bytes[i] == '\n') chunk[used++] = '\r';
-        chunk[used++] = bytes[i];
-    }
-    if (used > 0) FileWrite(door.captureHandle, chunk, used);
+    FileWrite(door.captureHandle, bytes, length);
 }

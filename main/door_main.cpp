@@ -20,6 +20,7 @@
 #include "main/version.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/console_output.h"
 #include "platform/files.h"
 #include "platform/mounts.h"
 #include "platform/serial_device.h"
@@ -282,6 +283,7 @@ int DoorMain(int argc, char** argv) {
     ResetDoorState();
     InstallSignalHandlers();
     SetCallLimitsHook(CallLimitsReached);
+    SetConsoleLimitsHook(CallLimitsReached);
 
     // The local screen first, drawn through the video array whatever the
     // record says.

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "config/later_settings.h"
+#include "league/history.h"
 #include "league/packet.h"
+#include "platform/web_text.h"
 
 #ifndef GB53_RELEASE
 #error "the build sets GB53_RELEASE (project VERSION in CMakeLists.txt)"
@@ -26,4 +28,7 @@ void PrintVersion(FILE* to, const char* program) {
     std::fprintf(to, "  champN, record, today.usr, league.cfg  1 (reads 1)\n");
     std::fprintf(to, "  league packets        %d (reads 1 to %d; newer kept aside)\n",
                  kPacketVersion, kPacketVersion);
+    std::fprintf(to, "  league history        %d (reads 1 to %d; a later one left alone)\n",
+                 kHistoryVersion, kHistoryVersion);
+    std::fprintf(to, "  scores.json, league.json  %d (written only)\n", kWebJsonVersion);
 }

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/console_output.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/line_identity.h"
@@ -50,6 +51,7 @@ uint32_t changedRows = 0;
 
 // The terminal, when there is one, and the caller's port it was decided for.
 SCREEN* terminalScreen = nullptr;
+FILE* drawnOn = nullptr;  // the stream ncurses writes (platform/console_output)
 bool decided = false;
 int decidedPort = kLineNotKnown;
 bool present = false;
@@ -163,11 +165,20 @@ void CellToCurses(uint8_t character, uint8_t attribute, cchar_t* out) {
     setcchar(out, glyph, attrs, pair, nullptr);
 }
 
+// The stream ncurses drew on closed, and the pseudo-terminal behind it.
+void CloseDrawing() {
+    ConsoleOutputDeliver();
+    if (drawnOn != nullptr) std::fclose(drawnOn);
+    drawnOn = nullptr;
+    ConsoleOutputClose();
+}
+
 // A resized terminal gets the new size and a full repaint.
 void TakeResize() {
     if (!ResizeSignalled()) return;
     struct winsize size {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        ConsoleOutputTakeSize();
         resizeterm(size.ws_row, size.ws_col);
     }
     forcePaint = true;
@@ -197,6 +208,7 @@ void Paint() {
     leaveok(stdscr, shown ? FALSE : TRUE);
     wnoutrefresh(stdscr);
     doupdate();
+    ConsoleOutputDeliver();
     paintedRow = cursorRow;
     paintedCol = cursorCol;
     paintedShown = cursorShown;
@@ -391,8 +403,7 @@ void WriteScreenText() {
         if (colours && shownAttribute >= 0) out += "\x1b[0m";
         out += "\n";
     }
-    std::fputs(out.c_str(), stdout);
-    std::fflush(stdout);
+    ConsoleWriteWaiting(STDOUT_FILENO, out.data(), out.size());
 }
 
 }  // namespace
@@ -405,8 +416,17 @@ void ConsoleStart(int port) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
     if (SerialLineIs(STDIN_FILENO, port) || SerialLineIs(STDOUT_FILENO, port)) return;
     ChooseUtf8Ctype();
-    terminalScreen = newterm(nullptr, stdout, stdin);
-    if (terminalScreen == nullptr) return;
+    int drawFd = ConsoleOutputOpen(STDOUT_FILENO);
+    drawnOn = drawFd >= 0 ? fdopen(drawFd, "w") : nullptr;
+    if (drawnOn == nullptr && drawFd >= 0) {
+        close(drawFd);
+        ConsoleOutputClose();
+    }
+    terminalScreen = newterm(nullptr, drawnOn != nullptr ? drawnOn : stdout, stdin);
+    if (terminalScreen == nullptr) {
+        CloseDrawing();
+        return;
+    }
     set_term(terminalScreen);
     present = true;
     inputFd = STDIN_FILENO;
@@ -419,6 +439,8 @@ void ConsoleStart(int port) {
     typeahead(-1);
     InitColourPairs();
     FindCtrlArrowCodes();
+    ConsoleOutputTakeModes();
+    ConsoleOutputDeliver();
     int kbType = 0;
     virtualConsole = ioctl(inputFd, KDGKBTYPE, &kbType) == 0;
     forcePaint = true;
@@ -433,8 +455,11 @@ void ConsoleStop() {
     bool screenLost = leaveFullScreen != nullptr &&
                       leaveFullScreen != reinterpret_cast<char*>(-1) && *leaveFullScreen != '\0';
     endwin();
+    ConsoleOutputDeliver();
+    ConsoleOutputTakeModes();
     delscreen(terminalScreen);
     terminalScreen = nullptr;
+    CloseDrawing();
     present = false;
     inputFd = -1;
     if (screenLost) WriteScreenText();
@@ -455,8 +480,7 @@ void ConsoleReportError(const char* text) {
         uint8_t byte = static_cast<uint8_t>(*c);
         AppendUtf8(&out, byte < 0x80 ? byte : Cp437Glyph(byte));
     }
-    ssize_t ignored = write(STDERR_FILENO, out.data(), out.size());
-    (void)ignored;
+    ConsoleWriteWaiting(STDERR_FILENO, out.data(), out.size());
 }
 
 void ConsoleInputGone() {
@@ -473,11 +497,14 @@ void ConsoleSuspend() {
     Paint();
     def_prog_mode();
     endwin();
+    ConsoleOutputDeliver();
+    ConsoleOutputTakeModes();
 }
 
 void ConsoleResume() {
     if (!present) return;
     reset_prog_mode();
+    ConsoleOutputTakeModes();
     TakeResize();  // the terminal may have been resized while it was away
     forcePaint = true;
     Paint();
@@ -640,4 +667,5 @@ void SpeakerOff() {
 void ConsoleBeep() {
     if (!present) return;
     beep();
+    ConsoleOutputDeliver();
 }

@@ -3,6 +3,7 @@
 #include "platform/node_client.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 
 namespace {
@@ -88,16 +90,24 @@ int NodeConnect(const char* path) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking, so that a node too busy to take connections (its queue
+    // of them full) is given up on in time.
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, path);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        int error = errno;
+    int64_t until = MonotonicMillis() + kQueryTimeoutMs;
+    int connected;
+    while ((connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address)) != 0 &&
+           (errno == EAGAIN || errno == EINTR) && MonotonicMillis() < until)
+        poll(nullptr, 0, 20);
+    if (connected != 0) {
+        int error = errno == EAGAIN ? ETIMEDOUT : errno;
         close(fd);
         errno = error;
         return -1;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // What listens there must be a node of this user (or root's): another
     // user's socket gets nothing from us, not even a query.
     if (!NodePeerAllowed(fd)) {

@@ -11,14 +11,15 @@ constexpr char kNodeFolder[] = "nodes";
 
 // This machine's name as the node sockets carry it: its first label, with
 // letters, digits, '-' and '_' only. A node's socket is
-// <kNodeFolder>/<host>.<pid>.sock, its status file <host>.<pid>.status.
+// <kNodeFolder>/<host>.<tag>.<pid>.sock, its status file
+// <host>.<tag>.<pid>.status (the tag: see NodeSocketOpen).
 void NodeHostName(char* name, size_t size);
 // Whether the process at the other end of a connected socket is this user
 // or root.
 bool NodePeerAllowed(int fd);
 // A connected, blocking socket, or -1 with errno set (ECONNREFUSED: nobody
 // listens there, the socket a stopped node left behind; EPERM: what listens
-// there is another user's).
+// there is another user's; ETIMEDOUT: the node takes no connection now).
 int NodeConnect(const char* path);
 // The node's status line; false with errno set when it gave none in time.
 bool NodeQuery(const char* path, char* text, size_t size);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -23,7 +24,12 @@
 
 namespace {
 
-constexpr int kMaxClients = 8;
+// Watchers at once; a new watch past them takes the place of the oldest, so
+// the sysop always gets in. The other slots are for tools that have not yet
+// said what they want (a query is answered and hung up on at once).
+constexpr int kMaxWatchers = 8;
+constexpr int kMaxClients = 2 * kMaxWatchers;
+constexpr int kListenBacklog = 64;
 constexpr int kFlushIntervalMs = 50;
 constexpr int kRows = 25;
 constexpr int kCols = 80;
@@ -51,17 +57,19 @@ struct Client {
     uint32_t pendingRows;
     bool cursorPending;
     int64_t frameDue;  // when a whole frame must have come (monotonic ms)
+    long watchNumber;  // the order in which the watchers came
 };
 
 Client clients[kMaxClients];
 int listenFd = -1;
-int folderFd = -1;    // the node folder, opened without following a link
-char socketName[96];  // <host>.<pid>.sock in that folder
-char statusName[96];  // <host>.<pid>.status
+int folderFd = -1;     // the node folder, opened without following a link
+char socketName[112];  // <host>.<tag>.<pid>.sock in that folder
+char statusName[112];  // <host>.<tag>.<pid>.status
 int64_t lastStatus = 0;
 void (*statusSource)(char* text, size_t size) = nullptr;
 void (*refusalHandler)(unsigned uid, int pid) = nullptr;
 int64_t lastFlush = -kFlushIntervalMs;
+long watchesStarted = 0;
 int sentRow = -1;
 int sentColumn = -1;
 bool sentShown = false;
@@ -155,8 +163,23 @@ void AnswerQuery(Client* client) {
     if (client->fd >= 0) Drop(client);
 }
 
+// The watcher that came first, or nullptr for none.
+Client* OldestWatcher() {
+    Client* oldest = nullptr;
+    for (Client& client : clients)
+        if (client.fd >= 0 && client.watching &&
+            (oldest == nullptr || client.watchNumber < oldest->watchNumber))
+            oldest = &client;
+    return oldest;
+}
+
 void StartWatching(Client* client) {
+    int watchers = 0;
+    for (const Client& other : clients)
+        if (other.fd >= 0 && other.watching) ++watchers;
+    if (watchers >= kMaxWatchers) Drop(OldestWatcher());
     client->watching = true;
+    client->watchNumber = ++watchesStarted;
     uint8_t hello[2] = {kRows, kCols};
     client->outUsed = PutFrame(client->out, kOutCapacity, kFrameHello, hello, sizeof hello);
     client->pendingRows = kAllRows;
@@ -210,7 +233,8 @@ void DropOverdue() {
 }
 
 // A slot for a new connection: a free one, else that of the connection
-// that has waited longest without sending its first frame.
+// that has waited longest without sending its first frame, else the oldest
+// watcher's.
 Client* FreeClient() {
     if (Client* free = ClientOf(-1)) return free;
     Client* oldest = nullptr;
@@ -218,6 +242,7 @@ Client* FreeClient() {
         if (!client.watching && client.frameDue != 0 &&
             (oldest == nullptr || client.frameDue < oldest->frameDue))
             oldest = &client;
+    if (oldest == nullptr) oldest = OldestWatcher();
     if (oldest != nullptr) Drop(oldest);
     return oldest;
 }
@@ -348,6 +373,44 @@ int OpenNodeFolder(const char* folder, char* why, size_t size) {
     return fd;
 }
 
+// Adds the first line of `path` (at most 64 bytes) to an FNV-1a hash.
+uint64_t HashFileLine(uint64_t hash, const char* path) {
+    char text[65] = "";
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    ssize_t n = fd >= 0 ? read(fd, text, sizeof text - 1) : 0;
+    if (fd >= 0) close(fd);
+    for (ssize_t i = 0; i < n && text[i] != '\n'; ++i)
+        hash = (hash ^ static_cast<uint8_t>(text[i])) * 1099511628211u;
+    return (hash ^ '\n') * 1099511628211u;
+}
+
+// What sets this process apart from every other with its host name and pid:
+// the machine, its boot, the pid namespace and the moment the process
+// started, as 8 hex digits.
+void NodeInstanceTag(char* tag, size_t size) {
+    uint64_t hash = 14695981039346656037u;
+    hash = HashFileLine(hash, "/etc/machine-id");
+    hash = HashFileLine(hash, "/proc/sys/kernel/random/boot_id");
+    struct stat pidSpace {};
+    stat("/proc/self/ns/pid", &pidSpace);
+    // The start time is the 22nd field of /proc/self/stat, after the
+    // command's closing parenthesis (the command may hold blanks).
+    char line[512] = "";
+    int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    ssize_t n = fd >= 0 ? read(fd, line, sizeof line - 1) : 0;
+    if (fd >= 0) close(fd);
+    line[n > 0 ? n : 0] = '\0';
+    unsigned long long started = 0;
+    if (const char* after = std::strrchr(line, ')'))
+        std::sscanf(
+            after + 1,
+            " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+            &started);
+    for (uint64_t part : {static_cast<uint64_t>(pidSpace.st_ino), static_cast<uint64_t>(started)})
+        for (int i = 0; i < 8; ++i) hash = (hash ^ ((part >> (8 * i)) & 0xFF)) * 1099511628211u;
+    std::snprintf(tag, size, "%08x", static_cast<unsigned>(hash ^ (hash >> 32)));
+}
+
 void CloseAtExit() {
     NodeSocketClose();
 }
@@ -365,8 +428,12 @@ bool NodeSocketOpen(const char* folder, char* why, size_t size) {
     if (folderFd < 0) return false;
     char host[72];
     NodeHostName(host, sizeof host);
-    std::snprintf(socketName, sizeof socketName, "%s.%d.sock", host, static_cast<int>(getpid()));
-    std::snprintf(statusName, sizeof statusName, "%s.%d.status", host, static_cast<int>(getpid()));
+    char tag[16];
+    NodeInstanceTag(tag, sizeof tag);
+    std::snprintf(socketName, sizeof socketName, "%s.%s.%d.sock", host, tag,
+                  static_cast<int>(getpid()));
+    std::snprintf(statusName, sizeof statusName, "%s.%s.%d.status", host, tag,
+                  static_cast<int>(getpid()));
     // Bound through the folder's descriptor: a link swapped in for the
     // folder after it was checked is never followed.
     sockaddr_un address{};
@@ -388,7 +455,7 @@ bool NodeSocketOpen(const char* folder, char* why, size_t size) {
     int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     int error = errno;
     umask(oldMask);
-    if (bound != 0 || listen(fd, kMaxClients) != 0 || !WaitAddFd(fd, false, OnListener)) {
+    if (bound != 0 || listen(fd, kListenBacklog) != 0 || !WaitAddFd(fd, false, OnListener)) {
         if (bound == 0) error = errno;
         std::snprintf(why, size, "%s/%s: %s", folder, socketName, std::strerror(error));
         if (bound == 0) RemoveOwn(socketName, true);

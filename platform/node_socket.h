@@ -3,11 +3,14 @@
 #pragma once
 #include <cstddef>
 
-// Listens on <folder>/<host>.<pid>.sock (the folder made when missing),
-// mode 0600, and keeps the status line in <host>.<pid>.status beside it for
-// the tools of other machines; both are removed again at exit. False, with
-// the reason in `why`, when that cannot be done (the folder is a link or
-// another user's): the node runs on without one.
+// Listens on <folder>/<host>.<tag>.<pid>.sock (the folder made when
+// missing), mode 0600, where the tag (8 hex digits of the machine, its boot,
+// the pid namespace and the process's start) sets the node apart from any
+// other of its host name and pid; keeps the status line in
+// <host>.<tag>.<pid>.status beside it for the tools of other machines; both
+// are removed again at exit. False, with the reason in `why`, when that
+// cannot be done (the folder is a link or another user's): the node runs on
+// without one.
 bool NodeSocketOpen(const char* folder, char* why, size_t size);
 // Hangs up on every tool and removes the socket and the status file.
 void NodeSocketClose();

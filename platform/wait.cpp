@@ -25,7 +25,7 @@ struct ExtraFd {
     bool wantWrite;
     void (*ready)(int fd, int events);
 };
-constexpr int kMaxExtraFds = 16;
+constexpr int kMaxExtraFds = 32;
 ExtraFd extras[kMaxExtraFds];
 int extraCount = 0;
 int (*dueHook)() = nullptr;

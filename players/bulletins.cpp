@@ -15,8 +15,10 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/web_text.h"
 #include "players/player_file.h"
 #include "players/score_board.h"
+#include "players/web_pages.h"
 #include "puzzles/fail_record.h"
 #include "puzzles/puzzle_slot.h"
 #include "state/door_state.h"
@@ -242,21 +244,32 @@ void ReplaceBulletin(const char* configured, const std::string& text) {
     LogWrite(line);
 }
 
-// The league's top ten beside the board's own, from the standings installed.
-void WriteLeagueTopTen() {
-    if (!door.leagueOn) return;
+// The league's configuration and the standings installed, when the board
+// takes part in one.
+struct LeagueNow {
     LeagueConfig config;
     LeaguePacket standings;
+    bool inLeague = false;
+    bool haveStandings = false;
+};
+
+void ReadLeagueNow(LeagueNow* league) {
+    if (!door.leagueOn) return;
     std::string error;
-    if (LoadLeagueConfig(&config, &error) && LoadStandings(&standings, &error))
-        WriteLeagueBulletins(config, standings);
+    league->inLeague = LoadLeagueConfig(&league->config, &error);
+    league->haveStandings = league->inLeague && LoadStandings(&league->standings, &error);
 }
 
 }  // namespace
 
 void WriteBulletins() {
     if (FileLockError() != 0) return;  // nothing shared is written without the locks
-    WriteLeagueTopTen();
+    LeagueNow league;
+    ReadLeagueNow(&league);
+    // The league's top ten beside the board's own.
+    if (league.haveStandings) WriteLeagueBulletins(league.config, league.standings);
+    WriteWebPages(league.inLeague ? &league.config : nullptr,
+                  league.haveStandings ? &league.standings : nullptr);
     Bulletins out{
         PathWanted(door.config.bulletinPath), PathWanted(door.config.ansiBulletinPath), {}, {}};
     if (!out.plainWanted && !out.ansiWanted) return;
@@ -370,7 +383,9 @@ void ClosingScreen() {
     const bool ansi = AnsiMode();
     SaveCallerRecord();
     EndCallOnLockError();  // a lock lost on the way out: the bulletins wait for a sound call
-    if (PathWanted(door.config.bulletinPath) || PathWanted(door.config.ansiBulletinPath)) {
+    const bool bulletins =
+        PathWanted(door.config.bulletinPath) || PathWanted(door.config.ansiBulletinPath);
+    if (bulletins) {
         ClearScreen();
         if (ansi) {
             GotoXY(11, 28);
@@ -378,8 +393,8 @@ void ClosingScreen() {
             for (int i = 0; i < 11; i++) NewLine();
         }
         PutText("...Generating Bulletin...", ansi ? kAtCursor : kCentred, Bright(kGreen));
-        WriteBulletins();
     }
+    if (bulletins || WebFolderWanted(door.later.webFolder)) WriteBulletins();
 
     ClearScreen();
     NewLine();

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "league/history.h"
 #include "league/league_config.h"
 #include "league/standings.h"
 #include "players/score_board.h"
@@ -23,6 +25,11 @@ const char kWideHead[] =
 const char kNarrowHead[] = "RANK NAME         BOARD      PTS      ";
 const char kPagePrompt[] = "-Press Any Key - (Q) to quit-";
 const char kClosePrompt[] = "-Press Any Key-";
+const char kPastPrompt[] = "-Press Any Key - (P)ast Months-";
+const char kPastTitle[] = "P A S T   M O N T H S";
+const char kPastWideHead[] =
+    "MONTH          CHAMPION BOARD      TOP THREE                                  ";
+const char kPastNarrowHead[] = "MONTH   BOARD       FIRST             ";
 
 struct Row {
     char rank[16];
@@ -67,22 +74,91 @@ void DrawRow(const LeaguePacket& s, const LeaguePlayer& p, bool own) {
     NewLine();
 }
 
-void WaitForClose(const std::string& place) {
+// One kept month: its champion board (several on a tie) and its first three
+// players with their ranks.
+void DrawPastMonth(const LeaguePacket& s) {
+    std::string month = WideScreen() ? MonthName(s.year, s.month) : MonthText(s.year, s.month);
+    std::string board = LeadingBoardNames(s);
+    if (board.empty()) board = "-";
+    std::string top[3];
+    for (size_t i = 0; i < 3 && i < s.players.size(); i++)
+        top[i] = "#" + std::to_string(s.players[i].rank) + " " + s.players[i].name;
+    if (WideScreen()) {
+        const FieldText row[] = {
+            {" ", -1, 0, {kLightGray, kBlack, 0, 0}},
+            {month.c_str(), 14, 15, {kCyan, kBlack, 1, 0}},
+            {board.c_str(), 19, 20, {kGreen, kBlack, 1, 0}},
+            {top[0].c_str(), 13, 14, {kMagenta, kBlack, 1, 0}},
+            {top[1].c_str(), 13, 14, {kMagenta, kBlack, 1, 0}},
+            {top[2].c_str(), 13, 0, {kMagenta, kBlack, 1, 0}},
+        };
+        PutFields(row);
+    } else {
+        const FieldText row[] = {
+            {" ", -1, 0, {kLightGray, kBlack, 0, 0}},
+            {month.c_str(), -1, 8, {kLightGray, kBlack, 0, 0}},
+            {board.c_str(), 11, 12, {kLightGray, kBlack, 0, 0}},
+            {top[0].c_str(), 18, 0, {kLightGray, kBlack, 0, 0}},
+        };
+        PutFields(row);
+    }
+    NewLine();
+}
+
+// The place line and the closing prompt; gives the key pressed. `past`: the
+// prompt offers the past months.
+int WaitForClose(const std::string& place, bool past) {
     NewLine();
     PutText(place.c_str(), kCentredLine, Bright(kCyan));
+    PutText(past ? kPastPrompt : kClosePrompt, kCentred, Bright(kLightGray));
+    FlushInput();
+    return GetKey(kWaitForKey);
+}
+
+// The kept months, newest first, ten to a page.
+void ShowPastMonths(const std::vector<KeptMonth>& months) {
+    size_t shown = 0;
+    for (const KeptMonth& kept : months) {
+        LeaguePacket s;
+        std::string error;
+        if (!LoadKeptMonth(kept, &s, &error)) continue;
+        if (shown % 10 == 0) {
+            if (shown > 0) {
+                NewLine();
+                PutText(kPagePrompt, kCentred, Bright(kLightGray));
+                FlushInput();
+                int key = GetKey(kWaitForKey);
+                if (key == 'q' || key == 'Q') return;
+            }
+            std::string subtitle = s.league + " - Season " + std::to_string(kept.season);
+            DrawScoreBoardHead(kPastTitle, kPastWideHead, kPastNarrowHead, subtitle.c_str());
+        }
+        DrawPastMonth(s);
+        shown++;
+    }
+    if (shown == 0) DrawScoreBoardHead(kPastTitle, kPastWideHead, kPastNarrowHead);
+    NewLine();
     PutText(kClosePrompt, kCentred, Bright(kLightGray));
     FlushInput();
     GetKey(kWaitForKey);
+}
+
+// The closing prompt, and the past months when the caller asks for them.
+void CloseOrShowPast(const std::string& place) {
+    std::vector<KeptMonth> months = KeptMonths();
+    int key = WaitForClose(place, !months.empty());
+    if (!months.empty() && (key == 'p' || key == 'P')) ShowPastMonths(months);
 }
 
 void ShowPages() {
     LeagueConfig config;
     LeaguePacket s;
     std::string error;
-    if (!LoadLeagueConfig(&config, &error) || !LoadStandings(&s, &error)) {
+    if (!LoadLeagueConfig(&config, &error) || !LoadStandings(&s, &error) ||
+        s.season != config.season) {
         DrawScoreBoardHead(kTitle, kWideHead, kNarrowHead);
         NewLine();
-        WaitForClose("No League Standings Yet.");
+        CloseOrShowPast("No League Standings Yet.");
         return;
     }
     std::string subtitle = s.league + " - " + MonthName(s.year, s.month);
@@ -110,7 +186,7 @@ void ShowPages() {
     std::string place = mine != nullptr ? "You Are #" + std::to_string(mine->rank) + " Of " +
                                               std::to_string(s.players.size()) + " In The League."
                                         : std::string("You Are Not In The League's Standings.");
-    WaitForClose(place);
+    CloseOrShowPast(place);
 }
 
 }  // namespace

@@ -87,7 +87,9 @@ static_assert(sizeof(DoorConfig) == 542);
 // what every build and tool reads: one member per row of kLaterSettings
 // (config/later_settings.h). Texts and paths are char arrays (NUL-terminated),
 // numbers long, yes/no bool.
-struct LaterSettings {};
+struct LaterSettings {
+    char webFolder[256];  // the web score pages' folder, or NONE
+};
 #pragma pack(push, 1)
 // The IRQs of COM1 to COM4 a record gives as 0 (or above 9), and a new
 // record's.

@@ -142,7 +142,7 @@ void PutText(const char* text, Placement placement, Look look) {
 
     Capture(sequence);
     CaptureWrite(text, length);
-    if (newline) Capture("\n");
+    if (newline) Capture("\r\n");
     if (newline) LocalPutChar(10);
 
     if (length == 0) {

@@ -34,20 +34,16 @@ const TypeRule kTypeRules[] = {
     {"QANSI", false, kTerminalCp437},    {"SCOANSI", false, kTerminalCp437},
     {"NETRUNNER", false, kTerminalCp437}};
 
-// ESC [ row ; column R, read a byte at a time; anything else starts over.
-struct Report {
-    int state;  // 0 nothing, 1 ESC, 2 the row, 3 the column, 4 complete
-    int row;
-    int column;
-};
+}  // namespace
 
-void ReadReport(Report* report, int c) {
+void ReadCursorReport(CursorReport* report, int c) {
     switch (report->state) {
         case 0:
             if (c == 27) report->state = 1;
             return;
         case 1:
-            report->state = c == '[' ? 2 : 0;
+            // A second ESC (the caller's Esc key just before) starts afresh.
+            if (c != 27) report->state = c == '[' ? 2 : 0;
             report->row = report->column = 0;
             return;
         case 2:
@@ -69,15 +65,17 @@ void ReadReport(Report* report, int c) {
     }
 }
 
+namespace {
+
 // Waits until `done` says so or the time is `untilMs`; what arrives from the
 // caller meanwhile goes to `report` (typed keys are dropped).
 template <class Done>
-void WaitForAnswer(int64_t untilMs, Report* report, Done done) {
+void WaitForAnswer(int64_t untilMs, CursorReport* report, Done done) {
     while (!done() && MonotonicMillis() < untilMs) {
         CarrierCheck();
         int c = ReceiveChar();
         if (c != 0) {
-            ReadReport(report, c);
+            ReadCursorReport(report, c);
             continue;
         }
         WaitForInput(untilMs);
@@ -110,7 +108,7 @@ TerminalKind TerminalKindOfType(const char* name) {
 void DetectTerminal() {
     if (door.comPort == 0) return;
     int64_t start = MonotonicMillis();
-    Report report{};
+    CursorReport report{};
     char name[41] = "";
     TerminalKind kind = kTerminalUnknown;
     if (SerialSpeaksTelnet()) {
@@ -120,7 +118,7 @@ void DetectTerminal() {
         kind = TelnetKind(name, sizeof name);
     }
     if (kind == kTerminalUnknown) {
-        report = Report{};
+        report = CursorReport{};
         SendWidthProbe();
         WaitForAnswer(start + kDetectMs, &report, [&] { return report.state == 4; });
         EraseWidthProbe();

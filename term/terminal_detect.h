@@ -9,6 +9,16 @@ enum TerminalKind { kTerminalUnknown, kTerminalUtf8, kTerminalCp437 };
 // BBS terminals; anything else is not known.
 TerminalKind TerminalKindOfType(const char* name);
 
+// A cursor position report, ESC [ row ; column R, read a byte at a time
+// (numbers up to 9999); anything else starts over, an ESC at once.
+struct CursorReport {
+    int state;  // 0 nothing, 1 ESC, 2 the row, 3 the column, 4 complete
+    int row;
+    int column;
+};
+// Takes the next byte from the caller; a complete report takes no more.
+void ReadCursorReport(CursorReport* report, int c);
+
 // On a telnet line asks the client's terminal type, then (without a known
 // one) the terminal's cursor after one multi-byte character, which moves it
 // one column on a UTF-8 terminal and two on a CP437 one. At most one second

@@ -33,9 +33,10 @@ static const SetupCommand kCommands[] = {
     {"league", "export", "", SetupLeague},
     {"league", "merge", "", SetupLeague},
     {"league", "import", "", SetupLeague},
-    {"league", "show", "", SetupLeague},
+    {"league", "show", "[YYYY-MM]", SetupLeague},
     {"league", "check", "", SetupLeague},
     {"league", "status", "", SetupLeague},
+    {"web", nullptr, "<file>", SetupWeb},
 };
 
 static void ListCommands(FILE* to) {

@@ -6,7 +6,7 @@ pkgs="g++ cmake ninja-build pkg-config libncurses-dev scdoc"
 case "$1" in
   test) pkgs="$pkgs libgtest-dev libvterm-dev faketime libfaketime libbenchmark-dev wamerican \
     clang-14 libclang-rt-14-dev man-db dpkg-dev lintian strace fuse3 libfuse3-dev binkd \
-    git iproute2" ;;
+    git iproute2 chromium python3" ;;
   demo) pkgs="$pkgs wamerican" ;;
   package) pkgs="$pkgs dpkg-dev" ;;
 esac

@@ -2,10 +2,19 @@
 # Builds the libFuzzer targets (clang, in build-fuzz/) and runs each for a
 # short fixed time over a seed corpus of valid files: the committed seeds of
 # tests/fuzz/seeds, and a configuration and a dictionary made by gb53setup.
-# Usage: tools/run-fuzz.sh [seconds per target, default 10]
+# The seeds of the line's and the socket's readers were recorded from real
+# sessions: a telnet client's negotiation and typing, a terminal's cursor
+# report, a node's frames to a watcher and a tool's to the node.
+# Usage: tools/run-fuzz.sh [seconds per target, default 10] [target...]
+# (every target when none is named; tools/run-fuzz.sh 600 utf8 telnet
+# cursor_report node_frame gives the line's and the socket's readers ten
+# minutes each)
 set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
+[ $# -gt 0 ] && shift
+targets=${*:-config drop_file player_file slot today record dictionary word_list league_packet \
+  utf8 telnet cursor_report node_frame}
 root=$(pwd)
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
   -DGB53_FUZZ=ON -DGB53_WERROR=ON -DBUILD_TESTING=OFF >/dev/null
@@ -24,7 +33,7 @@ setup="$root/build-fuzz/gb53setup"
 
 passed=0
 failed=0
-for target in config drop_file player_file slot today record dictionary word_list league_packet; do
+for target in $targets; do
   corpus="$work/corpus-$target"
   mkdir -p "$corpus"
   [ -d "tests/fuzz/seeds/$target" ] && cp "tests/fuzz/seeds/$target"/* "$corpus"/

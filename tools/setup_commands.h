@@ -17,3 +17,4 @@ int SetupDictionary(int argc, char** argv);  // dictionary build
 int SetupNodes(int argc, char** argv);       // nodes
 int SetupWatch(int argc, char** argv);       // watch <pid|node>
 int SetupLeague(int argc, char** argv);      // league join|export|merge|import|show|check|status
+int SetupWeb(int argc, char** argv);         // web <file>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "league/export.h"
+#include "league/history.h"
 #include "league/import.h"
 #include "league/league_check.h"
 #include "league/league_config.h"
@@ -34,7 +35,8 @@ void Error(const std::string& text) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: gb53setup league join field=value...\n"
-                 "       gb53setup league export|merge|import|show|check|status\n");
+                 "       gb53setup league export|merge|import|check|status\n"
+                 "       gb53setup league show [YYYY-MM]\n");
     return 1;
 }
 
@@ -110,19 +112,7 @@ void ShowKeptAside() {
         std::printf("  %s  version %d\n", path.c_str(), version);
 }
 
-int Show() {
-    LeagueConfig config;
-    std::string error;
-    if (!LoadLeagueConfig(&config, &error)) {
-        Error(error);
-        return 1;
-    }
-    LeaguePacket s;
-    if (!LoadStandings(&s, &error)) {
-        std::printf("League %s: no standings installed yet.\n", config.league.c_str());
-        ShowKeptAside();
-        return 0;
-    }
+void PrintStandings(const LeaguePacket& s) {
     std::printf(
         "League %s, season %d, %s (serial %llu); points %d solved, -%d failed, %d champion\n",
         s.league.c_str(), s.season, MonthName(s.year, s.month).c_str(),
@@ -139,6 +129,57 @@ int Show() {
     for (const LeagueBoard& b : s.boards)
         std::printf("%5d  %-25s %8d %8lld\n", b.number, b.name.c_str(), b.players,
                     static_cast<long long>(b.total));
+}
+
+// "YYYY-MM" as a year and a month.
+bool ParseMonth(const char* text, int* year, int* month) {
+    char end;
+    return std::strlen(text) == 7 && text[4] == '-' &&
+           std::sscanf(text, "%4d-%2d%c", year, month, &end) == 2 && *year >= 1980 && *month >= 1 &&
+           *month <= 12;
+}
+
+// The standings installed (of this season), then the months kept; with a
+// month, that month's: the installed when they are of it, else the kept.
+int Show(const char* monthText) {
+    LeagueConfig config;
+    std::string error;
+    if (!LoadLeagueConfig(&config, &error)) {
+        Error(error);
+        return 1;
+    }
+    int year = 0, month = 0;
+    if (monthText != nullptr && !ParseMonth(monthText, &year, &month)) {
+        Error(std::string("'") + monthText + "' is not a month (YYYY-MM)");
+        return 1;
+    }
+    LeaguePacket s;
+    bool installed = LoadStandings(&s, &error) && s.season == config.season;
+    if (monthText != nullptr) {
+        KeptMonth kept;
+        error.clear();
+        if (installed && s.year == year && s.month == month) {
+            PrintStandings(s);
+        } else if (FindKeptMonth(year, month, &kept) && LoadKeptMonth(kept, &s, &error)) {
+            PrintStandings(s);
+        } else {
+            Error(std::string("no standings of ") + monthText + " are kept" +
+                  (error.empty() ? "" : ": " + error));
+            return 1;
+        }
+        return 0;
+    }
+    if (installed)
+        PrintStandings(s);
+    else
+        std::printf("League %s, season %d: no standings installed yet.\n", config.league.c_str(),
+                    config.season);
+    std::vector<KeptMonth> months = KeptMonths();
+    if (!months.empty()) {
+        std::printf("\nPast months kept (gb53setup league show YYYY-MM):\n");
+        for (const KeptMonth& kept : months)
+            std::printf("  %s  season %d\n", MonthText(kept.year, kept.month).c_str(), kept.season);
+    }
     ShowKeptAside();
     return 0;
 }
@@ -169,11 +210,12 @@ int SetupLeague(int argc, char** argv) {
                   (command == "join" && !JoinsAsHub(argc - 1, argv + 1));
     if (member && !InDoorFolder(("league " + command).c_str())) return 1;
     if (command == "join") return Join(argc - 1, argv + 1);
+    if (command == "show" && argc == 2) return Show(argv[1]);
     if (argc != 1) return Usage();
     if (command == "export") return ExportLeagueMonths();
     if (command == "merge") return MergeLeague();
     if (command == "import") return ImportStandings();
-    if (command == "show") return Show();
+    if (command == "show") return Show(nullptr);
     if (command == "check") return CheckLeague();
     if (command == "status") return LeagueStatus();
     return Usage();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -33,6 +34,7 @@ struct Node {
     std::string path;
     // node number, caller, line, activity, minutes left, seconds connected
     std::vector<std::string> fields;
+    bool busy = false;  // its socket gave no status line
 };
 
 std::vector<std::string> SplitTabs(const char* text) {
@@ -50,8 +52,10 @@ std::vector<std::string> SplitTabs(const char* text) {
     return fields;
 }
 
-// What a file name of the node folder says: "<host>.<pid>.sock",
-// "<host>.<pid>.status", or "<pid>.sock" of an older node (no host).
+// What a file name of the node folder says: "<host>.<tag>.<pid>.sock" and
+// ".status" (the tag tells apart nodes of one host name and pid), or of
+// older nodes "<host>.<pid>.sock", "<host>.<pid>.status" and "<pid>.sock"
+// (no host).
 struct NodeFileName {
     std::string host;
     long pid = -1;
@@ -74,6 +78,13 @@ bool ParseNodeFile(const std::string& name, NodeFileName* parsed) {
         digits.find_first_not_of("0123456789") != std::string::npos)
         return false;
     parsed->host = dot == std::string::npos ? "" : stem.substr(0, dot);
+    size_t tagDot = parsed->host.find('.');
+    if (tagDot != std::string::npos) {
+        std::string tag = parsed->host.substr(tagDot + 1);
+        if (tag.size() != 8 || tag.find_first_not_of("0123456789abcdef") != std::string::npos)
+            return false;
+        parsed->host.resize(tagDot);
+    }
     if (dot != std::string::npos && parsed->host.empty()) return false;
     if (dot == std::string::npos && !parsed->socket) return false;
     parsed->pid = std::strtol(digits.c_str(), nullptr, 10);
@@ -83,6 +94,8 @@ bool ParseNodeFile(const std::string& name, NodeFileName* parsed) {
 // Nodes found by the last FindNodes whose sockets this user may not use:
 // they run as another user.
 int deniedNodes = 0;
+// Their pids and sockets, so that a watch of one is told why it may not.
+std::vector<std::pair<long, std::string>> deniedSockets;
 
 std::string ThisHost() {
     char host[72];
@@ -116,6 +129,7 @@ void AddFromStatusFile(const std::string& path, const NodeFileName& parsed,
 // counted in deniedNodes.
 std::vector<Node> FindNodes() {
     deniedNodes = 0;
+    deniedSockets.clear();
     std::vector<Node> nodes;
     struct stat folder;
     if (lstat(kNodeFolder, &folder) != 0) return nodes;
@@ -161,8 +175,14 @@ std::vector<Node> FindNodes() {
                         path.c_str());
         } else if (errno == EACCES || errno == EPERM) {
             deniedNodes++;
+            deniedSockets.push_back({parsed.pid, path});
         } else if (errno != ENOENT) {
-            std::printf("%s: %s\n", path.c_str(), std::strerror(errno));
+            // It runs but gave no answer in time (stuck on a terminal that
+            // stopped reading, or a file lock): listed, never left out.
+            Node node{parsed.pid, "", path, {"", "", "", "busy (no answer)"}};
+            node.fields.resize(6);
+            node.busy = true;
+            nodes.push_back(node);
         }
     }
     std::sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) {
@@ -195,8 +215,8 @@ int ListNodes(bool wide) {
             otherShown = true;
         }
         long seconds = std::strtol(node.fields[5].c_str(), nullptr, 10);
-        char on[32];
-        std::snprintf(on, sizeof on, "%ld:%02ld", seconds / 60, seconds % 60);
+        char on[32] = "";
+        if (!node.busy) std::snprintf(on, sizeof on, "%ld:%02ld", seconds / 60, seconds % 60);
         // Another machine's node is named host:pid (its pid means nothing here).
         std::string pid = node.host.empty() ? std::to_string(node.pid)
                                             : node.host + ":" + std::to_string(node.pid);
@@ -212,15 +232,31 @@ int ListNodes(bool wide) {
     return 1;
 }
 
-// The socket of a node named by its pid or by its drop file's node number.
+// Set by FindSocket when more than one node of this machine answers to the
+// name (one pid in two pid namespaces, say).
+bool ambiguousName = false;
+
+// The socket of a node of this machine named by its pid or, failing that,
+// by its drop file's node number.
 std::string FindSocket(const char* name) {
+    ambiguousName = false;
     for (std::string byPid : {std::string(kNodeFolder) + "/" + ThisHost() + "." + name + ".sock",
                               std::string(kNodeFolder) + "/" + name + ".sock"}) {
         struct stat info;
         if (lstat(byPid.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return byPid;
     }
-    for (const Node& node : FindNodes())
-        if (node.host.empty() && node.fields[0] == name) return node.path;
+    std::vector<std::string> byPid;
+    std::vector<std::string> byNumber;
+    for (const Node& node : FindNodes()) {
+        if (!node.host.empty()) continue;
+        if (std::to_string(node.pid) == name) byPid.push_back(node.path);
+        if (node.fields[0] == name) byNumber.push_back(node.path);
+    }
+    for (const auto& [pid, path] : deniedSockets)
+        if (std::to_string(pid) == name) byPid.push_back(path);
+    if (byPid.size() == 1) return byPid[0];
+    if (byNumber.size() == 1) return byNumber[0];
+    ambiguousName = byPid.size() > 1 || byNumber.size() > 1;
     return "";
 }
 
@@ -297,6 +333,13 @@ int Watch(const char* name) {
                      "gb53setup: no running node %s that this user may watch (%d run as "
                      "another user)\n",
                      name, deniedNodes);
+        return 1;
+    }
+    if (path.empty() && ambiguousName) {
+        std::fprintf(stderr,
+                     "gb53setup: more than one node answers to %s: name it by its node number "
+                     "(gb53setup nodes)\n",
+                     name);
         return 1;
     }
     if (path.empty()) {

@@ -344,6 +344,9 @@ using fixtures::PlayerFileHead;
 // DORINFO1.DEF of BOB SMITH on COM1 at 9600 baud, ANSI or plain text.
 std::string Dorinfo(bool ansi, int minutes = 60);
 
+// A TCP port of 127.0.0.1 that was free a moment ago; 0 when none could be had.
+int FreePort();
+
 // Holds byte `byte` of the lock file at `path` as another node would; the
 // descriptor to close to let it go, or -1.
 int HoldLockByte(const std::string& path, int byte);

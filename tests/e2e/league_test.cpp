@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,21 +30,6 @@ namespace {
 using e2e::kConsole;
 
 constexpr char kBinkd[] = "/usr/sbin/binkd";
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(fd);
-        return 0;
-    }
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 bool Listening(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -149,9 +135,9 @@ class League : public ::testing::Test {
     void SetUp() override {
         if (access(kBinkd, X_OK) != 0) GTEST_SKIP() << "binkd is not installed (" << kBinkd << ")";
         root_ = fs::path(hub_.Dir()).parent_path().string() + "/mail";
-        hubMail_ = {root_ + "/hub", "99:1/1", FreePort()};
-        aMail_ = {root_ + "/a", "99:1/2", FreePort()};
-        bMail_ = {root_ + "/b", "99:1/3", FreePort()};
+        hubMail_ = {root_ + "/hub", "99:1/1", e2e::FreePort()};
+        aMail_ = {root_ + "/a", "99:1/2", e2e::FreePort()};
+        bMail_ = {root_ + "/b", "99:1/3", e2e::FreePort()};
         std::string hubAt = "127.0.0.1:" + std::to_string(hubMail_.port);
         hubMail_.Write({"node 99:1/2@league 127.0.0.1:" + std::to_string(aMail_.port) +
                             " secretA - - " + hubMail_.dir + "/box2",
@@ -274,7 +260,7 @@ TEST_F(League, ScoresTravelToTheHubAndTheStandingsBackToEveryBoard) {
     // A system the hub does not list, without a password, sends a packet
     // that claims to be board A's: binkd puts it in the insecure inbound.
     e2e::Door intruder;
-    Mailer intruderMail{root_ + "/intruder", "99:1/9", FreePort()};
+    Mailer intruderMail{root_ + "/intruder", "99:1/9", e2e::FreePort()};
     intruderMail.Write({"node 99:1/1@league 127.0.0.1:" + std::to_string(hubMail_.port) + " -"});
     JoinBoard(intruder, intruderMail, "Board A", {{"MALLORY", 900, 0, 0}});
     intruder.WriteFile("league.cfg",
@@ -495,6 +481,128 @@ TEST(LeagueSysop, JoinRefusesARepeatedNameAndCheckAndStatusTellTheSysop) {
     ASSERT_NE(row, std::string::npos) << status.output;
     EXPECT_NE(status.output.substr(row, 80).find(month), std::string::npos) << status.output;
     EXPECT_NE(status.output.find("never"), std::string::npos) << status.output;
+}
+
+}  // namespace
+
+namespace {
+
+// ASAN_OPTIONS that let a sanitized program start under LD_PRELOAD.
+std::string AsanOptions() {
+    const char* given = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (given != nullptr ? std::string(given) + ":" : "") +
+           "verify_asan_link_order=0";
+}
+
+// gb53setup in `door`'s folder with the clock at `date` (files' own times
+// left as they are).
+e2e::RunResult SetupAt(const e2e::Door& door, const std::string& date,
+                       const std::vector<std::string>& args) {
+    std::vector<std::string> all = {
+        "/usr/bin/env",      "LD_PRELOAD=" + e2e::StartOptions().faketimeLibrary,
+        "FAKETIME=@" + date, "FAKETIME_NO_CACHE=1",
+        "NO_FAKE_STAT=1",    AsanOptions(),
+        GB53SETUP_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    return e2e::RunProgram(door.Dir(), all);
+}
+
+void WrittenAt(const std::string& path, const std::string& date) {
+    struct tm when {};
+    strptime(date.c_str(), "%Y-%m-%d %H:%M:%S", &when);
+    when.tm_isdst = -1;
+    timeval times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+    ASSERT_EQ(utimes(path.c_str(), times), 0) << path;
+}
+
+// A pure hub (a league.cfg and nothing of the door's) and one board, the
+// packets carried by hand: January's standings, kept when January closes
+// at the hub and when February's reach the board, are shown by `league show
+// 2027-01`, the door's "Past Months" page and the past winners' bulletin.
+TEST(LeagueHistory, AClosedMonthIsShownAfterTheNextBegins) {
+    e2e::Door hub, board;
+    board.CreateConfig();
+    std::string mail = hub.Dir() + "/mail";
+    ASSERT_EQ(board
+                  .Setup({"league", "join", "league=GBL", "address=99:1/2", "hub=99:1/1",
+                          "outbound=" + mail + "/out2", "inbound=" + mail + "/fromhub",
+                          "board=Board Two", "bulletin=" + board.PathOf("league.txt")})
+                  .status,
+              0);
+    ASSERT_EQ(hub.Setup({"league", "join", "league=GBL", "address=99:1/1", "hub=99:1/1",
+                         "outbound=" + mail + "/out", "board=Hub", "closeDay=5",
+                         "node=2 99:1/2 " + mail + "/box2 Board Two"})
+                  .status,
+              0);
+    // One month at the board and the hub, on `date`.
+    auto play = [&](int statsMonth, const std::string& date, const std::vector<Player>& players) {
+        board.WriteFile("Gibb.USR", PlayerFile(players).replace(25, 1, 1, char(statsMonth)));
+        WrittenAt(board.PathOf("Gibb.USR"), date);
+        e2e::RunResult exported = SetupAt(board, date, {"league", "export"});
+        ASSERT_EQ(exported.status, 0) << exported.output;
+        Carry(board.PathOf("league/out"), mail + "/box2");
+        e2e::RunResult merged = SetupAt(hub, date, {"league", "merge"});
+        ASSERT_EQ(merged.status, 0) << merged.output;
+        Carry(hub.PathOf("league/out"), mail + "/fromhub");
+        ASSERT_EQ(SetupAt(board, date, {"league", "import"}).status, 0);
+    };
+    play(1, "2027-01-20 12:00:00",
+         {{"ANN", 5, 0, 0}, {"BOB", 3, 0, 0}, {"CY", 1, 0, 0}, {"SYSOP", 0, 0, 0}});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(SetupAt(hub, "2027-01-20 12:00:00", {"league", "show", "2027-01"}).status, 1)
+        << "January is not over";
+    play(2, "2027-02-10 12:00:00", {{"SYSOP", 2, 0, 0}});
+    if (HasFatalFailure()) return;
+
+    e2e::RunResult january = hub.Setup({"league", "show", "2027-01"});
+    ASSERT_EQ(january.status, 0) << january.output;
+    EXPECT_NE(january.output.find("season 1, January 2027"), std::string::npos) << january.output;
+    EXPECT_NE(january.output.find("    1  ANN"), std::string::npos) << january.output;
+    EXPECT_EQ(hub.Setup({"league", "show", "2026-05"}).status, 1);
+    EXPECT_EQ(hub.Setup({"league", "show", "2027-13"}).status, 1);
+    EXPECT_NE(hub.Setup({"league", "show"}).output.find("  2027-01  season 1"), std::string::npos);
+    EXPECT_FALSE(hub.Exists("gb53.cfg")) << "a pure hub needs no door configuration";
+    std::string winners = board.ReadFile("league-winners.txt");
+    EXPECT_NE(winners.find("  January 2027    Board Two"), std::string::npos) << winners;
+
+    e2e::StartOptions options;
+    options.faketime = "@2027-02-10 12:00:00";
+    options.env["NO_FAKE_STAT"] = "1";
+    board.Start({"gb53.cfg", "/LOCAL", "/S"}, options);
+    ASSERT_TRUE(board.PassStartScreens(kConsole)) << board.ScreenText(kConsole);
+    ASSERT_TRUE(board.WaitForText(kConsole, "8) League Scores")) << board.ScreenText(kConsole);
+    board.SendKeys(kConsole, "8");
+    ASSERT_TRUE(board.WaitForText(kConsole, "-Press Any Key - (P)ast Months-"))
+        << board.ScreenText(kConsole);
+    EXPECT_NE(board.ScreenText(kConsole).find("GBL - February 2027"), std::string::npos);
+    board.WaitQuiet(kConsole);
+    board.SendKeys(kConsole, "P");
+    ASSERT_TRUE(board.WaitForText(kConsole, "P A S T   M O N T H S")) << board.ScreenText(kConsole);
+    board.WaitQuiet(kConsole);
+    std::string past = board.ScreenText(kConsole);
+    EXPECT_NE(past.find("\n MONTH          CHAMPION BOARD      TOP THREE"), std::string::npos)
+        << past;
+    EXPECT_NE(past.find("\n January 2027   Board Two           #1 ANN        #2 BOB        #3 CY"),
+              std::string::npos)
+        << past;
+    EXPECT_EQ(past.find("February"), std::string::npos) << "not over yet\n" << past;
+    board.SendKeys(kConsole, "\r");
+    ASSERT_TRUE(board.WaitForText(kConsole, "Enter Choice:"));
+    board.WaitQuiet(kConsole);
+    board.SendKeys(kConsole, "7");
+    ASSERT_TRUE(board.WaitForText(kConsole, "Return To BBS"));
+    board.SendKeys(kConsole, "Y");
+    EXPECT_EQ(board.WaitExit(), 8);
+
+    // A new season at the board: no row of the old is shown, its months are kept.
+    ASSERT_EQ(board.Setup({"league", "join", "season=2"}).status, 0);
+    ASSERT_EQ(SetupAt(board, "2027-03-02 12:00:00", {"league", "import"}).status, 0);
+    e2e::RunResult shown = board.Setup({"league", "show"});
+    EXPECT_NE(shown.output.find("season 2: no standings installed yet"), std::string::npos)
+        << shown.output;
+    EXPECT_EQ(shown.output.find("SYSOP"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("  2027-02  season 1\n  2027-01  season 1"), std::string::npos)
+        << shown.output;
 }
 
 }  // namespace

@@ -193,8 +193,8 @@ TEST_F(Records, ScoreBoardOfElevenPagesInAnsi) {
     int high = RowOf("Last Month's High (0) By:");
     ASSERT_GE(high, 0);
     EXPECT_EQ(RowOf("No One!"), high + 4);
-    EXPECT_NE(door_.Out().find("Last Month's High (0) By:\r\n\r\n\r\n\r\n\x1b["),
-              std::string::npos);
+    // OUT. has them as a caller gets them: the heading's own bare LF, then CR LFs.
+    EXPECT_NE(door_.Out().find("Last Month's High (0) By:\n\r\n\r\n\r\n\x1b["), std::string::npos);
     Press(" ", "-Press Any Key - (Q) to quit-");
     EXPECT_EQ(RowOf("H I G H   S C O R E S"), 4);
     EXPECT_TRUE(Cell(4, 29).blink);

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -183,6 +184,85 @@ TEST_F(Term, WithoutATerminalNothingIsDrawnAndTheLimitsStillHold) {
     EXPECT_NE(door_.Out().find("No input for 5 minutes...Sleep Timeout!"), std::string::npos);
     EXPECT_NE(door_.ReadFile("gb53.log").find("\t\t\tKeyboard idle timeout\r\n"),
               std::string::npos);
+}
+
+// A local call (DOOR.SYS COM0:, the caller at the console) whose terminal
+// stops reading: the console's writes wait as the line's do, so the time
+// limit ends the call, and SIGHUP and SIGTERM end it within a second.
+class StoppedConsole : public Term {
+  protected:
+    void StartLocal(int minutes, const char* faketime) {
+        if (!door_.Exists("gb53.cfg"))
+            door_.CreateConfig({"bbsType=4", "dropFilePath=DOOR.SYS", "logPath=gb53.log"});
+        std::string doorSys;
+        for (int line = 1; line <= 52; ++line) {
+            const char* field = line == 1    ? "COM0:"
+                                : line == 5  ? "38400"
+                                : line == 10 ? "SOMEONE"
+                                : line == 20 ? "GR"
+                                             : "";
+            doorSys += line == 19 ? std::to_string(minutes) : field;
+            doorSys += "\n";
+        }
+        door_.WriteFile("DOOR.SYS", doorSys);
+        e2e::StartOptions options;
+        options.faketime = faketime;
+        door_.Start({"gb53.cfg"}, options);
+        ASSERT_TRUE(door_.PassStartScreens(kConsole)) << Screen();
+    }
+    // Stops reading the console and has the door draw screen after screen
+    // (the personal statistics and the menu again) until its writes block.
+    void StopReading() {
+        door_.HoldOutput(kConsole, true);
+        for (int i = 0; i < 40; ++i) {
+            door_.SendKeys(kConsole, i % 2 == 0 ? "2" : "\r");
+            usleep(50000);
+        }
+    }
+    // Milliseconds until the door has ended (the pump holds its output, so
+    // WaitExit would wait for that as well).
+    int64_t MillisToEnd(int limitMs) {
+        auto start = std::chrono::steady_clock::now();
+        auto since = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - start)
+                .count();
+        };
+        while (door_.Running() && since() < limitMs) usleep(5000);
+        return since();
+    }
+};
+
+TEST_F(StoppedConsole, TheTimeLimitStillEndsTheCall) {
+    // Five times fast: the minute is twelve seconds of the test's.
+    StartLocal(1, "+0 x5");
+    auto start = std::chrono::steady_clock::now();
+    StopReading();
+    ASSERT_TRUE(door_.Running()) << "ended before its writes blocked";
+    MillisToEnd(30000);
+    auto took = std::chrono::steady_clock::now() - start;
+    door_.HoldOutput(kConsole, false);
+    EXPECT_EQ(door_.WaitExit(), 0);
+    EXPECT_LT(took, std::chrono::seconds(20)) << "the door's hundred seconds";
+    std::string log = door_.ReadFile("gb53.log");
+    EXPECT_NE(log.find("User ran out of time"), std::string::npos) << log;
+}
+
+TEST_F(StoppedConsole, HangUpAndTermEndItWithinASecond) {
+    for (int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        StartLocal(60, "");
+        StopReading();
+        usleep(500000);
+        ASSERT_TRUE(door_.Running()) << "the door ended by itself";
+        door_.Signal(signal);
+        int64_t took = MillisToEnd(5000);
+        door_.HoldOutput(kConsole, false);
+        ASSERT_EQ(door_.WaitExit(), 1);
+        EXPECT_LT(took, 1000);
+        std::string log = door_.ReadFile("gb53.log");
+        EXPECT_NE(log.rfind("\t\t\tCarrier Lost!\r\n"), std::string::npos) << log;
+    }
 }
 
 }  // namespace

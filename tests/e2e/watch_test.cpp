@@ -46,7 +46,7 @@ void StartHeadlessNode(e2e::Door* door, int minutes, e2e::StartOptions options) 
     ASSERT_TRUE(door->PassStartScreens(kCaller)) << door->ScreenText(kCaller);
 }
 
-// nodes/<host>.<pid>.sock, found by its pid.
+// nodes/<host>.<tag>.<pid>.sock, found by its pid.
 std::string SocketOf(const e2e::Door& door) {
     std::string tail = "." + std::to_string(door.Pid()) + ".sock";
     for (int i = 0; i < 200; i++) {
@@ -613,7 +613,7 @@ TEST_F(Watch, ANodeFolderThatIsALinkOrAnotherUsersGetsNoSocket) {
 TEST_F(Watch, NodesLeavesPlantedFilesAndOtherUsersSocketsAlone) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     StartHeadless();
-    std::string own = SocketName();  // nodes/<host>.<pid>.sock
+    std::string own = SocketName();  // nodes/<host>.<tag>.<pid>.sock
     std::string host = own.substr(6, own.find('.') - 6);
     std::string planted = "nodes/" + host + ".99991.sock";
     std::string othersStale = "nodes/" + host + ".99992.sock";
@@ -704,6 +704,52 @@ TEST_F(Watch, IdleConnectionsNeverLockAToolOut) {
     }
 }
 
+// A node of an older build, its socket named <host>.<pid>.sock without the
+// tag, is listed and watched all the same.
+TEST_F(Watch, ASocketOfTheOlderNameIsListedAndWatched) {
+    StartHeadless();
+    std::string tagged = SocketName();
+    std::string host = tagged.substr(6, tagged.find('.') - 6);
+    std::string older = "nodes/" + host + "." + std::to_string(door_.Pid()) + ".sock";
+    ASSERT_EQ(std::rename(door_.PathOf(tagged).c_str(), door_.PathOf(older).c_str()), 0);
+    e2e::RunResult list = door_.Setup({"nodes"});
+    EXPECT_NE(list.output.find("BOB SMITH"), std::string::npos) << list.output;
+    auto watcher = Watcher();
+    EXPECT_TRUE(watcher->WaitForText("Enter Choice:", 10000)) << watcher->ScreenText();
+}
+
+TEST_F(Watch, WatchersPastTheLimitNeverLockTheSysopOut) {
+    StartHeadless();
+    std::string socket = door_.PathOf(SocketName());
+    std::vector<int> attached;
+    for (int watchers : {8, 16, 32}) {
+        SCOPED_TRACE(std::to_string(watchers) + " watchers");
+        while (static_cast<int>(attached.size()) < watchers) {
+            int fd = ConnectTo(socket);
+            ASSERT_GE(fd, 0) << std::strerror(errno);
+            ASSERT_EQ(send(fd, kWatchFrame.data(), kWatchFrame.size(), MSG_NOSIGNAL), 4);
+            attached.push_back(fd);
+        }
+        bool closed = false;
+        ReadFor(attached.back(), 200, &closed);  // the last one is in
+        EXPECT_FALSE(closed);
+        e2e::RunResult list = door_.Setup({"nodes"});
+        EXPECT_EQ(list.status, 0);
+        EXPECT_NE(list.output.find("BOB SMITH"), std::string::npos) << list.output;
+        auto watcher = Watcher();
+        EXPECT_TRUE(watcher->WaitForText("Enter Choice:", 10000)) << watcher->ScreenText();
+    }
+    for (int fd : attached) close(fd);
+
+    // A node that cannot answer is listed as busy.
+    kill(door_.Pid(), SIGSTOP);
+    e2e::RunResult list = door_.Setup({"nodes"});
+    kill(door_.Pid(), SIGCONT);
+    EXPECT_EQ(list.output.find("No nodes running."), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find(std::to_string(door_.Pid())), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("busy (no answer)"), std::string::npos) << list.output;
+}
+
 TEST(TwoMachines, EachCleansOnlyItsOwnNodesAndSeesTheOthersFromTheirStatus) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another machine";
     std::string unavailable = fixtures::TwoClientsMount::Unavailable();
@@ -725,8 +771,9 @@ TEST(TwoMachines, EachCleansOnlyItsOwnNodesAndSeesTheOthersFromTheirStatus) {
                 mount.View('a'), GB53_PATH, "gb53.cfg", "/TEST"},
                options);
     ASSERT_TRUE(door.PassStartScreens(kCaller)) << door.ScreenText(kCaller);
-    std::string socket = "nodes/machine-a." + std::to_string(door.Pid()) + ".sock";
-    std::string status = "nodes/machine-a." + std::to_string(door.Pid()) + ".status";
+    std::string socket = SocketOf(door);
+    std::string status = socket.substr(0, socket.size() - 5) + ".status";
+    EXPECT_EQ(socket.rfind("nodes/machine-a.", 0), 0u) << socket;
     ASSERT_TRUE(door.Exists(socket)) << door.ReadFile("gb53.log");
     ASSERT_TRUE(door.Exists(status));
     MakeStaleSocket(door.PathOf("nodes/machine-a.99995.sock"), geteuid());
@@ -764,6 +811,55 @@ TEST(TwoMachines, EachCleansOnlyItsOwnNodesAndSeesTheOthersFromTheirStatus) {
     EXPECT_FALSE(door.Exists(socket));
     EXPECT_FALSE(door.Exists(status));
     mount.Unmount();
+}
+
+// Two containers: each node pid 1 in a pid namespace of its own, both with
+// one host name, in one working folder.
+TEST(PidNamespaces, TwoNodesOfOneHostNameAndPidAreBothListedAndWatched) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for pid and host-name namespaces";
+    e2e::Door first;
+    e2e::Door second;
+    const std::string dir = first.Dir();
+    // The names the door uses: the aliases, upper-cased in the list.
+    const char* callers[2] = {"Jaybird", "Robin"};
+    const char* listed[2] = {"JAYBIRD", "ROBIN"};
+    for (int node : {3, 4}) {
+        std::string drop = "n" + std::to_string(node) + ".sys";
+        first.CreateConfig({"bbsType=8", "dropFilePath=" + drop},
+                           "n" + std::to_string(node) + ".cfg");
+        first.WriteFile(drop, "2\n-1\n38400\nMy BBS\n1\nSome Caller\n" +
+                                  std::string(callers[node - 3]) + "\n30\n60\n1\n" +
+                                  std::to_string(node) + "\n");
+    }
+    e2e::StartOptions options;
+    options.callerLine = true;
+    options.callerOnStdin = true;
+    options.console = false;
+    options.program = "/usr/bin/unshare";
+    int node = 3;
+    for (e2e::Door* door : {&first, &second}) {
+        door->Start({"--pid", "--fork", "--mount-proc", "--uts", "/bin/sh", "-c",
+                     "hostname twin && cd \"$0\" && exec \"$@\"", dir, GB53_PATH,
+                     "n" + std::to_string(node++) + ".cfg"},
+                    options);
+        ASSERT_TRUE(door->PassStartScreens(kCaller)) << door->ScreenText(kCaller);
+    }
+    e2e::RunResult list = RunOn("twin", dir, {GB53SETUP_PATH, "nodes"});
+    EXPECT_EQ(list.status, 0) << list.output;
+    for (const char* caller : listed)
+        EXPECT_NE(list.output.find(caller), std::string::npos) << caller << "\n" << list.output;
+    for (int watched : {3, 4}) {
+        Terminal watcher(
+            dir, {"/usr/bin/unshare", "--uts", "/bin/sh", "-c", "hostname twin && exec \"$@\"",
+                  "sh", GB53SETUP_PATH, "watch", std::to_string(watched)});
+        EXPECT_TRUE(watcher.WaitForText(callers[watched - 3])) << watcher.ScreenText();
+        EXPECT_EQ(watcher.ScreenText().find(callers[4 - watched]), std::string::npos);
+    }
+    // The pid names neither: the sysop is sent to the node numbers.
+    e2e::RunResult byPid = RunOn("twin", dir, {GB53SETUP_PATH, "watch", "1"});
+    EXPECT_EQ(byPid.status, 1);
+    EXPECT_NE(byPid.output.find("more than one node answers to 1"), std::string::npos)
+        << byPid.output;
 }
 
 }  // namespace

@@ -75,19 +75,16 @@ TEST_F(ActivityLogTest, CallBlocksAppendInCrLf) {
         << ReadBytes("calls.log");
 }
 
-TEST_F(ActivityLogTest, CaptureIsEmptiedAtOpenAndWrittenInTextMode) {
+TEST_F(ActivityLogTest, CaptureIsEmptiedAtOpenAndKeepsTheBytesAsSent) {
     WriteBytes("OUT.", "old contents");
     std::strcpy(door.config.logPath, "NONE");
     OpenLogFiles(true);
-    // Longer than one write chunk, with line ends on every boundary.
     std::string text;
-    for (int i = 0; i < 1500; ++i) text += "\x1b[0m\n";
+    for (int i = 0; i < 1500; ++i) text += "\x1b[0m\n\r\n";
     CaptureWrite(text.data(), text.size());
     CaptureWrite("\x07", 1);
     CloseLogFiles();
-    std::string expected;
-    for (int i = 0; i < 1500; ++i) expected += "\x1b[0m\r\n";
-    EXPECT_EQ(ReadBytes("OUT."), expected + "\x07");
+    EXPECT_EQ(ReadBytes("OUT."), text + "\x07");
 }
 
 // An append that cannot be made is never dropped without a word: the log

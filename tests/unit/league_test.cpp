@@ -2,6 +2,7 @@
 // and the member's import refusing hostile and broken packets, the busy file
 // of a BSO attach, and the month kept by the monthly reset for the export.
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,12 +16,16 @@
 
 #include "league/bso_attach.h"
 #include "league/export.h"
+#include "league/history.h"
 #include "league/import.h"
 #include "league/league_bulletins.h"
+#include "league/league_check.h"
 #include "league/league_files.h"
 #include "league/merge.h"
+#include "league/month_snapshot.h"
 #include "league/packet.h"
 #include "league/standings.h"
+#include "platform/clock.h"
 #include "players/player_file.h"
 #include "store_fixture.h"
 
@@ -48,11 +53,12 @@ FtnAddress Address(const char* text) {
     return address;
 }
 
-LeaguePacket Scores(const char* from, uint64_t serial, std::vector<LeaguePlayer> players) {
+LeaguePacket Scores(const char* from, uint64_t serial, std::vector<LeaguePlayer> players,
+                    int season = 1) {
     LeaguePacket p;
     p.kind = PacketKind::kScores;
     p.league = "GBL";
-    p.season = 1;
+    p.season = season;
     p.from = Address(from);
     p.to = Address("99:1/1");
     p.board = "Board";
@@ -277,7 +283,7 @@ struct Hostile {
     const char* folder;  // where it arrives
     std::function<std::string()> packet;
     const char* logged;
-    const char* aside;  // the folder of league/ it is moved to
+    std::string aside;  // the folder of league/ it is moved to
 };
 
 std::string Valid() {
@@ -377,7 +383,7 @@ const Hostile kHostile[] = {
          p.year += 1;
          return PacketText(p);
      },
-     "a month not begun", "bad"},
+     "a month not begun here", "early/" + MonthText(Now().year + 1, Now().month) + "/2"},
 };
 
 TEST_F(Hub, HostilePacketsChangeNothingAndAreLoggedAndMovedAside) {
@@ -389,9 +395,8 @@ TEST_F(Hub, HostilePacketsChangeNothingAndAreLoggedAndMovedAside) {
         EXPECT_EQ(MergeLeague(), 0);
         EXPECT_FALSE(fs::exists(name));
         EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
-        EXPECT_EQ(
-            ReadBytes(std::string("league/") + c.aside + "/" + fs::path(name).filename().string()),
-            before);
+        EXPECT_EQ(ReadBytes("league/" + c.aside + "/" + fs::path(name).filename().string()),
+                  before);
         EXPECT_TRUE(Names("league/boards").empty());
         EXPECT_TRUE(Names("out").empty());
         EXPECT_FALSE(fs::exists("league/standings"));
@@ -796,6 +801,254 @@ TEST(LeagueSnapshot, WithoutALeagueTheResetKeepsNothing) {
     std::strcpy(door.callerName, "CAROL");
     OpenPlayerFile();
     EXPECT_FALSE(fs::exists("league"));
+}
+
+// Seconds at noon of a local date, for the virtual clock.
+int32_t Noon(int year, int month, int day) {
+    struct tm when {};
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = 12;
+    when.tm_isdst = -1;
+    return static_cast<int32_t>(mktime(&when));
+}
+
+// The hub's clock set to a date for the test's length.
+struct HubClock {
+    HubClock(int year, int month, int day) {
+        StartVirtualClock(Noon(year, month, day));
+    }
+    ~HubClock() {
+        StopVirtualClock();
+    }
+    void MoveTo(int year, int month, int day) {
+        AdvanceClock((static_cast<int64_t>(Noon(year, month, day)) - NowSeconds()) * 1000);
+    }
+};
+
+LeaguePacket ScoresOf(const char* from, int year, int month, uint64_t serial,
+                      std::vector<LeaguePlayer> players, int season = 1) {
+    LeaguePacket p = Scores(from, serial, std::move(players));
+    p.year = year;
+    p.month = month;
+    p.season = season;
+    return p;
+}
+
+// The standings the hub attached last to `list` (a flow list in out/).
+LeaguePacket LastAttached(const std::string& list) {
+    std::string flow = ReadBytes(list);
+    size_t caret = flow.rfind('^');
+    LeaguePacket standings;
+    std::string error;
+    EXPECT_NE(caret, std::string::npos) << list;
+    if (caret == std::string::npos) return standings;
+    std::string path = flow.substr(caret + 1);
+    path.pop_back();
+    EXPECT_TRUE(ReadPacketFile(path, &standings, &error)) << error;
+    return standings;
+}
+
+std::vector<std::string> PlayerNames(const LeaguePacket& standings) {
+    std::vector<std::string> names;
+    for (const LeaguePlayer& p : standings.players) names.push_back(p.name);
+    return names;
+}
+
+TEST(LeagueClock, APlayerFilesMonthIsTheOneNearestItsLastWrite) {
+    const struct {
+        int statsMonth;
+        int year, month, day;  // when the file was last written
+        int expected;
+    } cases[] = {
+        {1, 2027, 1, 15, 2027},   // this month
+        {12, 2027, 1, 3, 2026},   // last month, not yet reset
+        {1, 2026, 12, 15, 2027},  // a clock a month behind the counts
+        {2, 2027, 1, 20, 2027},   // a clock a month ahead of the hub's
+        {11, 2027, 2, 1, 2026},   // a month kept late
+        {7, 2027, 1, 15, 2026},   // half a year either way: the one before
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CountsYear(c.statsMonth, Noon(c.year, c.month, c.day)), c.expected)
+            << c.statsMonth << " written " << c.year << "-" << c.month;
+}
+
+TEST_F(Member, AClockBehindTheCountsLabelsThemWithTheirOwnMonthAndSaysSo) {
+    // January 2027's counts, written while the clock said December 2026.
+    WriteBytes("Gibb.USR",
+               fixtures::PlayerFileHead(0, 60, 1) + fixtures::Bytes(fixtures::NewPlayer("ALICE")));
+    timeval written[2] = {{Noon(2026, 12, 20), 0}, {Noon(2026, 12, 20), 0}};
+    ASSERT_EQ(utimes("Gibb.USR", written), 0);
+    HubClock clock(2026, 12, 20);
+    ASSERT_EQ(ExportLeagueMonths(), 0);
+    std::vector<std::string> packets = Names("league/out");
+    ASSERT_EQ(packets.size(), 1u);
+    LeaguePacket sent;
+    std::string error;
+    ASSERT_TRUE(ReadPacketFile(packets[0], &sent, &error)) << error;
+    EXPECT_EQ(MonthText(sent.year, sent.month), "2027-01");
+    EXPECT_NE(ReadBytes("league/league.log").find("after this board's clock (2026-12)"),
+              std::string::npos);
+}
+
+TEST_F(Hub, AMonthNotBegunIsKeptAndCountedWhenItBegins) {
+    HubClock clock(2027, 1, 20);
+    // A board whose clock runs a month ahead sends February twice in January.
+    WriteBytes("box2/a.gsc", PacketText(ScoresOf("99:1/2", 2027, 2, 10, {Player("ANN", 1, 0, 0)})));
+    WriteBytes("box2/b.gsc", PacketText(ScoresOf("99:1/2", 2027, 2, 11, {Player("ANN", 2, 0, 0)})));
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_EQ(Names("league/early").size(), 2u);
+    EXPECT_TRUE(Names("league/boards").empty());
+    EXPECT_TRUE(Names("out").empty());
+    EXPECT_NE(Log().find("a month not begun here (2027-02): kept until it begins"),
+              std::string::npos);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CheckLeague(), 1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "2 packets of board 2 wait in league/early/ for 2027-02 to begin here"),
+              std::string::npos);
+    clock.MoveTo(2027, 1, 31);
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_EQ(Names("league/early").size(), 2u) << "still January";
+
+    clock.MoveTo(2027, 2, 1);
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_TRUE(Names("league/early").empty());
+    EXPECT_TRUE(Names("box2").empty());
+    LeaguePacket counted;
+    std::string error;
+    ASSERT_TRUE(ReadPacketFile("league/boards/2-2027-02.gsc", &counted, &error)) << error;
+    EXPECT_EQ(counted.serial, 11u) << "the newer of the two";
+    LeaguePacket standings = LastAttached("out/00010002.flo");
+    EXPECT_EQ(MonthText(standings.year, standings.month), "2027-02");
+    ASSERT_EQ(standings.players.size(), 1u);
+    EXPECT_EQ(standings.players[0].solved, 2u);
+}
+
+TEST_F(Hub, AClosedMonthsFinalStandingsAreKeptForGood) {
+    WriteBytes("league.cfg", ReadBytes("league.cfg") + "bulletin = league.txt\n");
+    HubClock clock(2027, 1, 20);
+    WriteBytes("box2/a.gsc", PacketText(ScoresOf("99:1/2", 2027, 1, 5, {Player("ANN", 4, 0, 0)})));
+    WriteBytes("box3/b.gsc", PacketText(ScoresOf("99:1/3", 2027, 1, 6, {Player("BEA", 2, 0, 0)})));
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_TRUE(KeptMonths().empty()) << "January is not over";
+    // February has begun, but January's packets count until the 5th.
+    clock.MoveTo(2027, 2, 3);
+    WriteBytes("box3/c.gsc", PacketText(ScoresOf("99:1/3", 2027, 1, 7, {Player("BEA", 6, 0, 0)})));
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_TRUE(KeptMonths().empty());
+
+    clock.MoveTo(2027, 2, 5);
+    // A history that cannot be written fails the merge, and it is kept later.
+    WriteBytes("league/history/1", "in the way");
+    EXPECT_EQ(MergeLeague(), 1);
+    EXPECT_NE(Log().find("cannot be written; the standings of 2027-01 are not kept"),
+              std::string::npos);
+    fs::remove("league/history/1");
+    ASSERT_EQ(MergeLeague(), 0);
+    std::vector<KeptMonth> kept = KeptMonths();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].season, 1);
+    LeaguePacket january;
+    std::string error;
+    ASSERT_TRUE(LoadKeptMonth(kept[0], &january, &error)) << error;
+    EXPECT_EQ(PlayerNames(january), (std::vector<std::string>{"BEA", "ANN"}));
+    EXPECT_EQ(LeadingBoardNames(january), "Board Three");
+    std::string winners = ReadBytes("league-winners.txt");
+    EXPECT_NE(winners.find("  January 2027    Board Three                60       BEA\r\n"),
+              std::string::npos)
+        << winners;
+    // Kept once: later merges and late packets change nothing.
+    std::string bytes = ReadBytes(kept[0].path);
+    WriteBytes("box2/late.gsc",
+               PacketText(ScoresOf("99:1/2", 2027, 1, 9, {Player("ANN", 9, 0, 0)})));
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_EQ(ReadBytes(kept[0].path), bytes);
+    EXPECT_TRUE(fs::exists("league/late/late.gsc"));
+    // A new season leaves the month kept as it was; its packets go with it.
+    WriteBytes("league.cfg", ReadBytes("league.cfg") + "season = 2\n");
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_EQ(ReadBytes(kept[0].path), bytes);
+    EXPECT_TRUE(Names("league/boards").empty());
+    EXPECT_EQ(Names("league/history/1/boards").size(), 2u);
+    // A history of a later layout is not read, nor written over.
+    WriteBytes("league/history/version", "2\n");
+    EXPECT_TRUE(KeptMonths().empty());
+}
+
+TEST_F(Hub, ANewSeasonHoldsNoRowOfTheOld) {
+    WriteBytes("box2/a.gsc", PacketText(Scores("99:1/2", 5, {Player("ANN", 4, 0, 0)})));
+    WriteBytes("box3/b.gsc", PacketText(Scores("99:1/3", 6, {Player("BEA", 2, 0, 0)})));
+    ASSERT_EQ(MergeLeague(), 0);
+    WriteBytes("league.cfg", ReadBytes("league.cfg") + "season = 2\n");
+    // Season 1's packet, come now, is refused; season 2's counts alone.
+    WriteBytes("box3/old.gsc", PacketText(Scores("99:1/3", 8, {Player("BEA", 3, 0, 0)})));
+    WriteBytes("box2/new.gsc", PacketText(Scores("99:1/2", 9, {Player("CY", 1, 0, 0)}, 2)));
+    ASSERT_EQ(MergeLeague(), 0);
+    EXPECT_NE(Log().find("of season 1"), std::string::npos);
+    LeaguePacket standings = LastAttached("out/00010003.flo");
+    EXPECT_EQ(standings.season, 2);
+    EXPECT_EQ(PlayerNames(standings), (std::vector<std::string>{"CY"}));
+    EXPECT_EQ(Names("league/boards"),
+              (std::vector<std::string>{"league/boards/2-" + MonthText(Now().year, Now().month) +
+                                        ".gsc"}));
+    // Season 1 is in its history: its month's standings and its packets.
+    std::vector<KeptMonth> kept = KeptMonths();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].season, 1);
+    LeaguePacket last;
+    std::string error;
+    ASSERT_TRUE(LoadKeptMonth(kept[0], &last, &error)) << error;
+    EXPECT_EQ(PlayerNames(last), (std::vector<std::string>{"ANN", "BEA"}));
+    EXPECT_EQ(Names("league/history/1/boards").size(), 2u);
+}
+
+TEST_F(Member, StandingsOfANewMonthPutTheOldInTheHistoryAndLateOnesMendIt) {
+    LeagueConfig config;
+    std::string error;
+    ASSERT_TRUE(LoadLeagueConfig(&config, &error)) << error;
+    auto of = [](int year, int month, uint64_t serial) {
+        LeaguePacket s = Standings(serial);
+        s.year = year;
+        s.month = month;
+        return PacketText(s);
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        const char* installed;  // the month league/standings holds after
+        const char* kept;       // the serial kept for 2026-12 (nullptr: none)
+    } steps[] = {
+        {"December's", of(2026, 12, 30), "2026-12", nullptr},
+        {"January's", of(2027, 1, 40), "2027-01", "serial 30"},
+        {"December's later", of(2026, 12, 45), "2027-01", "serial 45"},
+        {"December's older", of(2026, 12, 35), "2027-01", "serial 45"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::string name = "fromhub/s" + std::to_string(&step - steps) + ".gst";
+        WriteBytes(name, step.text);
+        EXPECT_EQ(ImportStandings(), 0);
+        EXPECT_FALSE(fs::exists(name));
+        LeaguePacket installed;
+        ASSERT_TRUE(LoadStandings(&installed, &error)) << error;
+        EXPECT_EQ(MonthText(installed.year, installed.month), step.installed);
+        KeptMonth kept;
+        ASSERT_EQ(FindKeptMonth(2026, 12, &kept), step.kept != nullptr);
+        if (step.kept != nullptr) {
+            EXPECT_NE(ReadBytes(kept.path).find(step.kept), std::string::npos);
+        }
+    }
+    EXPECT_EQ(Names("league/late").size(), 1u);
+
+    // A new season: the standings of the old are kept, none shown.
+    WriteBytes("league.cfg", ReadBytes("league.cfg") + "season = 2\n");
+    EXPECT_EQ(ImportStandings(), 0);
+    EXPECT_FALSE(fs::exists("league/standings"));
+    KeptMonth kept;
+    ASSERT_TRUE(FindKeptMonth(2027, 1, &kept));
+    EXPECT_EQ(kept.season, 1);
 }
 
 }  // namespace

@@ -123,11 +123,19 @@ TEST_F(OutputTest, RemembersWhatWasSent) {
     EXPECT_EQ(Captured(), "y");
 }
 
+// The caller gets a text's own "\n" bare and the line's end as CR LF: the
+// capture holds the same bytes.
+TEST_F(OutputTest, CaptureKeepsLineEndsAsSent) {
+    Remember(7, 0, 0, 0);
+    PutText("Last Month's High (7) By:\n", kEndLine, Look{7, 0, 0, 0});
+    EXPECT_EQ(Captured(), "Last Month's High (7) By:\n\r\n");
+}
+
 TEST_F(OutputTest, NewLineNeverSendsColours) {
     for (uint8_t bold : {0, 1, 255}) {
         Remember(4, 1, bold, 1);
         NewLine();
-        EXPECT_EQ(Captured(), "\r\n");  // the capture file is in DOS text mode
+        EXPECT_EQ(Captured(), "\r\n");
         EXPECT_EQ(door.sentFg, 4);
         EXPECT_EQ(door.sentBold, bold);
     }
