@@ -5,6 +5,7 @@
 // GB53_SCREENS_OUT=<file> writes the screens the door drew there.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -92,6 +93,36 @@ TEST(ReadmeScreens, TheReadmeShowsWhatTheDoorDraws) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ReadmeBlock(readme.str(), name), text) << "the door drew:\n" << text;
     }
+}
+
+// The contents list names every top-level section, in order, with the
+// anchor its heading gets.
+TEST(ReadmeScreens, TheContentsListEveryTopLevelSection) {
+    std::ifstream in(GB53_SOURCE_DIR "/README.md");
+    std::string contents;
+    std::string sections;
+    bool inContents = false;
+    bool fenced = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("```", 0) == 0) fenced = !fenced;
+        if (fenced) continue;
+        if (line.rfind("## ", 0) == 0) {
+            inContents = line == "## Contents";
+            if (inContents) continue;
+            std::string title = line.substr(3);
+            std::string anchor;
+            for (char c : title) {
+                if (c == ' ')
+                    anchor += '-';
+                else if (std::isalnum(static_cast<unsigned char>(c)))
+                    anchor += static_cast<char>(std::tolower(c));
+            }
+            sections += "- [" + title + "](#" + anchor + ")\n";
+        } else if (inContents && line.rfind("- [", 0) == 0) {
+            contents += line + "\n";
+        }
+    }
+    EXPECT_EQ(contents, sections);
 }
 
 }  // namespace
