@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <unordered_set>
 
 #include "league/bso_attach.h"
 #include "league/league_files.h"
@@ -40,20 +39,24 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
     PlayerRecordReader reader;
     ok = start >= 0 && StartRecordReader(&reader, handle, start, length);
     if (ok) {
-        std::unordered_set<std::string> seen;
-        seen.reserve(static_cast<size_t>(std::max<long>(0, length - start) /
-                                         static_cast<long>(sizeof(PlayerRecord))));
+        size_t most = static_cast<size_t>(std::max<long>(0, length - start) /
+                                          static_cast<long>(sizeof(PlayerRecord)));
+        packet->players.reserve(most);
+        PlayerNames seen;
+        seen.Start(most);
         PlayerRecord record;
         int32_t offset;
         while (NextPlayerRecord(&reader, &record, &offset)) {
             if (record.active == 0) continue;
-            std::string name(record.name, strnlen(record.name, sizeof record.name - 1));
-            if (!ValidName(name, 25) || !seen.insert(name).second) {
+            std::string_view name(record.name, strnlen(record.name, sizeof record.name - 1));
+            if (!ValidName(name, 25) ||
+                !seen.Insert(name, packet->players,
+                             static_cast<uint32_t>(packet->players.size()))) {
                 LeagueLog(path + ": a record at " + std::to_string(offset) +
                           " has a name no packet may carry; left out");
                 continue;
             }
-            LeaguePlayer p;
+            LeaguePlayer& p = packet->players.emplace_back();
             p.name = name;
             p.solved = record.solved;
             p.failed = record.failed;
@@ -61,7 +64,6 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
             p.bestRun = record.mostInARow;
             p.lettersRight = record.lettersRight > 0 ? record.lettersRight : 0;
             p.lettersWrong = record.lettersWrong > 0 ? record.lettersWrong : 0;
-            packet->players.push_back(p);
         }
         EndRecordReader(&reader);
         *statsMonth = header.statsMonth;
@@ -74,7 +76,7 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
 }
 
 // Writes and sends one month's packet; false when it could not.
-bool SendMonth(const LeagueConfig& config, LeaguePacket packet) {
+bool SendMonth(const LeagueConfig& config, LeaguePacket& packet) {
     packet.serial = NextSerial();
     if (packet.serial == 0) {
         LeagueLog("league/serial cannot be kept (" + std::string(std::strerror(errno)) +

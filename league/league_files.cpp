@@ -72,11 +72,10 @@ std::string AbsolutePath(const std::string& path) {
     return error ? path : absolute.lexically_normal().string();
 }
 
-std::string WriteOutgoing(const LeaguePacket& packet) {
-    return WriteOutgoing(packet, PacketText(packet));
-}
+namespace {
 
-std::string WriteOutgoing(const LeaguePacket& packet, const std::string& text) {
+// Writes a packet's pieces into league/out under a name never used before.
+std::string WriteOutgoingPieces(const LeaguePacket& packet, const FilePiece* pieces, size_t count) {
     char name[96];
     std::snprintf(name, sizeof name, "%x-%x-%x-%x-%llx%s", packet.from.zone, packet.from.net,
                   packet.from.node, packet.from.point,
@@ -91,8 +90,24 @@ std::string WriteOutgoing(const LeaguePacket& packet, const std::string& text) {
     std::error_code error;
     fs::create_directories(LeaguePath("out/" + stem), error);
     std::string path = LeaguePath("out/" + stem + name);
-    if (FileExists(path.c_str()) || !FileReplace(path.c_str(), text.data(), text.size())) return "";
+    if (FileExists(path.c_str()) || !FileReplacePieces(path.c_str(), pieces, count)) return "";
     return AbsolutePath(path);
+}
+
+}  // namespace
+
+std::string WriteOutgoing(const LeaguePacket& packet) {
+    std::string text = PacketText(packet);
+    FilePiece whole{text.data(), text.size()};
+    return WriteOutgoingPieces(packet, &whole, 1);
+}
+
+std::string WriteOutgoing(const LeaguePacket& packet, const OutgoingText& text) {
+    const FilePiece pieces[] = {{text.head->data(), text.head->size()},
+                                {text.to.data(), text.to.size()},
+                                {text.rest->data(), text.rest->size()},
+                                {text.crc.data(), text.crc.size()}};
+    return WriteOutgoingPieces(packet, pieces, 4);
 }
 
 std::vector<std::string> PacketsIn(const std::string& folder, const char* extension) {

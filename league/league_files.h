@@ -24,7 +24,7 @@ std::string AbsolutePath(const std::string& path);
 // when it could not be written.
 std::string WriteOutgoing(const LeaguePacket& packet);
 // The same with the packet's text made already.
-std::string WriteOutgoing(const LeaguePacket& packet, const std::string& text);
+std::string WriteOutgoing(const LeaguePacket& packet, const OutgoingText& text);
 // The regular files and links in `folder` whose names end in `extension`
 // (or in it and ".N", binkd's name for a second file of the same name),
 // sorted by name. Nothing in them is opened.

@@ -156,7 +156,7 @@ bool SendStandings(const LeagueConfig& config, int year, int month, Counted* cou
     // One text per packet version, addressed to each member that reads it:
     // each in the newest version it has sent (the hub's own board in this
     // build's).
-    std::vector<std::string> texts(config.nodes.size());
+    std::vector<OutgoingText> texts(config.nodes.size());
     for (int version = 1; version <= kPacketVersion; version++) {
         std::vector<FtnAddress> members;
         std::vector<size_t> which;
@@ -169,7 +169,7 @@ bool SendStandings(const LeagueConfig& config, int year, int month, Counted* cou
         }
         if (members.empty()) continue;
         standings.version = version;
-        std::vector<std::string> made = PacketTexts(standings, members);
+        std::vector<OutgoingText> made = PacketTexts(standings, members);
         for (size_t k = 0; k < which.size(); k++) texts[which[k]] = std::move(made[k]);
     }
     standings.version = kPacketVersion;
@@ -177,7 +177,7 @@ bool SendStandings(const LeagueConfig& config, int year, int month, Counted* cou
         const LeagueNode& node = config.nodes[i];
         standings.to = node.address;
         std::string path = WriteOutgoing(standings, texts[i]);
-        texts[i] = std::string();
+        texts[i] = OutgoingText{};
         std::string error;
         bool sent = !path.empty();
         if (!sent) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +41,8 @@ struct LeaguePlayer {
     int64_t lettersRight = 0;
     int64_t lettersWrong = 0;
     // Standings only.
-    int rank = 0;
     int64_t score = 0;
+    int rank = 0;
     int board = 0;  // the board's number in the node list
 };
 
@@ -79,9 +80,20 @@ struct LeaguePacket {
 uint32_t Crc32(const char* data, size_t length);
 // The packet as text (lines end in LF).
 std::string PacketText(const LeaguePacket& packet);
+// A packet's text as the pieces it is written in, one after the other: the
+// parts every addressee's copy shares are held once.
+struct OutgoingText {
+    std::shared_ptr<const std::string> head;  // up to the line "to ..."
+    std::shared_ptr<const std::string> rest;  // from the line after it to the line count
+    std::string to;                           // this addressee's "to" line
+    std::string crc;                          // and its CRC line
+};
 // The packet's text for each of `to` (the packet's own addressee left
 // aside), its players and boards written once.
-std::vector<std::string> PacketTexts(const LeaguePacket& packet, const std::vector<FtnAddress>& to);
+std::vector<OutgoingText> PacketTexts(const LeaguePacket& packet,
+                                      const std::vector<FtnAddress>& to);
+// The pieces as one text.
+std::string WholeText(const OutgoingText& text);
 // Looks at a packet's head (everything before its players and boards) before
 // the body is read: false, with the reason in *why, refuses the packet there.
 using PacketHeadCheck = std::function<bool(const LeaguePacket& head, std::string* why)>;
@@ -96,6 +108,25 @@ bool ParsePacketHead(std::string_view text, LeaguePacket* packet, std::string* e
 // A refused packet is only newer than this build reads: keep it, do not
 // count it as damaged.
 bool PacketIsNewer(const LeaguePacket& packet);
+// Players' names, each once, in time linear in their number however they
+// were chosen: open addressing over the players' indexes, hashed with a key
+// of this run's own, so that no member can make names that share a slot.
+struct PlayerNames {
+    std::vector<uint32_t> slots;  // bits of the hash above a player's index + 1; 0 is free
+    size_t mask = 0;
+    unsigned indexBits = 0;
+    uint64_t key = 0;
+
+    // Room for `most` names.
+    void Start(size_t most);
+    // False when `players` holds `name` already; else it is now the name of
+    // players[index] (which the caller adds before the next Insert).
+    bool Insert(std::string_view name, const std::vector<LeaguePlayer>& players, uint32_t index);
+    // The same with the name's Hash made already.
+    bool InsertHashed(uint64_t hash, std::string_view name,
+                      const std::vector<LeaguePlayer>& players, uint32_t index);
+    uint64_t Hash(std::string_view name) const;
+};
 // Whether a player's or a board's name may stand in a packet.
 bool ValidName(std::string_view name, size_t longest);
 // "2026-12"

@@ -2,6 +2,7 @@
 #include "league/standings.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "league/league_files.h"
 
@@ -18,9 +19,32 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
     out.solvePoints = config.solvePoints;
     out.failPoints = config.failPoints;
     out.champPoints = config.champPoints;
+    // Each player as a small key to sort by (higher score, then lower
+    // board, then name); the players themselves are copied once, ranked.
+    struct Entry {
+        uint64_t order;      // the score, higher first (and the board, when they fit)
+        uint64_t prefix[2];  // the name's first sixteen bytes, big-end first
+        const LeaguePlayer* player;
+        int board;
+    };
+    auto scoreOf = [&](const LeaguePlayer& p) {
+        return static_cast<int64_t>(p.solved) * config.solvePoints -
+               static_cast<int64_t>(p.failed) * config.failPoints +
+               static_cast<int64_t>(p.champScores) * config.champPoints;
+    };
     size_t all = 0;
     for (const BoardMonth& b : boards) all += b.packet.players.size();
-    out.players.reserve(all);
+    std::vector<Entry> entries;
+    entries.reserve(all);
+    // With the league's own points (at most 10000) a score of counts of 32
+    // bits stays within 2^47: then score and board make one key, else the
+    // key is the score alone.
+    constexpr int64_t kPacked = int64_t{1} << 47;
+    bool packed = true;
+    for (int points : {config.solvePoints, config.failPoints, config.champPoints})
+        packed = packed && points >= 0 && points < (1 << 14);
+    for (const LeagueNode& node : config.nodes)
+        packed = packed && node.number >= 0 && node.number < 0x10000;
     for (const LeagueNode& node : config.nodes) {
         LeagueBoard board;
         board.number = node.number;
@@ -28,35 +52,48 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
         board.name = node.name;
         for (const BoardMonth& b : boards) {
             if (b.number != node.number) continue;
-            for (LeaguePlayer p : b.packet.players) {
-                p.board = node.number;
-                p.score = static_cast<int64_t>(p.solved) * config.solvePoints -
-                          static_cast<int64_t>(p.failed) * config.failPoints +
-                          static_cast<int64_t>(p.champScores) * config.champPoints;
+            for (const LeaguePlayer& p : b.packet.players) {
+                int64_t score = scoreOf(p);
+                uint64_t order = packed ? static_cast<uint64_t>(kPacked - score) << 16 |
+                                              static_cast<uint64_t>(node.number)
+                                        : ~(static_cast<uint64_t>(score) ^ (uint64_t{1} << 63));
+                // Names hold no NUL: a prefix padded with zeros orders as the name does.
+                unsigned char bytes[16] = {};
+                std::memcpy(bytes, p.name.data(), std::min<size_t>(16, p.name.size()));
+                uint64_t high = 0, low = 0;
+                for (int i = 0; i < 8; i++) high = high << 8 | bytes[i];
+                for (int i = 8; i < 16; i++) low = low << 8 | bytes[i];
+                entries.push_back({order, {high, low}, &p, node.number});
                 board.players++;
-                board.total += p.score;
-                out.players.push_back(p);
+                board.total += score;
             }
         }
         out.boards.push_back(board);
     }
     // A packet holds at most kMostPlayers: the standings rank the best of
     // them; the boards' players and totals still count everyone.
-    auto better = [](const LeaguePlayer& a, const LeaguePlayer& b) {
-        if (a.score != b.score) return a.score > b.score;
+    auto better = [](const Entry& a, const Entry& b) {
+        if (a.order != b.order) return a.order < b.order;
         if (a.board != b.board) return a.board < b.board;
-        return a.name < b.name;
+        if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
+        if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
+        return a.player->name < b.player->name;
     };
-    if (out.players.size() > kMostPlayers) {
-        std::nth_element(out.players.begin(), out.players.begin() + kMostPlayers, out.players.end(),
-                         better);
-        out.players.resize(kMostPlayers);
+    if (entries.size() > kMostPlayers) {
+        std::nth_element(entries.begin(), entries.begin() + kMostPlayers, entries.end(), better);
+        entries.resize(kMostPlayers);
     }
-    std::sort(out.players.begin(), out.players.end(), better);
+    std::sort(entries.begin(), entries.end(), better);
+    out.players.reserve(entries.size());
     int rank = 0;
-    for (size_t i = 0; i < out.players.size(); i++) {
-        if (i == 0 || out.players[i].score != out.players[i - 1].score) rank++;
-        out.players[i].rank = rank;
+    for (size_t i = 0; i < entries.size(); i++) {
+        // The players lie in the boards' order: fetched a few ahead.
+        if (i + 8 < entries.size()) __builtin_prefetch(entries[i + 8].player);
+        LeaguePlayer& p = out.players.emplace_back(*entries[i].player);
+        p.board = entries[i].board;
+        p.score = scoreOf(p);
+        if (i == 0 || p.score != out.players[i - 1].score) rank++;
+        p.rank = rank;
     }
     return out;
 }

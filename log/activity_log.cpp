@@ -77,16 +77,17 @@ void OpenLogFiles(bool testMode) {
 }
 
 void LogCallStart() {
-    LogWrite("\xC4\n");
     door.startTime = NowSeconds();
-    char line[kLogLineSize];
-    FormatLocalTime(line, sizeof line, "Gibbetron Activated: %A; %B %d, %Y at %I:%M %p\n",
+    char activated[kLogLineSize];
+    FormatLocalTime(activated, sizeof activated, "Gibbetron Activated: %A; %B %d, %Y at %I:%M %p\n",
                     door.startTime);
-    LogWrite(line);
-    std::snprintf(line, sizeof line, "\t\t\t%.*s (Com%d:%.*s)\n",
+    // The call's first three lines as one append: one synced write before the
+    // title, and no other node's line between them.
+    char block[3 * kLogLineSize];
+    std::snprintf(block, sizeof block, "\xC4\n%s\t\t\t%.*s (Com%d:%.*s)\n", activated,
                   static_cast<int>(sizeof door.callerName), door.callerName, door.comPort,
                   static_cast<int>(sizeof door.speedText), door.speedText);
-    LogWrite(line);
+    LogWrite(block);
 }
 
 void LogStartUpError(const char* message, const char* hint, const char* detail) {

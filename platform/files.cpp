@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,43 +97,78 @@ constexpr int kLockBytes = 128;
 int lockDepth[kLockBytes];
 dev_t lockDirDev = 0;
 ino_t lockDirIno = 0;
+// Whether a wait may block in the lock call: not where the lock file lies on
+// a network or user-space file system, whose clients may poll the server for
+// a blocked lock seconds apart, or wait on past a signal.
+bool lockMayBlock = false;
 
+bool BlockingLocksWake(int fd) {
+    struct statfs where;
+    if (fstatfs(fd, &where) != 0) return false;
+    static const unsigned long kPolled[] = {
+        0x6969,      // NFS
+        0xFF534D42,  // CIFS
+        0xFE534D42,  // SMB2 and 3
+        0x517B,      // SMB
+        0x65735546,  // FUSE
+        0x00C36400,  // Ceph
+        0x5346414F,  // AFS
+        0x01021997,  // 9P
+        0x01161970,  // GFS2
+        0x7461636F,  // OCFS2
+        0x0BD00BD0,  // Lustre
+    };
+    unsigned long type = static_cast<unsigned long>(where.f_type) & 0xFFFFFFFFUL;
+    return std::find(std::begin(kPolled), std::end(kPolled), type) == std::end(kPolled);
+}
+
+// Asked once per lock call: the working directory and the process are those
+// the descriptor was opened for, else it is opened again.
 int LockDescriptor() {
     struct stat here;
     if (stat(".", &here) != 0) here = {};
-    if (lockFd >= 0 && lockPid == getpid() && here.st_dev == lockDirDev &&
-        here.st_ino == lockDirIno)
+    pid_t self = getpid();
+    if (lockFd >= 0 && lockPid == self && here.st_dev == lockDirDev && here.st_ino == lockDirIno)
         return lockFd;
     // A descriptor of another folder stays open: its locks are still held.
     lockFd = open("Gibb.LCK", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     std::fill(std::begin(lockDepth), std::end(lockDepth), 0);
-    lockPid = getpid();
+    lockPid = self;
     lockDirDev = here.st_dev;
     lockDirIno = here.st_ino;
+    lockMayBlock = lockFd >= 0 && BlockingLocksWake(lockFd);
     return lockFd;
+}
+
+struct flock ByteRange(short type, int byte) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = byte;
+    range.l_len = 1;
+    return range;
 }
 
 // The first lock error this process met (0: none).
 int lockError = 0;
 
-// One lock call on `byte` that does not wait: 0 done, EAGAIN held by
-// another, else the error (the first one kept in lockError).
-int LockCommand(int command, short type, int byte) {
-    int fd = LockDescriptor();
-    if (fd < 0) {
-        if (lockError == 0) lockError = errno != 0 ? errno : EBADF;
-        return lockError;
-    }
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = byte;
-    lock.l_len = 1;
+int NoteLockError(int error) {
+    if (error == 0) error = EBADF;
+    if (lockError == 0) lockError = error;
+    return error;
+}
+
+// One lock call on `byte` of `fd`: 0 done, EAGAIN held by another (F_OFD_SETLK),
+// EINTR a blocking call broken by a signal, else the error (the first one
+// kept in lockError).
+int LockCommand(int fd, int command, short type, int byte) {
+    if (fd < 0) return NoteLockError(errno);
+    struct flock lock = ByteRange(type, byte);
     while (fcntl(fd, command, &lock) != 0) {
+        if (command == F_OFD_SETLKW && (errno == EINTR || errno == EDEADLK)) return errno;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EACCES) return EAGAIN;
-        if (lockError == 0) lockError = errno;
-        return errno;
+        return NoteLockError(errno);
     }
     return 0;
 }
@@ -149,20 +185,39 @@ bool WaitGivenUp() {
     return now >= hangupDeadline;
 }
 
-// Takes `byte`, waiting while another holds it. The wait polls (a blocking
-// lock call is restarted after a signal and could wait for ever) and wakes
-// at once on a signal.
-int WaitForByte(int byte) {
+// How often a blocked lock call is broken to look for a hang-up signal (the
+// signal itself restarts the call).
+constexpr int kTickMs = 50;
+
+// Takes `byte` of `fd`, waiting while another holds it. Where the lock call
+// may block, it does, and the kernel hands the byte over at its release; a
+// tick breaks the call to see whether the wait is given up. Elsewhere the
+// wait polls, with a backoff of 1 to 32 ms, and wakes at once on a signal.
+int WaitForByte(int fd, int byte) {
+    int result = LockCommand(fd, F_OFD_SETLK, F_WRLCK, byte);
+    if (result != EAGAIN) return result;
+    if (lockMayBlock && ArmInterruptTick(kTickMs)) {
+        for (;;) {
+            if (WaitGivenUp()) {
+                result = EINTR;
+                break;
+            }
+            result = LockCommand(fd, F_OFD_SETLKW, F_WRLCK, byte);
+            if (result != EINTR) break;
+        }
+        DisarmInterruptTick();
+        if (result != EDEADLK) return result;
+    }
     int pauseMs = 1;
     for (;;) {
-        int result = LockCommand(F_OFD_SETLK, F_WRLCK, byte);
-        if (result != EAGAIN) return result;
         if (WaitGivenUp()) return EINTR;
         struct pollfd wake {
             SignalWakeFd(), POLLIN, 0
         };
         poll(&wake, wake.fd >= 0 ? 1 : 0, pauseMs);
         if (pauseMs < 32) pauseMs *= 2;
+        result = LockCommand(fd, F_OFD_SETLK, F_WRLCK, byte);
+        if (result != EAGAIN) return result;
     }
 }
 
@@ -650,13 +705,21 @@ bool FinishReplacement(int fd, const char* temporary, const char* target, bool w
 }  // namespace
 
 bool FileReplace(const char* path, const void* data, size_t length) {
+    FilePiece whole{data, length};
+    return FileReplacePieces(path, &whole, 1);
+}
+
+bool FileReplacePieces(const char* path, const FilePiece* pieces, size_t count) {
     char target[kPathMax];
     ResolvePath(path, target, sizeof target);
     char temporary[kPathMax + 64];
     int fd = OpenReplacement(target, temporary, sizeof temporary);
     if (fd < 0) return false;
     errno = 0;
-    bool written = WriteFully(fd, data, length) == static_cast<long>(length);
+    bool written = true;
+    for (size_t i = 0; written && i < count; i++)
+        written =
+            WriteFully(fd, pieces[i].data, pieces[i].length) == static_cast<long>(pieces[i].length);
     return FinishReplacement(fd, temporary, target, written);
 }
 
@@ -767,51 +830,49 @@ bool FileAppendDurably(const char* path, const char* line, size_t length) {
     return ok;
 }
 
-// The hold count of `byte` on the current lock descriptor (null when it has
-// none: such a byte is locked and unlocked as asked).
-int* DepthOf(int byte) {
-    LockDescriptor();
+// The hold count of `byte` on the lock descriptor (null when it has none:
+// such a byte is locked and unlocked as asked).
+static int* DepthOf(int byte) {
     return byte >= 0 && byte < kLockBytes ? &lockDepth[byte] : nullptr;
 }
 
 bool LockFileByte(int byte) {
+    int fd = LockDescriptor();
     int* depth = DepthOf(byte);
     if (depth != nullptr && *depth > 0) {
         ++*depth;
         return true;
     }
-    if (WaitForByte(byte) != 0) return false;
+    if (WaitForByte(fd, byte) != 0) return false;
     if (depth != nullptr) *depth = 1;
     return true;
 }
 
 bool TryLockFileByte(int byte) {
+    int fd = LockDescriptor();
     int* depth = DepthOf(byte);
     if (depth != nullptr && *depth > 0) {
         ++*depth;
         return true;
     }
-    if (LockCommand(F_OFD_SETLK, F_WRLCK, byte) != 0) return false;
+    if (LockCommand(fd, F_OFD_SETLK, F_WRLCK, byte) != 0) return false;
     if (depth != nullptr) *depth = 1;
     return true;
 }
 
 void UnlockFileByte(int byte) {
+    int fd = LockDescriptor();
     int* depth = DepthOf(byte);
     if (depth != nullptr && (*depth == 0 || --*depth > 0)) return;
-    LockCommand(F_OFD_SETLK, F_UNLCK, byte);
+    LockCommand(fd, F_OFD_SETLK, F_UNLCK, byte);
 }
 
 bool FileByteHeldElsewhere(int byte) {
     int fd = LockDescriptor();
     if (fd < 0) return true;  // unknown: never take a lock for stale
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = byte;
-    lock.l_len = 1;
+    struct flock lock = ByteRange(F_WRLCK, byte);
     if (fcntl(fd, F_OFD_GETLK, &lock) != 0) {
-        if (lockError == 0) lockError = errno;
+        NoteLockError(errno);
         return true;  // an error never frees a byte
     }
     return lock.l_type != F_UNLCK;
@@ -827,11 +888,7 @@ int CheckFileLocks() {
     if (first < 0) return errno;
     int second = open("Gibb.LCK", O_RDWR | O_CLOEXEC);
     int error = second < 0 ? errno : 0;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kLockStartUpCheck;
-    lock.l_len = 1;
+    struct flock lock = ByteRange(F_WRLCK, kLockStartUpCheck);
     // Another node starting meanwhile may hold the byte for its own check.
     for (int tries = 0; error == 0 && fcntl(first, F_OFD_SETLK, &lock) != 0; tries++) {
         if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || tries == 200)

@@ -61,6 +61,12 @@ char* FileReadAll(const char* path, long* length);
 // a power cut, never a torn one. New files left beside it by writers that
 // were killed are removed first. False (errno set) when not replaced.
 bool FileReplace(const char* path, const void* data, size_t length);
+// The same, the new file's bytes the pieces one after the other.
+struct FilePiece {
+    const void* data;
+    size_t length;
+};
+bool FileReplacePieces(const char* path, const FilePiece* pieces, size_t count);
 // The same, the new file's bytes the first `length` of the open file `from`.
 bool FileCopyReplace(int from, long length, const char* path);
 // Renames `from` to `to` and syncs both folders. Across file systems, the

@@ -49,9 +49,9 @@ struct Client {
     int fd;
     bool watching;  // else its first frame has not come yet
     bool blocked;   // the socket is full: waiting to be writable
-    uint8_t in[kInCapacity];
+    uint8_t* in;    // kInCapacity bytes of buffers[] below
     size_t inUsed;
-    uint8_t out[kOutCapacity];
+    uint8_t* out;  // kOutCapacity bytes
     size_t outUsed;
     size_t outSent;
     uint32_t pendingRows;
@@ -61,6 +61,13 @@ struct Client {
 };
 
 Client clients[kMaxClients];
+// The clients' buffers apart from them: a node no one watches never touches
+// their pages (the clients themselves share one).
+struct ClientBuffers {
+    uint8_t in[kInCapacity];
+    uint8_t out[kOutCapacity];
+};
+ClientBuffers buffers[kMaxClients];
 int listenFd = -1;
 int folderFd = -1;     // the node folder, opened without following a link
 char socketName[112];  // <host>.<tag>.<pid>.sock in that folder
@@ -296,6 +303,8 @@ void OnListener(int, int) {
             continue;
         }
         client->fd = fd;
+        client->in = buffers[client - clients].in;
+        client->out = buffers[client - clients].out;
         client->watching = client->blocked = client->cursorPending = false;
         client->inUsed = client->outUsed = client->outSent = 0;
         client->pendingRows = 0;

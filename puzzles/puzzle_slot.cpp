@@ -293,6 +293,12 @@ int FindSlotByPuzzle(const char* puzzle) {
 }
 
 int ClaimPuzzleSlot(int n, PuzzleSlot* slot) {
+    // A slot in play elsewhere is refused with one look at its byte, before
+    // its file is locked and read (many callers asking for busy slots).
+    if (n > 0 && n <= kLockableSlots && FileByteHeldElsewhere(kLockSlotInPlay + n)) {
+        *slot = PuzzleSlot{};
+        return kSlotLocked;
+    }
     if (!LockSlotFile(n)) {
         *slot = PuzzleSlot{};
         return kSlotLocked;

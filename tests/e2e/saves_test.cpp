@@ -286,9 +286,9 @@ TEST_F(Saves, AFifoForADropFileOrConfigurationEndsTheStartAtOnce) {
     EXPECT_NE(Log().find("DOOR.SYS is a FIFO, not a file."), std::string::npos) << Log();
 }
 
-// A terminate signal while the door waits for another node's lock ends the
-// call within a second.
-TEST_F(Saves, ATerminateSignalEndsALockWait) {
+// A hang-up or terminate signal while the door waits for another node's
+// lock (blocked in the lock call) ends the call within a second.
+TEST_F(Saves, AHangupOrTerminateSignalEndsALockWait) {
     Configure();
     door_.WriteFile("Gibb.USR", PlayerFile({"SYSOP"}));
     int fd = open(door_.PathOf("Gibb.LCK").c_str(), O_RDWR | O_CREAT, 0644);
@@ -298,15 +298,19 @@ TEST_F(Saves, ATerminateSignalEndsALockWait) {
     hold.l_start = 0;  // the player file's byte
     hold.l_len = 1;
     ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &hold), 0);
-    door_.Start({"gb53.cfg", "/LOCAL", "/S"});
-    door_.WaitQuiet(kConsole, 500);
-    ASSERT_TRUE(door_.Running());
-    auto start = std::chrono::steady_clock::now();
-    door_.Signal(SIGTERM);
-    while (door_.Running() && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
-        usleep(5000);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_NE(door_.WaitExit(3000), -1);
+    for (int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        door_.Start({"gb53.cfg", "/LOCAL", "/S"});
+        door_.WaitQuiet(kConsole, 500);
+        ASSERT_TRUE(door_.Running());
+        auto start = std::chrono::steady_clock::now();
+        door_.Signal(signal);
+        while (door_.Running() &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+            usleep(5000);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_NE(door_.WaitExit(3000), -1);
+    }
     close(fd);
 }
 

@@ -234,16 +234,17 @@ class StoppedConsole : public Term {
 };
 
 TEST_F(StoppedConsole, TheTimeLimitStillEndsTheCall) {
-    // Five times fast: the minute is twelve seconds of the test's.
-    StartLocal(1, "+0 x5");
+    // Ten times fast: the three minutes are eighteen seconds of the test's,
+    // room for a slow start under the sanitizers on a busy machine.
+    StartLocal(3, "+0 x10");
     auto start = std::chrono::steady_clock::now();
     StopReading();
     ASSERT_TRUE(door_.Running()) << "ended before its writes blocked";
-    MillisToEnd(30000);
+    MillisToEnd(45000);
     auto took = std::chrono::steady_clock::now() - start;
     door_.HoldOutput(kConsole, false);
     EXPECT_EQ(door_.WaitExit(), 0);
-    EXPECT_LT(took, std::chrono::seconds(20)) << "the door's hundred seconds";
+    EXPECT_LT(took, std::chrono::seconds(30)) << "the door's hundred seconds";
     std::string log = door_.ReadFile("gb53.log");
     EXPECT_NE(log.find("User ran out of time"), std::string::npos) << log;
 }

@@ -132,6 +132,30 @@ TEST(LeaguePacket, WhatIsWrittenReadsBackAndNoShorterPartEverPasses) {
     EXPECT_FALSE(ParsePacket(text + "\n", &back, &error));
 }
 
+// The packets' CRC-32, against the polynomial bit by bit: every length
+// about the fast path's blocks, at every alignment.
+TEST(LeaguePacket, TheCrcIsThatOfZipForEveryLengthAndAlignment) {
+    auto bitByBit = [](const char* data, size_t length) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (size_t i = 0; i < length; i++) {
+            crc ^= static_cast<unsigned char>(data[i]);
+            for (int bit = 0; bit < 8; bit++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
+    std::string bytes(70000, '\0');
+    uint32_t seed = 12345;
+    for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    for (size_t offset = 0; offset < 16; offset++) {
+        for (size_t length = 0; length < 300; length++)
+            ASSERT_EQ(Crc32(bytes.data() + offset, length), bitByBit(bytes.data() + offset, length))
+                << offset << " " << length;
+        size_t most = bytes.size() - offset;
+        EXPECT_EQ(Crc32(bytes.data() + offset, most), bitByBit(bytes.data() + offset, most));
+    }
+}
+
 TEST(LeaguePacket, StandingsRankByTheLeaguesPointsAndShareRanksOnEqualScores) {
     LeagueConfig config;
     config.league = "GBL";

@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/files.h"
 #include "players/player_file.h"
@@ -746,6 +748,47 @@ TEST_F(FilesTest, ByteLocksAreSeenByOtherProcessesOnly) {
     EXPECT_FALSE(TryLockFileByte(3));
     other.Release();
     EXPECT_TRUE(TryLockFileByte(3));
+}
+
+// A waiter has the byte as soon as its holder gives it back, not at the next
+// look of a poll: over holds of several lengths the median delay stays far
+// below a backoff's sleeps (which reach 32 ms).
+TEST_F(FilesTest, AWaitEndsAtTheRelease) {
+    auto nowUs = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    std::vector<long long> delays;
+    for (int hold = 0; hold < 7; hold++) {
+        int ready[2];
+        int released[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(released), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            LockFileByte(7);
+            char c = 1;
+            if (write(ready[1], &c, 1) != 1) _exit(1);
+            usleep(static_cast<useconds_t>(60000 + 11000 * hold));
+            long long at = nowUs();
+            UnlockFileByte(7);
+            _exit(write(released[1], &at, sizeof at) == sizeof at ? 0 : 1);
+        }
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        ASSERT_TRUE(LockFileByte(7));
+        long long taken = nowUs();
+        long long at = 0;
+        ASSERT_EQ(read(released[0], &at, sizeof at), static_cast<ssize_t>(sizeof at));
+        delays.push_back(taken - at);
+        UnlockFileByte(7);
+        waitpid(pid, nullptr, 0);
+        for (int fd : {ready[0], ready[1], released[0], released[1]}) close(fd);
+    }
+    std::sort(delays.begin(), delays.end());
+    EXPECT_LT(delays[delays.size() / 2], 4000) << "median delay in microseconds";
 }
 
 // Nested takes of a byte hold it once: another process sees it held until the
