@@ -447,6 +447,7 @@ TEST(LeagueSysop, JoinRefusesARepeatedNameAndCheckAndStatusTellTheSysop) {
     // Board 2's packet, as its export would make it.
     e2e::Door member;
     fs::create_directories(member.Dir() + "/out");
+    member.CreateConfig();
     ASSERT_EQ(
         member
             .Setup({"league", "join", "league=GBL", "address=99:1/2", "hub=99:1/1", "board=Board A",
