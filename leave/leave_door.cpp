@@ -90,7 +90,8 @@ void SettleAbandonedPlay(int) {
 }
 
 void SaveCallersBusiness(int reason) {
-    if (reason == kLeaveToBbs) return;
+    // Without the locks nothing shared is written (the bulletins neither).
+    if (reason == kLeaveToBbs || FileLockError() != 0) return;
     TellSaveLoss(SaveCallerRecord());
     if (std::strcmp(door.config.bulletinPath, "NONE") != 0 ||
         std::strcmp(door.config.ansiBulletinPath, "NONE") != 0 ||
@@ -146,5 +147,6 @@ int leaveReason = -1;
     constexpr int kStepCount = sizeof kSteps / sizeof kSteps[0];
     while (nextStep < kStepCount) kSteps[nextStep++](leaveReason);
     ConsoleStop();
-    std::exit(leaveReason);
+    // A call a failed lock ended did not end well, whatever its reason.
+    std::exit(FileLockError() != 0 ? 1 : leaveReason);
 }

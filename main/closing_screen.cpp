@@ -10,6 +10,7 @@
 #include "players/player_file.h"
 #include "state/door_state.h"
 #include "term/colours.h"
+#include "term/input.h"
 #include "term/output.h"
 #include "term/save_failure.h"
 
@@ -103,6 +104,7 @@ void WriteGoodbye() {
 void ClosingScreen() {
     const bool ansi = AnsiMode();
     TellSaveLoss(SaveCallerRecord());
+    EndCallOnLockError();  // a lock lost on the way out: the bulletins wait for a sound call
     const bool bulletins = BulletinsWanted();
     if (bulletins) {
         ClearScreen();

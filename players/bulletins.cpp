@@ -259,6 +259,7 @@ void ReadLeagueNow(LeagueNow* league) {
 }  // namespace
 
 void WriteBulletins() {
+    if (FileLockError() != 0) return;  // nothing shared is written without the locks
     LeagueNow league;
     ReadLeagueNow(&league);
     // The league's top ten beside the board's own.

@@ -8,6 +8,7 @@
 #include "state/types.h"
 
 constexpr char kPlayerFile[] = "Gibb.USR";
+extern const char kPlayerSignature[25];  // this version's header
 constexpr long kHolderNameSize = 26;
 
 // The header from the start of an open player file; false when the file is
@@ -24,6 +25,8 @@ char* ReadHolderNames(int handle, long end, long* count);
 // it takes no lock, so it creates no Gibb.LCK in a folder it may not write.
 char* PeekHolderNames(int handle, long end, long* count);
 
+// The header of this version or of 5.0 to 5.2.
+bool KnownPlayerSignature(const PlayerFileHeader& header);
 // The record's MonthScore with the configuration's points, as the file's
 // signed 32-bit scores hold it: beyond their range, the nearest value.
 int32_t PlayerScore(const PlayerRecord& record);
