@@ -795,7 +795,13 @@ bool Door::InputTaken(Which which) {
     Pty& pty = ptys_[which];
     if (pty.master < 0) return true;
     if (pty.slave >= 0) return BytesQueued(pty.slave) == 0;
-    int slave = open(ptsname(pty.master), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const char* name = ptsname(pty.master);
+    if (name == nullptr) {
+        // A socket: what the door has not read yet is still in its queue.
+        int unsent = 0;
+        return ioctl(pty.master, TIOCOUTQ, &unsent) != 0 || unsent == 0;
+    }
+    int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (slave < 0) return true;  // the door has closed it
     bool taken = BytesQueued(slave) == 0;
     close(slave);
