@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr long kRecordSize = sizeof(PlayerRecord);
 // The list's first row on an ANSI screen, under the heads.
 constexpr int kFirstListRow = 9;
 
