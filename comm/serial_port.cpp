@@ -10,6 +10,7 @@
 #include "leave/leave_door.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/serial_device.h"
 #include "platform/signals.h"
 #include "platform/wait.h"
@@ -269,6 +270,9 @@ void FlushOutput() {
     driver->send(PortIndex(), sending, length);
     lineSlow = SerialWriteCalls() - writesBefore > 1;
     flushing = false;
+    // The call's first log lines are made durable once the caller has his
+    // first bytes, not before them.
+    FileSyncLater(&door.logSyncHandle);
 }
 
 void FlushAtSkipCheck() {

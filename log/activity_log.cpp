@@ -24,9 +24,9 @@ bool failureReported = false;
 // `locked`: under the log's byte of Gibb.LCK. A start-up error, before the
 // locks are known to work, and the line that says they failed are written
 // without it (and make no Gibb.LCK).
-void AppendToLog(const char* path, const char* text, bool locked) {
+void AppendToLog(const char* path, const char* text, bool locked, int* syncLater = nullptr) {
     int byte = locked && FileLockError() == 0 ? kLockActivityLog : -1;
-    if (FileAppendShared(path, byte, nullptr, text)) {
+    if (FileAppendShared(path, byte, nullptr, text, syncLater)) {
         failureReported = false;
         return;
     }
@@ -81,13 +81,16 @@ void LogCallStart() {
     char activated[kLogLineSize];
     FormatLocalTime(activated, sizeof activated, "Gibbetron Activated: %A; %B %d, %Y at %I:%M %p\n",
                     door.startTime);
-    // The call's first three lines as one append: one synced write before the
-    // title, and no other node's line between them.
+    // The call's first three lines as one append before the title, and no
+    // other node's line between them. Its fsync waits for the title's first
+    // write to the caller (FlushOutput), or the log's closing.
     char block[3 * kLogLineSize];
     std::snprintf(block, sizeof block, "\xC4\n%s\t\t\t%.*s (Com%d:%.*s)\n", activated,
                   static_cast<int>(sizeof door.callerName), door.callerName, door.comPort,
                   static_cast<int>(sizeof door.speedText), door.speedText);
-    LogWrite(block);
+    if (door.logHandle == -1) return;
+    FileSyncLater(&door.logSyncHandle);
+    AppendToLog(logPath, block, true, &door.logSyncHandle);
 }
 
 void LogStartUpError(const char* message, const char* hint) {
@@ -119,6 +122,7 @@ void LogAppendFailure(const char* path) {
 }
 
 void CloseLogFiles() {
+    FileSyncLater(&door.logSyncHandle);
     if (door.logHandle != -1) FileClose(door.logHandle);
     if (door.captureHandle != -1) FileClose(door.captureHandle);
     door.logHandle = -1;

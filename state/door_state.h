@@ -48,6 +48,7 @@ struct DoorState {
     // ---- Activity log and capture file (log/): descriptors, -1 when closed.
     int logHandle;      // the activity log (logPath)
     int captureHandle;  // "OUT." under /TEST
+    int logSyncHandle;  // the log, its call's first lines still to be synced
 
     // ---- Local screen (term/local_screen).
     uint8_t* videoMemory;  // the 80x25 cells (character, attribute), set up by main/
