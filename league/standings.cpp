@@ -21,11 +21,23 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
     out.champPoints = config.champPoints;
     // Each player as a small key to sort by (higher score, then lower
     // board, then name); the players themselves are copied once, ranked.
+    // Kept to 32 bytes, a key per player of every board: the board is told
+    // by where its player lies (the key holds it when it fits).
     struct Entry {
         uint64_t order;      // the score, higher first (and the board, when they fit)
         uint64_t prefix[2];  // the name's first sixteen bytes, big-end first
         const LeaguePlayer* player;
+    };
+    struct Span {
+        const LeaguePlayer* begin;
+        const LeaguePlayer* end;
         int board;
+    };
+    std::vector<Span> spans;
+    auto boardOf = [&spans](const LeaguePlayer* p) {
+        for (const Span& s : spans)
+            if (p >= s.begin && p < s.end) return s.board;
+        return 0;
     };
     auto scoreOf = [&](const LeaguePlayer& p) {
         return static_cast<int64_t>(p.solved) * config.solvePoints -
@@ -52,7 +64,9 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
         board.name = node.name;
         for (const BoardMonth& b : boards) {
             if (b.number != node.number) continue;
-            for (const LeaguePlayer& p : b.packet.players) {
+            const std::vector<LeaguePlayer>& players = b.packet.players;
+            spans.push_back({players.data(), players.data() + players.size(), node.number});
+            for (const LeaguePlayer& p : players) {
                 int64_t score = scoreOf(p);
                 uint64_t order = packed ? static_cast<uint64_t>(kPacked - score) << 16 |
                                               static_cast<uint64_t>(node.number)
@@ -63,7 +77,7 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
                 uint64_t high = 0, low = 0;
                 for (int i = 0; i < 8; i++) high = high << 8 | bytes[i];
                 for (int i = 8; i < 16; i++) low = low << 8 | bytes[i];
-                entries.push_back({order, {high, low}, &p, node.number});
+                entries.push_back({order, {high, low}, &p});
                 board.players++;
                 board.total += score;
             }
@@ -72,9 +86,12 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
     }
     // A packet holds at most kMostPlayers: the standings rank the best of
     // them; the boards' players and totals still count everyone.
-    auto better = [](const Entry& a, const Entry& b) {
+    auto better = [&](const Entry& a, const Entry& b) {
         if (a.order != b.order) return a.order < b.order;
-        if (a.board != b.board) return a.board < b.board;
+        if (!packed) {
+            int boardA = boardOf(a.player), boardB = boardOf(b.player);
+            if (boardA != boardB) return boardA < boardB;
+        }
         if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
         if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
         return a.player->name < b.player->name;
@@ -90,7 +107,7 @@ LeaguePacket BuildStandings(const LeagueConfig& config, int year, int month,
         // The players lie in the boards' order: fetched a few ahead.
         if (i + 8 < entries.size()) __builtin_prefetch(entries[i + 8].player);
         LeaguePlayer& p = out.players.emplace_back(*entries[i].player);
-        p.board = entries[i].board;
+        p.board = packed ? static_cast<int>(entries[i].order & 0xFFFF) : boardOf(entries[i].player);
         p.score = scoreOf(p);
         if (i == 0 || p.score != out.players[i - 1].score) rank++;
         p.rank = rank;

@@ -193,6 +193,34 @@ TEST(LeaguePacket, StandingsRankByTheLeaguesPointsAndShareRanksOnEqualScores) {
     EXPECT_TRUE(ParsePacket(PacketText(s), &back, &error)) << error;
 }
 
+// Equal scores go by board number, then name, and each row keeps its board,
+// whether or not the board's number fits in the sort key beside the score.
+TEST(LeaguePacket, StandingsTieOnScoreGoByBoardThenNameForAnyBoardNumber) {
+    for (int first : {2, 70000}) {
+        SCOPED_TRACE(first);
+        LeagueConfig config;
+        config.league = "GBL";
+        config.hub = Address("99:1/1");
+        config.nodes = {{first + 1, Address("99:1/3"), "b3", "Three"},
+                        {first, Address("99:1/2"), "b2", "Two"}};
+        std::vector<BoardMonth> boards = {
+            {first + 1,
+             Scores("99:1/3", 1,
+                    {Player("ZED", 3, 0, 0), Player("AL", 3, 0, 0), Player("TOP", 9, 0, 0)})},
+            {first, Scores("99:1/2", 1,
+                           {Player("YOLANDA LONGER NAME B", 3, 0, 0),
+                            Player("YOLANDA LONGER NAME A", 3, 0, 0)})}};
+        LeaguePacket s = BuildStandings(config, 2026, 12, boards);
+        std::vector<std::string> rows;
+        for (const LeaguePlayer& p : s.players)
+            rows.push_back(std::to_string(p.rank) + " " + p.name + " " +
+                           std::to_string(p.board - first));
+        EXPECT_EQ(rows,
+                  (std::vector<std::string>{"1 TOP 1", "2 YOLANDA LONGER NAME A 0",
+                                            "2 YOLANDA LONGER NAME B 0", "2 AL 1", "2 ZED 1"}));
+    }
+}
+
 TEST(LeagueConfigFile, WrittenTextReadsBackAndBadSettingsAreRefusedWithTheirLine) {
     fixtures::TempDir dir;
     const std::string hub =
