@@ -23,6 +23,7 @@ namespace {
 constexpr uint64_t kLargestSerial = 1ULL << 53;
 constexpr int64_t kLargestLetters = INT32_MAX;
 constexpr uint32_t kLargestCount = UINT16_MAX;  // Gibb.USR's counters are 16 bits
+static_assert(sizeof(LeaguePlayer) <= 64, "a player of the hundred thousand a packet holds");
 constexpr int64_t kLargestScore = 1LL << 40;
 constexpr int kLargestBoard = 9999;
 
@@ -213,12 +214,12 @@ inline bool TakeCountFields(const char** at, LeaguePlayer* p) {
         !TakeField(at, kLargestCount, &champ) || !TakeField(at, kLargestCount, &run) ||
         !TakeField(at, kLargestLetters, &right) || !TakeField(at, kLargestLetters, &wrong))
         return false;
-    p->solved = static_cast<uint32_t>(solved);
-    p->failed = static_cast<uint32_t>(failed);
-    p->champScores = static_cast<uint32_t>(champ);
-    p->bestRun = static_cast<uint32_t>(run);
-    p->lettersRight = static_cast<int64_t>(right);
-    p->lettersWrong = static_cast<int64_t>(wrong);
+    p->solved = static_cast<uint16_t>(solved);
+    p->failed = static_cast<uint16_t>(failed);
+    p->champScores = static_cast<uint16_t>(champ);
+    p->bestRun = static_cast<uint16_t>(run);
+    p->lettersRight = static_cast<int32_t>(right);
+    p->lettersWrong = static_cast<int32_t>(wrong);
     return true;
 }
 
