@@ -221,6 +221,42 @@ TEST(LeaguePacket, StandingsTieOnScoreGoByBoardThenNameForAnyBoardNumber) {
     }
 }
 
+// More players than a packet holds: the best kMostPlayers are ranked, the
+// cut falling inside a run of equal scores (board, then name, decide), and
+// every player still counts in its board's total.
+TEST(LeaguePacket, StandingsKeepTheBestAPacketHoldsAndCountEveryone) {
+    LeagueConfig config;
+    config.league = "GBL";
+    config.hub = Address("99:1/1");
+    config.nodes = {{3, Address("99:1/3"), "b3", "Three"}, {2, Address("99:1/2"), "b2", "Two"}};
+    const int high = 50000, low = 60000;
+    auto name = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "P%06d", i);
+        return std::string(text);
+    };
+    std::vector<LeaguePlayer> two, three;
+    for (int i = 0; i < high; i++) two.push_back(Player(name(i).c_str(), 2, 0, 0));
+    for (int i = 0; i < 10000; i++) two.push_back(Player(name(high + i).c_str(), 1, 0, 0));
+    for (int i = low - 1; i >= 0; i--) three.push_back(Player(name(i).c_str(), 1, 0, 0));
+    LeaguePacket s = BuildStandings(
+        config, 2026, 12, {{2, Scores("99:1/2", 1, two)}, {3, Scores("99:1/3", 1, three)}});
+    ASSERT_EQ(s.players.size(), kMostPlayers);
+    EXPECT_EQ(s.players[high - 1].rank, 1);
+    EXPECT_EQ(s.players[high].board, 2);
+    EXPECT_EQ(s.players[high].rank, 2);
+    const size_t fromThree = kMostPlayers - high - 10000;
+    EXPECT_EQ(s.players[high + 10000].board, 3);
+    EXPECT_EQ(s.players[high + 10000].name, name(0));
+    EXPECT_EQ(s.players.back().name, name(static_cast<int>(fromThree) - 1));
+    EXPECT_EQ(s.players.back().board, 3);
+    ASSERT_EQ(s.boards.size(), 2u);
+    EXPECT_EQ(s.boards[0].players, low);
+    EXPECT_EQ(s.boards[0].total, low * 10);
+    EXPECT_EQ(s.boards[1].players, high + 10000);
+    EXPECT_EQ(s.boards[1].total, high * 20 + 10000 * 10);
+}
+
 TEST(LeagueConfigFile, WrittenTextReadsBackAndBadSettingsAreRefusedWithTheirLine) {
     fixtures::TempDir dir;
     const std::string hub =
