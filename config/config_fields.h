@@ -48,7 +48,7 @@ struct ConfigField {
 #define GB53_IRQ(n)                                                                    \
     {"comIrq" #n, offsetof(DoorConfig, comIrq) + (n)-1, 1, kConfigUint8, 0, 9,         \
      kDefaultComIrq[(n)-1], 0, kDefaultComIrq[(n)-1], nullptr,                         \
-     "IRQ of COM" #n " (0 = the default %ld)"}
+     "IRQ of COM" #n " (0 = the default %ld; no effect on Linux)"}
 // clang-format on
 
 inline constexpr ConfigField kConfigFields[] = {
@@ -58,9 +58,11 @@ inline constexpr ConfigField kConfigFields[] = {
     GB53_TEXT(dropFilePath, "DORINFO1.DEF", "full path of the drop file"),
     GB53_TEXT(sysopName, "Sysop", "the sysop's name"),
     GB53_FIELD(puzzleCount, kConfigUint16, 1, 25, 1, 25, 10, nullptr, "puzzle slots (1..25)"),
-    GB53_DEFAULTED(minLetters, 0, 38, 5, 38, "fewest letters in a new puzzle (0 = %ld)"),
+    GB53_DEFAULTED(minLetters, 0, 38, 5, 38,
+                   "kept for older tools, read by no play: each slot's puzzleMinLetters "
+                   "rules (0 = %ld)"),
     GB53_FIELD(maxLetters, kConfigUint16, 0, 43, 0, 43, 43, nullptr,
-               "most letters in a new puzzle (not above minLetters = minLetters + 5)"),
+               "kept for older tools, read by no play: each slot's puzzleMaxLetters rules"),
     GB53_NUMBER(useFossil, kConfigInt16, 0, 1, 0, "1 = FOSSIL driver, 0 = the door's own driver"),
     GB53_DEFAULTED(solvePoints, 0, 65535, 20, 0, "points for solving (0 = %ld)"),
     GB53_DEFAULTED(failPoints, 0, 65535, 10, 0, "points lost for failing (0 = %ld)"),
@@ -68,7 +70,7 @@ inline constexpr ConfigField kConfigFields[] = {
     GB53_NUMBER(lockedSpeed, kConfigUint16, 0, 65535, 0,
                 "locked port speed in hundreds (1152 = 115200), 0 = the drop file's"),
     GB53_NUMBER(biosVideo, kConfigInt16, 0, 1, 0,
-                "1 = local output through the video BIOS, 0 = direct"),
+                "1 = local output through the video BIOS, 0 = direct (no effect on Linux)"),
     GB53_TEXT(bulletinPath, "NONE", "plain top-ten bulletin, or NONE"),
     GB53_TEXT(ansiBulletinPath, "NONE", "ANSI top-ten bulletin, or NONE"),
     GB53_TEXT(logPath, "gb53.log", "activity log, or NONE"),

@@ -2,6 +2,7 @@
 // BBS type and tidies the caller's name and minutes.
 #include "dropfile/drop_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,7 @@ int ReadDropFile(StartFailure* failure) {
     std::memcpy(path, door.config.dropFilePath, sizeof(door.config.dropFilePath));
     int handle = FileOpen(path, kFileRead);
     if (handle < 0) {
+        int error = errno != 0 ? errno : ENOENT;
         // Only a regular file is read (a FIFO would hold the node, a device
         // would be read for ever): the log says what stands at the path.
         // Logged after the start-up error's own lines, in its block.
@@ -105,8 +107,15 @@ int ReadDropFile(StartFailure* failure) {
         if (odd)
             std::snprintf(line, sizeof line, "\t\t\tDoor info file %s is %s, not a file.\n", path,
                           kind);
-        return Fails(failure, "Unable To Find Door Info File!", "Please Check Setup",
-                     odd ? line : nullptr);
+        Fails(failure, "Unable To Find Door Info File!", "Please Check Setup",
+              odd ? line : nullptr);
+        static char detail[kStartDetailSize];
+        char resolved[sizeof path + 8];
+        ResolvePath(path, resolved, sizeof resolved);
+        std::snprintf(detail, sizeof detail, "dropFilePath %.300s: %s", resolved,
+                      odd ? "not a regular file" : std::strerror(error));
+        failure->detail = detail;
+        return 0;
     }
 
     const DropFileType* type = FindDropFileType(door.config.bbsType);

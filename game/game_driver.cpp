@@ -333,6 +333,7 @@ int GameVisit() {
             }
             return 1;
         case kSlotLocked:
+            EndCallOnLockError();  // a failed lock is no other node's play
             ShowSlotLocked(n);
             break;
         case kSlotOwnPuzzle:

@@ -4,6 +4,7 @@
 #include "game/spell_checker.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -404,15 +405,21 @@ bool WordPasses(Dictionary& dict, const char* word, long wordLength, char* wordL
 
 }  // namespace
 
-bool DictionaryIsSound(const char* path) {
+const char* DictionaryFault(const char* path) {
     int handle = FileOpen(path, kFileRead);
-    if (handle < 0) return false;
+    if (handle < 0) return std::strerror(errno != 0 ? errno : ENOENT);
     unsigned char head[kDictionaryIndexEnd];
     long got = FileRead(handle, head, sizeof head);
     long length = FileLength(handle);
     FileClose(handle);
-    return got == kDictionaryIndexEnd && std::memcmp(head, kDictionarySignature, 21) == 0 &&
-           IndexFits(head, length);
+    if (got != kDictionaryIndexEnd || std::memcmp(head, kDictionarySignature, 21) != 0)
+        return "not a dictionary made by gb53setup dictionary build";
+    if (!IndexFits(head, length)) return "its index points past the end (a cut-short copy?)";
+    return nullptr;
+}
+
+bool DictionaryIsSound(const char* path) {
+    return DictionaryFault(path) == nullptr;
 }
 
 int LookUpWord(const char* word, char* wordListPath) {

@@ -10,6 +10,9 @@ int SpellCheckPuzzle(char* puzzle, int maxLen, char* wordListPath);
 // The start-up check of a dictionary: its header, and an index whose every
 // offset lies within the file after the index.
 bool DictionaryIsSound(const char* path);
+// Why the dictionary at `path` cannot be used (the open's error, or what is
+// wrong with its head), nullptr when it is sound.
+const char* DictionaryFault(const char* path);
 // One word looked up as the check looks up each word of a puzzle, drawing
 // nothing: 1 it passes, 0 it does not, -1 no usable dictionary.
 int LookUpWord(const char* word, char* wordListPath);

@@ -144,7 +144,12 @@ void WriteWinnersBulletins(const LeagueConfig& config) {
         std::string error;
         if (!LoadKeptMonth(kept, &s, &error)) continue;
         if (kept.season != season) {
-            out.Both("\n" + Centred("Season " + std::to_string(kept.season)) + "\n");
+            std::string heading = "Season ";
+            heading += std::to_string(kept.season);
+            std::string line(1, '\n');
+            line += Centred(heading);
+            line.push_back('\n');
+            out.Both(line);
             season = kept.season;
         }
         WriteWinnersRow(&out, s);

@@ -37,7 +37,7 @@ std::string PlayersHtml(const LeaguePacket& s, const std::vector<const LeaguePla
         "<tbody>\n";
     for (const LeaguePlayer* p : players) {
         html += std::string("<tr") + (p->rank == 1 ? " class=\"first\"" : "") + ">" +
-                HtmlCell("number c-lightgray", "#" + Number(p->rank)) +
+                HtmlCell("number c-lightgray", RankText(p->rank)) +
                 HtmlCell("name c-lightmagenta", HtmlText(p->name));
         if (boardColumn)
             html += HtmlCell("name wide c-lightgreen", HtmlText(BoardName(s, p->board)));

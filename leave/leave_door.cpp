@@ -82,7 +82,8 @@ void SettleAbandonedPlay(int) {
 }
 
 void SaveCallersBusiness(int reason) {
-    if (reason == kLeaveToBbs) return;
+    // Without the locks nothing shared is written (the bulletins neither).
+    if (reason == kLeaveToBbs || FileLockError() != 0) return;
     SaveCallerRecord();
     if (std::strcmp(door.config.bulletinPath, "NONE") != 0 ||
         std::strcmp(door.config.ansiBulletinPath, "NONE") != 0 ||
@@ -138,5 +139,6 @@ int leaveReason = -1;
     constexpr int kStepCount = sizeof kSteps / sizeof kSteps[0];
     while (nextStep < kStepCount) kSteps[nextStep++](leaveReason);
     ConsoleStop();
-    std::exit(leaveReason);
+    // A call a failed lock ended did not end well, whatever its reason.
+    std::exit(FileLockError() != 0 ? 1 : leaveReason);
 }

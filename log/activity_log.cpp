@@ -90,12 +90,14 @@ void LogCallStart() {
     LogWrite(block);
 }
 
-void LogStartUpError(const char* message, const char* hint) {
+void LogStartUpError(const char* message, const char* hint, const char* detail) {
     char when[80];
     FormatLocalTime(when, sizeof when, "Gibbetron Not Started: %A; %B %d, %Y at %I:%M %p\n",
                     NowSeconds());
-    char text[sizeof when + 2 * kStartMessageSize + 16];
-    std::snprintf(text, sizeof text, "\xC4\n%s\t\t\t%s\n\t\t\t%s\n", when, message, hint);
+    char text[sizeof when + 2 * kStartMessageSize + kStartDetailSize + 24];
+    std::snprintf(text, sizeof text, "\xC4\n%s\t\t\t%s\n\t\t\t%s\n%s%s%s", when, message, hint,
+                  detail != nullptr ? "\t\t\t" : "", detail != nullptr ? detail : "",
+                  detail != nullptr ? "\n" : "");
     LogBeforeStart(text);
 }
 

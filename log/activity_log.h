@@ -12,8 +12,8 @@ void LogBeforeStart(const char* text);
 void OpenLogFiles(bool testMode);
 void LogCallStart();
 // A start-up error before the log is open: a block of its own, with the time,
-// the message and the hint.
-void LogStartUpError(const char* message, const char* hint);
+// the message, the hint and the detail (the file and the reason; may be null).
+void LogStartUpError(const char* message, const char* hint, const char* detail = nullptr);
 void LogCallEnd();
 // Logs that an append to a shared file (the puzzle log, the refused words,
 // today.usr) failed, with the reason errno gives.

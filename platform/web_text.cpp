@@ -115,10 +115,19 @@ std::string HtmlText(const std::string& cp437) {
         cp437, {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}});
 }
 
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal
+// added to a temporary string.
 std::string JsonText(const std::string& cp437) {
-    return "\"" +
-           Escaped(cp437, {{'"', "\\\""}, {'\\', "\\\\"}, {'<', "\\u003c"}, {'>', "\\u003e"}}) +
-           "\"";
+    std::string text = "\"";
+    text += Escaped(cp437, {{'"', "\\\""}, {'\\', "\\\\"}, {'<', "\\u003c"}, {'>', "\\u003e"}});
+    text += '"';
+    return text;
+}
+
+std::string RankText(int64_t rank) {
+    std::string text = "#";
+    text += std::to_string(rank);
+    return text;
 }
 
 std::string HtmlCell(const char* classes, const std::string& html) {

@@ -26,6 +26,8 @@ std::string HtmlText(const std::string& cp437);
 std::string JsonText(const std::string& cp437);
 // A table cell of these CSS classes holding `html` (already escaped).
 std::string HtmlCell(const char* classes, const std::string& html);
+// A rank as the pages show it: "#3".
+std::string RankText(int64_t rank);
 // Seconds since 1970 in UTC, "2027-01-03T04:15:00Z".
 std::string UtcTimeText(int64_t seconds);
 

@@ -23,6 +23,7 @@
 #include "puzzles/puzzle_slot.h"
 #include "state/door_state.h"
 #include "term/colours.h"
+#include "term/input.h"
 #include "term/output.h"
 
 namespace {
@@ -262,6 +263,7 @@ void ReadLeagueNow(LeagueNow* league) {
 }  // namespace
 
 void WriteBulletins() {
+    if (FileLockError() != 0) return;  // nothing shared is written without the locks
     LeagueNow league;
     ReadLeagueNow(&league);
     // The league's top ten beside the board's own.
@@ -380,6 +382,7 @@ void WriteGoodbye() {
 void ClosingScreen() {
     const bool ansi = AnsiMode();
     SaveCallerRecord();
+    EndCallOnLockError();  // a lock lost on the way out: the bulletins wait for a sound call
     const bool bulletins =
         PathWanted(door.config.bulletinPath) || PathWanted(door.config.ansiBulletinPath);
     if (bulletins) {

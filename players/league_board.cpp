@@ -79,10 +79,16 @@ void DrawRow(const LeaguePacket& s, const LeaguePlayer& p, bool own) {
 void DrawPastMonth(const LeaguePacket& s) {
     std::string month = WideScreen() ? MonthName(s.year, s.month) : MonthText(s.year, s.month);
     std::string board = LeadingBoardNames(s);
-    if (board.empty()) board = "-";
+    if (board.empty()) board.push_back('-');
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // a literal added to a temporary string.
     std::string top[3];
-    for (size_t i = 0; i < 3 && i < s.players.size(); i++)
-        top[i] = "#" + std::to_string(s.players[i].rank) + " " + s.players[i].name;
+    for (size_t i = 0; i < 3 && i < s.players.size(); i++) {
+        top[i].push_back('#');
+        top[i] += std::to_string(s.players[i].rank);
+        top[i].push_back(' ');
+        top[i] += s.players[i].name;
+    }
     if (WideScreen()) {
         const FieldText row[] = {
             {" ", -1, 0, {kLightGray, kBlack, 0, 0}},

@@ -14,20 +14,23 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "players/player_repair.h"
 #include "puzzles/slot_fields.h"
 #include "screens/save_failure.h"
 #include "state/counters.h"
 #include "state/door_state.h"
 
+// Format version 5.3, in the signature (doc/formats.md). A newer build reads
+// 5.0 to 5.3 (the older signatures are rewritten as 5.3; the layout is the
+// same). Every build keeps a file of another signature aside as a damaged one
+// and recovers its whole records into a new file, so the signature and the
+// 34-byte header and 114-byte record stay as they are in every later build: a
+// later field needs a file of its own.
+const char kPlayerSignature[25] = "Gibbetron v5.3! Users\r\n\x1a";
+
 namespace {
 
 constexpr char kResetFile[] = "Gibb usr.NEW";
-// Format version 5.3, in the signature (doc/formats.md). A newer build reads
-// 5.0 to 5.3 (the older signatures are rewritten as 5.3; the layout is the
-// same). Every build takes a file of another signature for a foreign one and
-// starts afresh, so the signature and the 34-byte header and 114-byte record
-// stay as they are in every later build: a later field needs a file of its own.
-constexpr char kSignature[25] = "Gibbetron v5.3! Users\r\n\x1a";
 constexpr size_t kComparedSignature = 21;
 constexpr int32_t kHeaderSize = sizeof(PlayerFileHeader);
 constexpr int32_t kRecordSize = sizeof(PlayerRecord);
@@ -47,7 +50,7 @@ bool SameName(const char* name, const PlayerRecord& record) {
 }
 
 bool ValidSignature(const PlayerFileHeader& header) {
-    return std::memcmp(header.signature, kSignature, kComparedSignature) == 0;
+    return std::memcmp(header.signature, kPlayerSignature, kComparedSignature) == 0;
 }
 
 int CurrentMonth() {
@@ -162,7 +165,7 @@ bool CreatePlayerFile(int month) {
     LogWrite("\t\t\tCreating GIBB.USR file.\n");
     char bytes[kHeaderSize + kHolderSize] = {};
     PlayerFileHeader header{};
-    std::memcpy(header.signature, kSignature, sizeof header.signature);
+    std::memcpy(header.signature, kPlayerSignature, sizeof header.signature);
     header.statsMonth = static_cast<uint8_t>(month);
     header.lastMonthHigh = 0;
     header.recordsOffset = kHeaderSize + kHolderSize;
@@ -303,7 +306,7 @@ int WriteResetFile(int handle, int32_t start, long length, int out, int month,
     if (names.error != 0) return names.error;
     if (records.error != 0) return records.error;
     PlayerFileHeader fresh{};
-    std::memcpy(fresh.signature, kSignature, sizeof fresh.signature);
+    std::memcpy(fresh.signature, kPlayerSignature, sizeof fresh.signature);
     fresh.statsMonth = static_cast<uint8_t>(month);
     fresh.lastMonthHigh = anyActive ? best : 0;
     fresh.recordsOffset = recordsOffset;
@@ -415,6 +418,14 @@ PlayerRecord MergeCallerRecord(const PlayerRecord& file) {
 }
 
 }  // namespace
+
+bool KnownPlayerSignature(const PlayerFileHeader& header) {
+    static const char* const kOlder[] = {"Gibbetron v5.0! Users", "Gibbetron v5.1! Users",
+                                         "Gibbetron v5.2! Users"};
+    for (const char* name : kOlder)
+        if (std::memcmp(header.signature, name, kComparedSignature) == 0) return true;
+    return ValidSignature(header);
+}
 
 bool LockPlayerFile() {
     return LockFileByte(kLockPlayerFile);
@@ -534,6 +545,21 @@ void OpenPlayerFile() {
     int handle = FileOpen(kPlayerFile, kFileReadWrite);
     if (handle < 0 && FileExists(kPlayerFile)) RecordNotSaved(errno);
     bool whole = handle >= 0 && ReadHeader(handle, &header);
+    // A damaged file (not an empty one) is kept aside and its records
+    // recovered into a new one; the call goes on with that.
+    long length = handle >= 0 ? FileLength(handle) : 0;
+    if (length > 0 && length <= kLargestFile && (!whole || !PlayerFileFits(header, length))) {
+        FileClose(handle);
+        PlayerFileCheck check;
+        char keptAs[64];
+        if (RepairPlayerFile(month, &check, keptAs, sizeof keptAs) < 0) RecordNotSaved(errno);
+        handle = FileOpen(kPlayerFile, kFileReadWrite);
+        whole = handle >= 0 && ReadHeader(handle, &header);
+        if (!whole || !PlayerFileFits(header, FileLength(handle))) {
+            FileClose(handle);  // left as it stands: the call goes on without a record
+            handle = -1;
+        }
+    }
     static const char* const kOlder[] = {"Gibbetron v5.0! Users", "Gibbetron v5.1! Users",
                                          "Gibbetron v5.2! Users"};
     bool older = false;
@@ -542,6 +568,7 @@ void OpenPlayerFile() {
     // A player file this call may not write into stands as it is; the call
     // goes on without a record.
     if (whole && (older || ValidSignature(header)) && !TrustFile(handle, &header)) {
+        RecordNotSaved(FileLength(handle) > kLargestFile ? EFBIG : errno);
         FileClose(handle);
         handle = -1;
     }

@@ -7,6 +7,7 @@
 #include "state/types.h"
 
 constexpr char kPlayerFile[] = "Gibb.USR";
+extern const char kPlayerSignature[25];  // this version's header
 constexpr long kHolderNameSize = 26;
 
 // The header from the start of an open player file; false when the file is
@@ -23,6 +24,8 @@ char* ReadHolderNames(int handle, long end, long* count);
 // it takes no lock, so it creates no Gibb.LCK in a folder it may not write.
 char* PeekHolderNames(int handle, long end, long* count);
 
+// The header of this version or of 5.0 to 5.2.
+bool KnownPlayerSignature(const PlayerFileHeader& header);
 int32_t PlayerScore(const PlayerRecord& record);
 // Byte 0 of Gibb.LCK around work on the player file; the hold nests. Every
 // read that must not see a record half written by another node takes it.

@@ -147,7 +147,7 @@ std::string TopTenHtml(const BoardScores& s) {
         std::snprintf(ratio, sizeof ratio, "%02u", Ratio(r));
         html +=
             std::string("<tr") + (row.rank == 1 ? " class=\"first\"" : "") + ">" +
-            HtmlCell("number c-lightgray", "#" + Number(row.rank)) +
+            HtmlCell("number c-lightgray", RankText(row.rank)) +
             HtmlCell("name c-lightmagenta", HtmlText(Field(r.name, sizeof r.name))) +
             HtmlCell("wide c-lightgreen", LastOnDate(r).empty() ? "never" : LastOnDate(r)) +
             HtmlCell("number c-lightblue", Number(r.solved)) +
@@ -188,7 +188,7 @@ std::string SlotsHtml(const BoardScores& s) {
         "<th class=\"number\">Puzzle</th><th>Topic</th><th>Champion</th>"
         "<th class=\"number wide\">Failed</th></tr></thead>\n<tbody>\n";
     for (const SlotSummary& slot : s.slots)
-        html += "<tr>" + HtmlCell("number c-lightgray", "#" + Number(slot.number)) +
+        html += "<tr>" + HtmlCell("number c-lightgray", RankText(slot.number)) +
                 HtmlCell("name c-lightgreen", HtmlText(slot.topic)) +
                 HtmlCell("name c-lightmagenta", HtmlText(slot.champion)) +
                 HtmlCell("number wide c-lightblue", HtmlText(slot.timesFailed)) + "</tr>\n";

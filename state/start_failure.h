@@ -6,9 +6,13 @@
 
 // The longest start-up message a reader formats, with its NUL.
 constexpr size_t kStartMessageSize = 100;
+// The longest detail line (a path and a reason), with its NUL.
+constexpr size_t kStartDetailSize = 600;
 
 struct StartFailure {
     const char* message;
     const char* hint;
     const char* logLine;  // what the log should also be told, or nullptr
+    // The file and the reason, a line under the hint, or nullptr.
+    const char* detail = nullptr;
 };

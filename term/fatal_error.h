@@ -2,6 +2,8 @@
 #pragma once
 #include "state/start_failure.h"
 
-void FatalError(const char* message, const char* hint);
+// `detail` (the file and the reason, may be null) is a third line under the
+// hint, on the screen, standard error and in the log alike.
+void FatalError(const char* message, const char* hint, const char* detail = nullptr);
 void SetCursorVisible(bool visible);
 int GetVideoMode();

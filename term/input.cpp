@@ -69,9 +69,9 @@ struct ClosingLine {
     LeaveDoor(kLeaveEnded);
 }
 
-// A lock that failed (a lock manager gone, say) wrote nothing it guarded;
-// the call ends before anything else is tried without its lock.
-void CheckLockError() {
+}  // namespace
+
+void EndCallOnLockError() {
     static bool closing = false;  // the leaving itself may wait for keys
     int error = FileLockError();
     if (error == 0 || closing) return;
@@ -81,8 +81,12 @@ void CheckLockError() {
     char line[160];
     std::snprintf(line, sizeof line, "\t\t\tLocking Gibb.LCK failed (%s): call ended.\n",
                   std::strerror(error));
+    // A headless node's BBS keeps its standard error.
+    if (!ConsolePresent()) ConsoleReportError(line + 3);
     CloseCall(line, kLines, 2);
 }
+
+namespace {
 
 void CheckTimeLimit(float left) {
     if (left <= 0) {
@@ -169,7 +173,7 @@ int GetKey(int wait) {
     int idleLevel = 0;
     for (;;) {
         CarrierCheck();
-        CheckLockError();
+        EndCallOnLockError();
         float left = UpdateTimeLeft();
         CheckTimeLimit(left);
         CheckIdle(&idleLevel);

@@ -13,6 +13,10 @@
 // carrier, the time used up, the idle time-out or F8 end the process
 // through LeaveDoor.
 int GetKey(int wait);
+// A lock that failed (a lock manager gone, say) wrote nothing it guarded:
+// the call ends at once, told and logged with the reason, exit status 1.
+// Returns when no lock has failed.
+void EndCallOnLockError();
 // Drops every key waiting on the caller's line and the local keyboard.
 void FlushInput();
 // A sysop's time key (platform/keys.h) gives or takes its minutes, within

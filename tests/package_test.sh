@@ -47,6 +47,15 @@ for f in usr/games/gb53 usr/bin/gb53setup usr/share/man/man6/gb53.6.gz \
     usr/share/doc/gibbetron/examples/gb53.cfg; do
     [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
+# Each BBS's set-up files and the sample drop files, and every program path
+# they name is one the package holds.
+for f in install-xtrn.ini enigma-menu.hjson enigma-events.hjson mystic-menu.txt \
+    wwiv-chain.txt league.crontab DOOR.SYS DOOR32.SYS; do
+    [ -f "$doc/examples/$f" ] || fail "the package lacks /usr/share/doc/gibbetron/examples/$f"
+done
+for path in $(grep -ho '/usr/[a-z/]*/gb53[a-z]*' "$doc"/examples/* | sort -u); do
+    [ -x "$root$path" ] || fail "an example names $path, which the package does not hold"
+done
 gzip -t "$root/usr/share/man/man6/gb53.6.gz" "$root/usr/share/man/man8/gb53setup.8.gz" ||
     fail "a manual page is not gzipped"
 

@@ -24,6 +24,8 @@ static const SetupCommand kCommands[] = {
     {"slot", "unlock", "<n>", SetupSlot},
     {"slot", "seed", "[--replace] [<n>...]", SetupSlot},
     {"players", "list", "[--wide] [--config <file>]", SetupPlayers},
+    {"players", "check", "", SetupPlayers},
+    {"players", "repair", "", SetupPlayers},
     {"dictionary", "build", "<output> <word list>...", SetupDictionary},
     {"nodes", nullptr, "[--wide]", SetupNodes},
     {"watch", nullptr, "<pid|node>", SetupWatch},
@@ -56,7 +58,9 @@ static int Help() {
     ListCommands(stdout);
     std::printf("  gb53setup --version\n");
     std::printf(
-        "Run in the door's working directory. 'gb53setup config show <file>' and\n"
+        "Run in the door's working directory: the commands that write refuse a folder\n"
+        "with no configuration in it, unless --door-folder comes before the command.\n"
+        "'gb53setup config show <file>' and\n"
         "'gb53setup slot show <n>' list the fields with their meanings.\n"
         "See gb53setup(8) for every field with its range and default; gb53(6) for the door.\n");
     return 0;
@@ -67,6 +71,13 @@ int main(int argc, char** argv) {
     if (AskedForVersion(argc, argv)) {
         PrintVersion(stdout, "gb53setup");
         return 0;
+    }
+    // The sysop says this folder is the door's, with no configuration in it yet.
+    if (argc >= 2 && std::strcmp(argv[1], "--door-folder") == 0) {
+        toldDoorFolder = true;
+        argv[1] = argv[0];
+        argc--;
+        argv++;
     }
     if (argc < 2) return Usage();
     const SetupCommand* group = nullptr;

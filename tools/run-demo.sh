@@ -16,4 +16,5 @@ if [ ! -f gb53.cfg ]; then
     spellCheckSlots=1111111111111111111111111
 fi
 ../build/gb53setup slot seed >/dev/null   # empty slots only: played ones stay
+echo "A local game as the sysop: to leave, press 7 at the main menu, then Y."
 exec ../build/gb53 gb53.cfg /LOCAL

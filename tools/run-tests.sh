@@ -6,6 +6,9 @@
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
+# No test or tool may write into the source tree: what git sees now is what
+# it must see at the end.
+before=$(git status --porcelain 2>/dev/null || true)
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGB53_BENCH=ON \
   -DGB53_WERROR=ON -DBUILD_TESTING=ON >/dev/null
@@ -18,3 +21,9 @@ ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "
 tools/run-fuzz.sh 10
 tools/check-install.sh
 JOBS=$jobs tools/check-upgrade.sh build
+after=$(git status --porcelain 2>/dev/null || true)
+if [ "$after" != "$before" ]; then
+  echo "run-tests: the tests changed the source tree:"
+  echo "$after"
+  exit 1
+fi

@@ -2,9 +2,17 @@
 // returns the exit status (0 done, 1 refused with a message on stderr).
 #pragma once
 
-int SetupConfig(int argc, char** argv);      // config create|show|set
-int SetupSlot(int argc, char** argv);        // slot show|set|unlock|seed
-int SetupPlayers(int argc, char** argv);     // players list
+int SetupConfig(int argc, char** argv);   // config create|show|set
+int SetupSlot(int argc, char** argv);     // slot show|set|unlock|seed
+int SetupPlayers(int argc, char** argv);  // players list|check|repair
+int CheckPlayers();                       // players check
+int RepairPlayers();                      // players repair
+// Whether the working directory holds a door configuration (a record made
+// by 'config create'); when not, and not told it is the door's folder,
+// says so for `command` and gives false.
+bool InDoorFolder(const char* command);
+// Set by --door-folder: the sysop says this folder is the door's.
+extern bool toldDoorFolder;
 int SetupDictionary(int argc, char** argv);  // dictionary build
 int SetupNodes(int argc, char** argv);       // nodes
 int SetupWatch(int argc, char** argv);       // watch <pid|node>

@@ -183,15 +183,28 @@ void ShowValue(const ConfigField& field, const uint8_t* at) {
     }
 }
 
+// "# " lines of at most 80 columns, broken at blanks.
+void PrintComment(const char* text) {
+    constexpr size_t kWidth = 78;
+    while (std::strlen(text) > kWidth) {
+        size_t cut = kWidth;
+        while (cut > 0 && text[cut] != ' ') cut--;
+        if (cut == 0) break;
+        std::printf("# %.*s\n", static_cast<int>(cut), text);
+        text += cut + 1;
+    }
+    std::printf("# %s\n", text);
+}
+
 int Show(const char* path) {
     DoorConfig config;
     if (ReadRecord(path, &config) != 0) return 1;
     std::printf("# %s: Gibbetron configuration, version 5.%c\n", path, config.header[20]);
     for (const ConfigField& field : kConfigFields) {
         // A "%ld" in the meaning stands for what 0 means.
-        std::printf("# ");
-        std::printf(field.meaning, field.zeroMeans);
-        std::printf("\n");
+        char meaning[400];
+        std::snprintf(meaning, sizeof meaning, field.meaning, field.zeroMeans);
+        PrintComment(meaning);
         ShowValue(field, reinterpret_cast<const uint8_t*>(&config) + field.offset);
     }
     return ShowLaterSettings(path);

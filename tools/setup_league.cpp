@@ -186,9 +186,29 @@ int Show(const char* monthText) {
 
 }  // namespace
 
+namespace {
+
+// Whether the join's fields make this folder the hub's: its address is the hub's.
+bool JoinsAsHub(int argc, char** argv) {
+    std::string address, hub;
+    for (int i = 0; i < argc; i++) {
+        std::string field = argv[i];
+        if (field.rfind("address=", 0) == 0) address = field.substr(8);
+        if (field.rfind("hub=", 0) == 0) hub = field.substr(4);
+    }
+    return !address.empty() && address == hub;
+}
+
+}  // namespace
+
 int SetupLeague(int argc, char** argv) {
     if (argc < 1) return Usage();
     std::string command = argv[0];
+    // A member's commands work on the door's files; the hub's folder (its
+    // join and its merge) may hold no door at all.
+    bool member = command == "export" || command == "import" ||
+                  (command == "join" && !JoinsAsHub(argc - 1, argv + 1));
+    if (member && !InDoorFolder(("league " + command).c_str())) return 1;
     if (command == "join") return Join(argc - 1, argv + 1);
     if (command == "show" && argc == 2) return Show(argv[1]);
     if (argc != 1) return Usage();

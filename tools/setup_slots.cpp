@@ -531,18 +531,22 @@ int ListPlayers(bool wide) {
 }
 
 int PlayersUsage() {
-    std::fprintf(stderr, "usage:\n  gb53setup players list [--wide] [--config <file>]\n");
+    std::fprintf(stderr,
+                 "usage:\n  gb53setup players list [--wide] [--config <file>]\n"
+                 "  gb53setup players check\n  gb53setup players repair\n");
     return 1;
 }
 
 }  // namespace
 
 int SetupSlot(int argc, char** argv) {
-    if (argc >= 1 && std::strcmp(argv[0], "seed") == 0) return SeedSlots(argc - 1, argv + 1);
+    if (argc >= 1 && std::strcmp(argv[0], "seed") == 0)
+        return InDoorFolder("slot seed") ? SeedSlots(argc - 1, argv + 1) : 1;
     if (argc < 2) return SlotUsage();
     int n;
     if (!ParseSlotNumber(argv[1], &n)) return 1;
     if (std::strcmp(argv[0], "show") == 0) return argc == 2 ? ShowSlot(n) : SlotUsage();
+    if (!InDoorFolder(argv[0][0] == 's' ? "slot set" : "slot unlock")) return 1;
     if (std::strcmp(argv[0], "set") == 0)
         return argc > 2 ? SetSlot(n, argc - 2, argv + 2) : SlotUsage();
     if (std::strcmp(argv[0], "unlock") == 0) return argc == 2 ? UnlockSlot(n) : SlotUsage();
@@ -550,6 +554,9 @@ int SetupSlot(int argc, char** argv) {
 }
 
 int SetupPlayers(int argc, char** argv) {
+    if (argc == 1 && std::strcmp(argv[0], "check") == 0) return CheckPlayers();
+    if (argc == 1 && std::strcmp(argv[0], "repair") == 0)
+        return InDoorFolder("players repair") ? RepairPlayers() : 1;
     if (argc < 1 || std::strcmp(argv[0], "list") != 0) return PlayersUsage();
     const char* config = nullptr;
     bool wide = false;

@@ -428,11 +428,13 @@ TEST_F(BbsToday, HeadlessStartUpErrorsGoToStandardErrorAndTheLog) {
         const char* dropFile;  // nullptr: none
         const char* message;
         const char* hint;
+        const char* detail;  // the third line, with the file and the reason; "" none
     } cases[] = {
-        {"missing DOOR.SYS", 4, nullptr, "Unable To Find Door Info File!", "Please Check Setup"},
-        {"bad port", 4, "COM7:\r\n", "Error In DOOR.SYS!", "Only Com Ports 1,2,3,4 Supported"},
+        {"missing DOOR.SYS", 4, nullptr, "Unable To Find Door Info File!", "Please Check Setup",
+         "dropFilePath DOOR.SYS: No such file or directory"},
+        {"bad port", 4, "COM7:\r\n", "Error In DOOR.SYS!", "Only Com Ports 1,2,3,4 Supported", ""},
         {"DOOR32.SYS handle not open", 8, "2\n99999\n38400\nB\n1\nJ\nJ\n1\n60\n1\n1\n",
-         "Error In DOOR32.SYS!", "Comm Type 0, 1 Or 2 With An Open Handle"},
+         "Error In DOOR32.SYS!", "Comm Type 0, 1 Or 2 With An Open Handle", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -449,12 +451,14 @@ TEST_F(BbsToday, HeadlessStartUpErrorsGoToStandardErrorAndTheLog) {
             options.stderrToCaller = stderrOnLine;
             door.Start({"gb53.cfg"}, options);
             EXPECT_EQ(door.WaitExit(), 1);
-            std::string expected = "Error: "s + c.message + "\n  " + c.hint + "\n";
+            std::string detail = *c.detail ? "  "s + c.detail + "\n" : "";
+            std::string expected = "Error: "s + c.message + "\n  " + c.hint + "\n" + detail;
             EXPECT_EQ(door.Stdout(), stderrOnLine ? "" : expected);
             EXPECT_EQ(door.RawOutput(kCaller), "");
             std::string log = door.ReadFile("gb53.log");
             EXPECT_NE(log.find("Gibbetron Not Started: "), std::string::npos) << log;
-            EXPECT_NE(log.find("\t\t\t"s + c.message + "\r\n\t\t\t" + c.hint + "\r\n"),
+            std::string logged = *c.detail ? "\t\t\t"s + c.detail + "\r\n" : "";
+            EXPECT_NE(log.find("\t\t\t"s + c.message + "\r\n\t\t\t" + c.hint + "\r\n" + logged),
                       std::string::npos)
                 << log;
         }

@@ -3,6 +3,7 @@
 // and the idle time-out, the activity log and the "OUT." capture.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <regex>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -170,7 +173,9 @@ TEST_F(Core, SwitchesInAnyCaseAndRepeatedBwAndLocalAreAccepted) {
 
 // ---------------------------------------------------------------- configuration
 
-TEST_F(Core, ConfigurationFailuresAreReportedWithTheirHints) {
+// Each refusal keeps its two lines and adds a third naming the file and the
+// reason; once the configuration is read the log is told all three.
+TEST_F(Core, ConfigurationFailuresAreReportedWithTheirHintsAndTheFile) {
     struct Case {
         const char* what;
         std::vector<std::string> fields;  // for gb53setup, or empty for no file
@@ -178,23 +183,51 @@ TEST_F(Core, ConfigurationFailuresAreReportedWithTheirHints) {
         int bbsType;                      // patched into the record when not 0
         const char* message;
         const char* hint;
+        std::string detail;  // "" none
+        bool logged;
     } cases[] = {
-        {"missing", {}, "", 0, "Configuration File 'gb53.cfg' Not Found.", "Run Setup Program"},
+        // The folder is each door's own: filled in below.
+        {"missing",
+         {},
+         "",
+         0,
+         "Configuration File 'gb53.cfg' Not Found.",
+         "Run Setup Program",
+         "No gb53.cfg in ",
+         false},
         // gb53setup refuses these types: the record is patched by hand.
-        {"bbs type 9", {"bbsType=1"}, "", 9, "BBS Type Not Supported!", "Run Setup Program"},
-        {"bbs type -1", {"bbsType=1"}, "", -1, "BBS Type Not Supported!", "Run Setup Program"},
+        {"bbs type 9",
+         {"bbsType=1", "logPath=gb53.log"},
+         "",
+         9,
+         "BBS Type Not Supported!",
+         "Run Setup Program",
+         "",
+         true},
+        {"bbs type -1",
+         {"bbsType=1", "logPath=gb53.log"},
+         "",
+         -1,
+         "BBS Type Not Supported!",
+         "Run Setup Program",
+         "",
+         true},
         {"dictionary",
-         {"dictionaryPath=nosuch.dic"},
+         {"dictionaryPath=nosuch.dic", "logPath=gb53.log"},
          "",
          0,
          "Difficulties With Dictionary!",
-         "Please Fix It"},
+         "Please Fix It",
+         "dictionaryPath NOSUCH.DIC: No such file or directory",
+         true},
         {"garbage",
          {},
          std::string(542, 'x'),
          0,
          "Invalid Config File.",
-         "Incorrect Version Or Illegal Filename."},
+         "Incorrect Version Or Illegal Filename.",
+         "gb53.cfg: 542 bytes, not a configuration record of this version",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,8 +247,44 @@ TEST_F(Core, ConfigurationFailuresAreReportedWithTheirHints) {
         std::string screen = door.ScreenText(kConsole);
         EXPECT_NE(screen.find(std::string(" Error: ") + c.message), std::string::npos) << screen;
         EXPECT_NE(screen.find(std::string("  ") + c.hint), std::string::npos) << screen;
-        EXPECT_FALSE(door.Exists("gb53.log")) << "no log before the configuration is read";
+        std::string detail = c.detail;
+        if (c.what == std::string("missing")) detail += door.Dir().substr(0, 40);
+        if (!detail.empty()) {
+            EXPECT_NE(screen.find("  " + detail), std::string::npos) << screen;
+        }
+        EXPECT_EQ(door.Exists("gb53.log"), c.logged);
+        if (c.logged) {
+            std::string log = door.ReadFile("gb53.log");
+            std::string third = detail.empty() ? "" : "\t\t\t" + detail + "\r\n";
+            EXPECT_NE(log.find("\t\t\t"s + c.message + "\r\n\t\t\t" + c.hint + "\r\n" + third),
+                      std::string::npos)
+                << log;
+        }
     }
+}
+
+// The BBS's own user may read the record without being able to write it:
+// the door reads it and goes on (to the dictionary's refusal here); one that
+// cannot read it is told the file and the reason.
+TEST_F(Core, ARecordTheDoorsUserCannotWriteIsReadAllTheSame) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    door_.CreateConfig({"dictionaryPath=missing.dic"});
+    std::string parent = door_.Dir().substr(0, door_.Dir().rfind('/'));
+    ASSERT_EQ(chmod(parent.c_str(), 0711), 0);
+    ASSERT_EQ(chmod(door_.PathOf("gb53.cfg").c_str(), 0444), 0);
+    const std::vector<std::string> args = {GB53_PATH, "gb53.cfg", "/LOCAL"};
+    e2e::RunResult read = e2e::RunProgram(door_.Dir(), args, 65534);
+    EXPECT_EQ(read.status, 1);
+    EXPECT_NE(read.output.find("Error: Difficulties With Dictionary!"), std::string::npos)
+        << read.output;
+    ASSERT_EQ(chmod(door_.PathOf("gb53.cfg").c_str(), 0600), 0);
+    e2e::RunResult refused = e2e::RunProgram(door_.Dir(), args, 65534);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("Error: Invalid Config File.\n  Incorrect Version Or Illegal "
+                                  "Filename.\n  gb53.cfg: Permission denied (see README "
+                                  "\"Running as the BBS's own user\")\n"),
+              std::string::npos)
+        << refused.output;
 }
 
 TEST_F(Core, LongMissingPathIsCutTo48Characters) {

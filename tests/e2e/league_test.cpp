@@ -226,8 +226,11 @@ std::vector<std::string> Rows(const std::string& screen) {
         size_t end = screen.find('\n', start);
         std::string row = screen.substr(start, end - start);
         start = end + 1;
-        if (row.size() > 4 && (row.compare(0, 3, "  #") == 0 || row.compare(0, 3, " >#") == 0))
-            rows.push_back(" " + row.substr(2));
+        if (row.size() > 4 && (row.compare(0, 3, "  #") == 0 || row.compare(0, 3, " >#") == 0)) {
+            row.erase(0, 1);  // the marker's two columns become one blank
+            row[0] = ' ';
+            rows.push_back(row);
+        }
     }
     return rows;
 }
@@ -444,6 +447,7 @@ TEST(LeagueSysop, JoinRefusesARepeatedNameAndCheckAndStatusTellTheSysop) {
     // Board 2's packet, as its export would make it.
     e2e::Door member;
     fs::create_directories(member.Dir() + "/out");
+    member.CreateConfig();
     ASSERT_EQ(
         member
             .Setup({"league", "join", "league=GBL", "address=99:1/2", "hub=99:1/1", "board=Board A",

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -370,8 +371,10 @@ TEST_F(Catalog, FortyColumnsCutLongTopics) {
 // A header whose records start beyond the end of the file: the call goes on
 // without a record and writes nothing into the file; the rank and the score
 // board show what they can (no one ranked) and return.
-TEST_F(Records, RecordsOffsetOutsideTheFileNeverCrashesAScreen) {
-    door_.CreateConfig({"solvePoints=20"});
+// A player file whose records offset lies outside it, found at the start:
+// kept aside as it was, its players recovered, the screens read the new file.
+TEST_F(Records, RecordsOffsetOutsideTheFileIsRepairedAndKeptAside) {
+    door_.CreateConfig({"solvePoints=20", "logPath=gb53.log"});
     const std::string file = PlayerFile({{"ALPHA", 3}, {"SYSOP", 1}}, 77, 1000000);
     door_.WriteFile("Gibb.USR", file);
     door_.Start({"gb53.cfg", "/LOCAL", "/TEST"});
@@ -387,14 +390,21 @@ TEST_F(Records, RecordsOffsetOutsideTheFileNeverCrashesAScreen) {
     ASSERT_TRUE(door_.WaitForTextAt(kConsole, 19, 32, "-Press Any Key-"))
         << door_.ScreenText(kConsole);
     door_.WaitQuiet(kConsole);
-    EXPECT_EQ(RowOf("(Q) to quit"), -1);
+    EXPECT_GE(RowOf("ALPHA"), 0) << door_.ScreenText(kConsole);
     door_.SendKeys(kConsole, " ");
     AtMenu();
-    Press("2", "Press RETURN:");
-    door_.SendKeys(kConsole, "\r");
-    AtMenu();
     Leave();
-    EXPECT_EQ(door_.ReadFile("Gibb.USR"), file);
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(door_.Dir()))
+        if (entry.path().filename().string().rfind("Gibb.USR.damaged-", 0) == 0)
+            kept = entry.path().filename().string();
+    ASSERT_NE(kept, "");
+    EXPECT_EQ(door_.ReadFile(kept), file);
+    std::string now = door_.ReadFile("Gibb.USR");
+    EXPECT_EQ(now.size(), 60u + 2 * 114u);
+    EXPECT_EQ(now.substr(60, 5), "ALPHA");
+    EXPECT_NE(door_.ReadFile("gb53.log").find("2 players and 1 holders recovered"),
+              std::string::npos);
 }
 
 // Another node rewrites Gibb.USR in place, shorter, while the score board

@@ -228,10 +228,11 @@ TEST_F(Saves, LocksThatFailStopTheDoorBeforeItWrites) {
         << Log() << Screen();
 }
 
-// Locks that fail in the middle of a call: nothing they guard is written,
-// the log says why, and the call ends.
+// Locks that fail in the middle of a call: nothing they guard is written
+// (the bulletins neither), the log says why, no other node is blamed, and
+// the call ends with exit 1.
 TEST_F(Saves, ALockThatFailsLaterEndsTheCallWritingNothing) {
-    Configure();
+    Configure({"bulletinPath=bull.txt", "ansiBulletinPath=bull.ans"});
     door_.WriteFile("Gibb.USR", PlayerFile({"ALPHA", "SYSOP"}));
     fixtures::SlotLines slot;
     slot.puzzle = "HELLO WORLD";
@@ -247,8 +248,9 @@ TEST_F(Saves, ALockThatFailsLaterEndsTheCallWritingNothing) {
     std::map<std::string, std::string> before = Snapshot(door_.Dir());
     std::ofstream(trigger).put('x');
     door_.SendKeys(kConsole, "\r");
-    EXPECT_EQ(door_.WaitExit(), 0);
+    EXPECT_EQ(door_.WaitExit(), 1);
     EXPECT_NE(door_.Out().find("The game's files cannot be locked."), std::string::npos);
+    EXPECT_EQ(door_.Out().find("LOCKED"), std::string::npos) << door_.Out();
     std::map<std::string, std::string> after = Snapshot(door_.Dir());
     before.erase("OUT.");  // the caller's stream, kept by /TEST
     after.erase("OUT.");

@@ -3,6 +3,7 @@
 // each seeded puzzle keeps to its slot's letter limits and no two match.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,6 +84,7 @@ TEST_F(Seed, AFreshFolderPlaysARealPuzzleInSlotOne) {
 }
 
 TEST_F(Seed, KeepsRealPuzzlesAndEachSlotsLimits) {
+    door_.CreateConfig();
     fixtures::SlotLines real;
     real.puzzle = "SECRET WORD";
     real.champion = "ANN";
@@ -138,6 +140,37 @@ TEST_F(Seed, KeepsRealPuzzlesAndEachSlotsLimits) {
         if (n == 2) continue;
         EXPECT_NE(SlotLines(n)[2], lines[2]) << "champ" << n;
     }
+}
+
+// The commands that write refuse a folder with no door configuration (a
+// command typed in the wrong folder), naming it and making nothing there,
+// unless the sysop says it is the door's.
+TEST_F(Seed, AFolderWithNoConfigurationIsRefusedUnlessSaidToBeTheDoors) {
+    const std::vector<std::vector<std::string>> writers = {
+        {"slot", "seed"},
+        {"slot", "set", "3", "topic=Films"},
+        {"slot", "unlock", "3"},
+        {"players", "repair"},
+        {"league", "join", "league=GBL", "address=99:1/2", "hub=99:1/1", "board=B", "outbound=out",
+         "inbound=in"},
+        {"league", "export"},
+    };
+    for (const auto& args : writers) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        e2e::RunResult refused = door_.Setup(args);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.output.find(door_.Dir() + " holds no door configuration"),
+                  std::string::npos)
+            << refused.output;
+        EXPECT_TRUE(std::filesystem::is_empty(door_.Dir()));
+    }
+    std::vector<std::string> told = {"--door-folder", "slot", "seed"};
+    EXPECT_EQ(door_.Setup(told).status, 0);
+    EXPECT_TRUE(door_.Exists("champ1"));
+    std::filesystem::remove_all(door_.Dir());
+    std::filesystem::create_directory(door_.Dir());
+    door_.CreateConfig({}, "node1.cfg");  // any name the sysop gave it
+    EXPECT_EQ(door_.Setup({"slot", "seed"}).status, 0);
 }
 
 }  // namespace

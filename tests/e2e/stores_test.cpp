@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ bool Looks(const e2e::Cell& cell, int colour, bool bright) {
 class Stores : public ::testing::Test {
   protected:
     void StartAtMenu() {
-        door_.CreateConfig({"puzzleCount=10"});
+        if (!door_.Exists("gb53.cfg")) door_.CreateConfig({"puzzleCount=10"});
         door_.Start({"gb53.cfg", "/LOCAL", "/TEST"});
         ASSERT_TRUE(door_.PassStartScreens(kConsole)) << door_.ScreenText(kConsole);
     }
@@ -299,6 +300,7 @@ TEST_F(Stores, UsedUpScreenAsText) {
 }
 
 TEST_F(Stores, SetupSetsASlotsRulesAndRefusesBadValues) {
+    door_.CreateConfig();
     e2e::RunResult set =
         Setup({"slot", "set", "3", "topic=Old Films", "timeAllowed=120", "playsPerDay=2",
                "puzzleMinLetters=10", "puzzleMaxLetters=30", "wordListPath=films.lst"});
@@ -379,6 +381,7 @@ TEST_F(Stores, SetupCallsASlotDamagedOnlyWhenItIs) {
 }
 
 TEST_F(Stores, SetupClearsAStaleLockAndListsPlayers) {
+    door_.CreateConfig({"puzzleCount=10"});
     door_.WriteFile("champ5", Slot("A PUZZLE", "ANN", "4", "LOCK"));
     {
         // While a node holds the slot (byte 105 of Gibb.LCK) nothing is changed.
@@ -514,6 +517,50 @@ TEST_F(Stores, ControlBytesOfANameDriveNoTerminal) {
         EXPECT_FALSE(controls(result.output)) << result.output;
     }
     EXPECT_NE(Setup({"slot", "show", "6"}).output.find("champion=EVE [6n \n"), std::string::npos);
+}
+
+// gb53setup players check tells a sound file from a damaged one and changes
+// nothing; players repair keeps the damaged file aside and recovers every
+// whole record; a call then finds its player.
+TEST_F(Stores, SetupChecksAndRepairsADamagedPlayerFile) {
+    door_.CreateConfig({"puzzleCount=10"});
+    std::string players;
+    for (const char* name : {"ANN", "BOB", "CY", "DEE", "EVE", "SYSOP"})
+        players += fixtures::Bytes(fixtures::NewPlayer(name));
+    const std::string sound = fixtures::PlayerFileHead() + players;
+    door_.WriteFile("Gibb.USR", sound);
+    e2e::RunResult check = Setup({"players", "check"});
+    EXPECT_EQ(check.status, 0);
+    EXPECT_NE(check.output.find("Gibb.USR is sound: 6 players, 1 holders."), std::string::npos)
+        << check.output;
+
+    std::string zeroed = sound;
+    std::fill(zeroed.begin(), zeroed.begin() + 34, '\0');
+    door_.WriteFile("Gibb.USR", zeroed);
+    check = Setup({"players", "check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.output.find("Gibb.USR is damaged: its header is not a player file's.\n6 "
+                                "players and 1 holders can be recovered, 34 bytes lost."),
+              std::string::npos)
+        << check.output;
+    EXPECT_EQ(door_.ReadFile("Gibb.USR"), zeroed);
+    EXPECT_FALSE(door_.Exists("Gibb.LCK")) << "a check takes no lock";
+
+    e2e::RunResult repair = Setup({"players", "repair"});
+    EXPECT_EQ(repair.status, 0) << repair.output;
+    std::smatch kept;
+    ASSERT_TRUE(std::regex_search(repair.output, kept,
+                                  std::regex("kept as (Gibb\\.USR\\.damaged-[0-9-]+)")))
+        << repair.output;
+    EXPECT_EQ(door_.ReadFile(kept[1].str()), zeroed);
+    EXPECT_EQ(door_.ReadFile("Gibb.USR").substr(60), players);
+    EXPECT_EQ(Setup({"players", "check"}).status, 0);
+    StartAtMenu();
+    Press("2", "Press RETURN:");
+    door_.SendKeys(kConsole, "\r");
+    AtMenu();
+    Leave();
+    EXPECT_EQ(door_.ReadFile("Gibb.USR").size(), 60u + 6 * 114u) << "SYSOP found, not added";
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "log/activity_log.h"
 #include "platform/files.h"
@@ -88,7 +92,7 @@ class PlayerFileTest : public store_test::StoreTest {
     }
 };
 
-TEST_F(PlayerFileTest, MissingEmptyOrForeignFileBecomesTheNewFileWithTheCaller) {
+TEST_F(PlayerFileTest, MissingOrEmptyFileBecomesTheNewFileWithTheCaller) {
     const struct {
         const char* label;
         bool present;
@@ -96,9 +100,6 @@ TEST_F(PlayerFileTest, MissingEmptyOrForeignFileBecomesTheNewFileWithTheCaller) 
     } cases[] = {
         {"missing", false, ""},
         {"empty", true, ""},
-        {"shorter than a header", true, "Gibbetron v5.3! Users"},
-        {"other signature", true,
-         Header("Gibbetron v4.9! Users", ThisMonth(), 0, 34) + Bytes(Record("OLD", 1))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -430,51 +431,134 @@ TEST_F(PlayerFileTest, ScoresAreSigned32BitOfUnsignedCounters) {
 // Records start at recordsOffset, or the holders' 26-byte step below it when
 // whole records run from there to the end; a file whose records do not run
 // whole to its end is left as it stands (no record for the call, logged).
-TEST_F(PlayerFileTest, RecordsOffsetIsTrustedOnlyWhereWholeRecordsFollow) {
+// The one file in the folder named Gibb.USR.damaged-*, "" when none.
+std::string DamagedCopy() {
+    std::string found;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind("Gibb.USR.damaged-", 0) == 0) {
+            EXPECT_EQ(found, "") << "one copy only";
+            found = entry.path().filename().string();
+        }
+    return found;
+}
+
+// A recordsOffset off the holders' steps is put right where whole records
+// follow the step below; nothing moves.
+TEST_F(PlayerFileTest, RecordsOffsetOffTheStepIsCorrectedInPlace) {
+    const std::string body =
+        Holder("No One!") + Bytes(Record("BOB", 1, 3)) + Bytes(Record("ANN", 1, 7));
+    for (int32_t offset : {60, 61, 80}) {
+        SCOPED_TRACE(offset);
+        std::string before = Header(kSignature, ThisMonth(), 0, offset) + body;
+        WriteBytes("Gibb.USR", before);
+        ResetDoorState();
+        SetCaller("ann");
+        OpenPlayerFile();
+        EXPECT_EQ(door.callerRecordPos, 60 + 114);
+        EXPECT_EQ(+door.callerRecord.solved, 7);
+        std::string file = ReadBytes("Gibb.USR");
+        EXPECT_EQ(+HeaderOf(file).recordsOffset, 60);
+        EXPECT_EQ(file.substr(34), before.substr(34));
+        EXPECT_EQ(DamagedCopy(), "");
+    }
+}
+
+// A damaged file is never dropped: it is kept aside as it was, every whole
+// record it holds goes into the new file (the header rebuilt around them),
+// the log says what was kept and lost, and the call goes on with a record.
+TEST_F(PlayerFileTest, ADamagedFileIsKeptAsideAndEveryWholeRecordRecovered) {
     const std::string holder = Holder("No One!");
     const std::string bob = Bytes(Record("BOB", 1, 3));
     const std::string ann = Bytes(Record("ANN", 1, 7));
+    const std::string zeroed(34, '\0');
     const struct {
         const char* label;
-        int32_t recordsOffset;
-        std::string body;     // after the header
-        int32_t callerAt;     // 0: the file is left as it stands
-        int32_t headerAfter;  // recordsOffset written back
+        std::string bytes;
+        std::vector<std::string> kept;  // the records of the new file, in order
+        int high;                       // last month's high in the new header
+        const char* logged;
     } cases[] = {
-        {"exact offset", 60, holder + bob + ann, 60 + 114, 60},
-        {"a byte off the step", 61, holder + bob + ann, 60 + 114, 60},
-        {"inside the holder's name", 80, holder + bob + ann, 60 + 114, 60},
-        {"a holder too many: a record's bytes as names", 86, holder + bob + ann, 0, 86},
-        {"no holders: a name as a record's bytes", 34, holder + bob + ann, 0, 34},
-        {"past the end", 1000000, holder, 0, 1000000},
-        {"negative", -5, "", 0, -5},
-        {"inside the header", 10, "", 0, 10},
-        {"torn last record", 60, holder + bob + ann.substr(0, 50), 0, 60},
+        {"zeroed header",
+         zeroed + holder + bob + ann,
+         {"BOB", "ANN"},
+         0,
+         "its header is not a player file's): kept as Gibb.USR.damaged-"},
+        {"zeroed header and holder",
+         std::string(60, '\0') + bob + ann,
+         {"BOB", "ANN"},
+         0,
+         "2 players and 0 holders recovered, 60 bytes lost"},
+        {"torn last record",
+         Header(kSignature, ThisMonth(), 9, 60) + holder + bob + ann.substr(0, 50),
+         {"BOB"},
+         9,
+         "1 players and 1 holders recovered, 50 bytes lost (the record of 'ANN', cut short)"},
+        {"zeroed header, torn tail",
+         zeroed + holder + bob + ann + bob.substr(0, 40),
+         {"BOB", "ANN"},
+         0,
+         "74 bytes lost (the record of 'BOB', cut short)"},
+        {"a holder too many",
+         Header(kSignature, ThisMonth(), 9, 86) + holder + bob + ann,
+         {"BOB", "ANN"},
+         9,
+         "its records offset does not fit"},
+        {"no holders",
+         Header(kSignature, ThisMonth(), 9, 34) + holder + bob + ann,
+         {"BOB", "ANN"},
+         9,
+         "its records offset does not fit"},
+        {"past the end",
+         Header(kSignature, ThisMonth(), 9, 1000000) + holder + bob,
+         {"BOB"},
+         9,
+         "its records offset does not fit"},
+        {"negative offset", Header(kSignature, ThisMonth(), 9, -5), {}, 9, "does not fit"},
+        {"other signature",
+         Header("Gibbetron v4.9! Users", ThisMonth(), 0, 34) + bob,
+         {"BOB"},
+         0,
+         "its header is not a player file's"},
+        {"shorter than a header", "Gibbetron v5.3! Users", {}, 0, "it is too short for a header"},
+        // No layout fits, and the bytes end off the holders' steps.
+        {"nothing recognisable",
+         zeroed + std::string(131, '\xff'),
+         {},
+         0,
+         "0 players and 0 holders recovered, 165 bytes lost"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        std::string before = Header(kSignature, ThisMonth(), 0, c.recordsOffset) + c.body;
-        WriteBytes("Gibb.USR", before);
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (entry.path().filename().string().rfind("Gibb.USR", 0) == 0)
+                std::filesystem::remove(entry.path());
+        WriteBytes("Gibb.USR", c.bytes);
         std::remove("test.log");
         ResetDoorState();
         OpenLog();
         SetCaller("ann");
         OpenPlayerFile();
-        EXPECT_EQ(door.callerRecordPos, c.callerAt);
+        std::string copy = DamagedCopy();
+        ASSERT_NE(copy, "");
+        EXPECT_EQ(ReadBytes(copy), c.bytes);
         std::string file = ReadBytes("Gibb.USR");
-        EXPECT_EQ(+HeaderOf(file).recordsOffset, c.headerAfter);
-        EXPECT_EQ(file.substr(34), before.substr(34));  // no record moved or written
-        if (c.callerAt != 0) {
-            EXPECT_EQ(+door.callerRecord.solved, 7);
-            continue;
-        }
-        EXPECT_NE(Log().find("left as it stands"), std::string::npos);
-        // Nor does any later write of this call touch it.
-        PuzzleSlot slot = fixtures::ReadSlot("BOB", "P", "1");
-        CreditChampion(&slot);
-        door.callerRecord.solved = 1;
-        SaveCallerRecord();
-        EXPECT_EQ(ReadBytes("Gibb.USR"), before);
+        PlayerFileHeader header = HeaderOf(file);
+        EXPECT_EQ(file.substr(0, 25), std::string(kSignature, 25));
+        EXPECT_EQ(+header.statsMonth, ThisMonth());
+        EXPECT_EQ(+header.lastMonthHigh, c.high);
+        ASSERT_EQ(+header.recordsOffset, 60);
+        EXPECT_EQ(file.substr(34, 26), holder);
+        std::vector<std::string> names;
+        for (size_t at = 60; at + 114 <= file.size(); at += 114)
+            names.push_back(RecordAt(file, at).name);
+        std::vector<std::string> expected = c.kept;
+        bool annKept = std::find(expected.begin(), expected.end(), "ANN") != expected.end();
+        if (!annKept) expected.push_back("ANN");  // the caller, added anew
+        EXPECT_EQ(names, expected);
+        EXPECT_NE(door.callerRecordPos, 0);
+        EXPECT_EQ(+door.callerRecord.solved, annKept ? 7 : 0);
+        std::string log = Log();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         CloseLogFiles();
     }
 }
