@@ -129,6 +129,10 @@ struct PlayerNames {
                       const std::vector<LeaguePlayer>& players, uint32_t index);
     uint64_t Hash(std::string_view name) const;
 };
+// The indexes of the players whose name an earlier one has, in order, at
+// most `most` of them.
+std::vector<size_t> RepeatedNames(const std::vector<LeaguePlayer>& players,
+                                  size_t most = ~size_t{0});
 // Whether a player's or a board's name may stand in a packet.
 bool ValidName(std::string_view name, size_t longest);
 // "2026-12"

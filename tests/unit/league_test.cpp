@@ -877,6 +877,14 @@ TEST_F(Member, ExportLeavesOutNamesNoPacketMayCarry) {
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_NE(log.find("has a name no packet may carry; left out", first + 1), std::string::npos)
         << log;
+    // Logged in the file's order, the bad name's record before the repeat's.
+    size_t at = log.find("a record at ");
+    ASSERT_NE(at, std::string::npos);
+    long eve = std::atol(log.c_str() + at + 12);
+    at = log.find("a record at ", at + 1);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(std::atol(log.c_str() + at + 12), eve + static_cast<long>(sizeof(PlayerRecord)))
+        << log;
 }
 
 TEST(LeagueSnapshot, WithoutALeagueTheResetKeepsNothing) {
