@@ -272,7 +272,8 @@ void FlushOutput() {
     flushing = false;
     // The call's first log lines are made durable once the caller has his
     // first bytes, not before them.
-    FileSyncLater(&door.logSyncHandle);
+    // A failure is logged by log/ at its next line (comm/ does not write the log).
+    if (!FileSyncLater(&door.logSyncHandle)) door.logSyncError = errno;
 }
 
 void FlushAtSkipCheck() {

@@ -40,8 +40,18 @@ void AppendToLog(const char* path, const char* text, bool locked, int* syncLater
 
 }  // namespace
 
+// The call's first lines, synced after the caller's first bytes went out:
+// a failure there is told here, before the next line.
+void ReportLateSyncFailure() {
+    if (door.logSyncError == 0) return;
+    errno = door.logSyncError;
+    door.logSyncError = 0;
+    LogAppendFailure(logPath);
+}
+
 void LogWrite(const char* text) {
     if (door.logHandle == -1) return;
+    ReportLateSyncFailure();
     AppendToLog(logPath, text, true);
 }
 
@@ -89,7 +99,7 @@ void LogCallStart() {
                   static_cast<int>(sizeof door.callerName), door.callerName, door.comPort,
                   static_cast<int>(sizeof door.speedText), door.speedText);
     if (door.logHandle == -1) return;
-    FileSyncLater(&door.logSyncHandle);
+    LogSyncCallStart();
     AppendToLog(logPath, block, true, &door.logSyncHandle);
 }
 
@@ -123,8 +133,13 @@ void LogAppendFailure(const char* path) {
     LogWrite(line);
 }
 
+void LogSyncCallStart() {
+    if (!FileSyncLater(&door.logSyncHandle)) door.logSyncError = errno;
+    ReportLateSyncFailure();
+}
+
 void CloseLogFiles() {
-    FileSyncLater(&door.logSyncHandle);
+    LogSyncCallStart();
     if (door.logHandle != -1) FileClose(door.logHandle);
     if (door.captureHandle != -1) FileClose(door.captureHandle);
     door.logHandle = -1;

@@ -362,7 +362,7 @@ int DoorMain(int argc, char** argv) {
     else
         ShowTextTitle();
     // A local call sends nothing down a line: its first log lines are synced here.
-    FileSyncLater(&door.logSyncHandle);
+    LogSyncCallStart();
     ShowPersonalStats();
 
     // The menu until the caller leaves for the BBS.

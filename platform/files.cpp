@@ -442,11 +442,14 @@ char* PutCrLf(char* out, const char* text) {
 
 }  // namespace
 
-void FileSyncLater(int* handle) {
-    if (*handle < 0) return;
-    fsync(*handle);
+bool FileSyncLater(int* handle) {
+    if (*handle < 0) return true;
+    bool ok = fsync(*handle) == 0 || errno == EINVAL;
+    int error = errno;
     close(*handle);
     *handle = -1;
+    errno = error;
+    return ok;
 }
 
 bool FileAppendShared(const char* path, int byte, const char* header, const char* text,

@@ -99,7 +99,8 @@ char* FileReadRegular(const char* path, long most, long* length);
 bool FileAppendShared(const char* path, int byte, const char* header, const char* text,
                       int* syncLater = nullptr);
 // fsync and close of a descriptor FileAppendShared kept; -1 is left alone.
-void FileSyncLater(int* handle);
+// False (errno set) when the fsync failed.
+bool FileSyncLater(int* handle);
 
 // The path as given when it exists; otherwise each component matched without
 // regard to case; a missing last component keeps its name in the resolved folder.

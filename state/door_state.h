@@ -49,6 +49,7 @@ struct DoorState {
     int logHandle;      // the activity log (logPath)
     int captureHandle;  // "OUT." under /TEST
     int logSyncHandle;  // the log, its call's first lines still to be synced
+    int logSyncError;   // errno of that sync when it failed on the line's side, else 0
 
     // ---- Local screen (term/local_screen).
     uint8_t* videoMemory;  // the 80x25 cells (character, attribute), set up by main/
