@@ -196,7 +196,8 @@ bool Measure(const std::string& root, int players, Figures* f) {
         if (!DurableCopy(usr, copies + "/Gibb.USR")) return false;
         f->usrCopy = std::min(f->usrCopy, Seconds(start));
         f->usrCat = std::min(f->usrCat, CatSeconds(member + "/Gibb.USR"));
-        double exported = RunSetup(member, {"league", "export"});
+        // The member's folder holds Gibb.USR but no configuration record.
+        double exported = RunSetup(member, {"--door-folder", "league", "export"});
         if (exported < 0) return false;
         f->exportTime = std::min(f->exportTime, exported);
     }

@@ -10,6 +10,7 @@
 #include "leave/leave_door.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/serial_device.h"
 #include "platform/signals.h"
 #include "platform/wait.h"
@@ -269,6 +270,10 @@ void FlushOutput() {
     driver->send(PortIndex(), sending, length);
     lineSlow = SerialWriteCalls() - writesBefore > 1;
     flushing = false;
+    // The call's first log lines are made durable once the caller has his
+    // first bytes, not before them.
+    // A failure is logged by log/ at its next line (comm/ does not write the log).
+    if (!FileSyncLater(&door.logSyncHandle)) door.logSyncError = errno;
 }
 
 void FlushAtSkipCheck() {

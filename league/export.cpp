@@ -38,22 +38,20 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
     int32_t start = ok ? RecordsStart(header, length) : -1;
     PlayerRecordReader reader;
     ok = start >= 0 && StartRecordReader(&reader, handle, start, length);
+    // Names are told apart once the file is read, outside its lock: a
+    // repeat of a name kept before it is left out as a bad name is.
+    std::vector<int32_t> offsets, leftOut;
     if (ok) {
         size_t most = static_cast<size_t>(std::max<long>(0, length - start) /
                                           static_cast<long>(sizeof(PlayerRecord)));
         packet->players.reserve(most);
-        PlayerNames seen;
-        seen.Start(most);
         PlayerRecord record;
         int32_t offset;
         while (NextPlayerRecord(&reader, &record, &offset)) {
             if (record.active == 0) continue;
             std::string_view name(record.name, strnlen(record.name, sizeof record.name - 1));
-            if (!ValidName(name, 25) ||
-                !seen.Insert(name, packet->players,
-                             static_cast<uint32_t>(packet->players.size()))) {
-                LeagueLog(path + ": a record at " + std::to_string(offset) +
-                          " has a name no packet may carry; left out");
+            if (!ValidName(name, 25)) {
+                leftOut.push_back(offset);
                 continue;
             }
             LeaguePlayer& p = packet->players.emplace_back();
@@ -64,6 +62,7 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
             p.bestRun = record.mostInARow;
             p.lettersRight = record.lettersRight > 0 ? record.lettersRight : 0;
             p.lettersWrong = record.lettersWrong > 0 ? record.lettersWrong : 0;
+            offsets.push_back(offset);
         }
         EndRecordReader(&reader);
         *statsMonth = header.statsMonth;
@@ -71,6 +70,27 @@ bool ReadPlayers(const std::string& path, bool live, LeaguePacket* packet, int* 
     }
     if (live) UnlockPlayerFile();
     FileClose(handle);
+    if (ok) {
+        std::vector<size_t> repeats = RepeatedNames(packet->players);
+        if (!repeats.empty()) {
+            std::vector<LeaguePlayer>& players = packet->players;
+            size_t kept = 0;
+            for (size_t i = 0, r = 0; i < players.size(); i++) {
+                if (r < repeats.size() && repeats[r] == i) {
+                    leftOut.push_back(offsets[i]);
+                    r++;
+                    continue;
+                }
+                if (kept != i) players[kept] = std::move(players[i]);
+                kept++;
+            }
+            players.resize(kept);
+            std::sort(leftOut.begin(), leftOut.end());
+        }
+        for (int32_t at : leftOut)
+            LeagueLog(path + ": a record at " + std::to_string(at) +
+                      " has a name no packet may carry; left out");
+    }
     if (!ok) *error = path + ": not a player file that can be read";
     return ok;
 }

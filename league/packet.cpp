@@ -23,6 +23,7 @@ namespace {
 constexpr uint64_t kLargestSerial = 1ULL << 53;
 constexpr int64_t kLargestLetters = INT32_MAX;
 constexpr uint32_t kLargestCount = UINT16_MAX;  // Gibb.USR's counters are 16 bits
+static_assert(sizeof(LeaguePlayer) <= 64, "a player of the hundred thousand a packet holds");
 constexpr int64_t kLargestScore = 1LL << 40;
 constexpr int kLargestBoard = 9999;
 
@@ -213,12 +214,12 @@ inline bool TakeCountFields(const char** at, LeaguePlayer* p) {
         !TakeField(at, kLargestCount, &champ) || !TakeField(at, kLargestCount, &run) ||
         !TakeField(at, kLargestLetters, &right) || !TakeField(at, kLargestLetters, &wrong))
         return false;
-    p->solved = static_cast<uint32_t>(solved);
-    p->failed = static_cast<uint32_t>(failed);
-    p->champScores = static_cast<uint32_t>(champ);
-    p->bestRun = static_cast<uint32_t>(run);
-    p->lettersRight = static_cast<int64_t>(right);
-    p->lettersWrong = static_cast<int64_t>(wrong);
+    p->solved = static_cast<uint16_t>(solved);
+    p->failed = static_cast<uint16_t>(failed);
+    p->champScores = static_cast<uint16_t>(champ);
+    p->bestRun = static_cast<uint16_t>(run);
+    p->lettersRight = static_cast<int32_t>(right);
+    p->lettersWrong = static_cast<int32_t>(wrong);
     return true;
 }
 
@@ -236,22 +237,10 @@ inline bool TakeNameField(const char** at, size_t longest, std::string_view* nam
 
 constexpr size_t kNoRepeat = ~size_t{0};
 
-// The first of `players` whose name an earlier one has, or kNoRepeat. The
-// names are hashed first and their slots fetched a few ahead, so that the
-// table's cache misses overlap.
+// The first of `players` whose name an earlier one has, or kNoRepeat.
 size_t FirstRepeatedName(const std::vector<LeaguePlayer>& players) {
-    PlayerNames names;
-    names.Start(players.size());
-    std::vector<uint64_t> hashes(players.size());
-    for (size_t i = 0; i < players.size(); i++) hashes[i] = names.Hash(players[i].name);
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < players.size(); i++) {
-        if (i + kAhead < players.size())
-            __builtin_prefetch(&names.slots[hashes[i + kAhead] & names.mask]);
-        if (!names.InsertHashed(hashes[i], players[i].name, players, static_cast<uint32_t>(i)))
-            return i;
-    }
-    return kNoRepeat;
+    std::vector<size_t> repeats = RepeatedNames(players, 1);
+    return repeats.empty() ? kNoRepeat : repeats[0];
 }
 
 bool TakeBody(LineReader* in, LeaguePacket* p, size_t bodyLines) {
@@ -811,6 +800,24 @@ uint64_t MixBits(uint64_t x) {
 }
 
 }  // namespace
+
+std::vector<size_t> RepeatedNames(const std::vector<LeaguePlayer>& players, size_t most) {
+    // The names are hashed first and their slots fetched a few ahead, so
+    // that the table's cache misses overlap.
+    PlayerNames names;
+    names.Start(players.size());
+    std::vector<uint64_t> hashes(players.size());
+    for (size_t i = 0; i < players.size(); i++) hashes[i] = names.Hash(players[i].name);
+    constexpr size_t kAhead = 16;
+    std::vector<size_t> repeats;
+    for (size_t i = 0; i < players.size() && repeats.size() < most; i++) {
+        if (i + kAhead < players.size())
+            __builtin_prefetch(&names.slots[hashes[i + kAhead] & names.mask]);
+        if (!names.InsertHashed(hashes[i], players[i].name, players, static_cast<uint32_t>(i)))
+            repeats.push_back(i);
+    }
+    return repeats;
+}
 
 uint64_t PlayerNames::Hash(std::string_view name) const {
     uint64_t h = MixBits(key ^ name.size());

@@ -32,14 +32,16 @@ constexpr size_t kMostPlayers = 100000;
 
 enum class PacketKind { kScores, kStandings };
 
+// Held by the hundred thousand: sized as Gibb.USR's counters are (16 bits,
+// letters 31), so that a player takes 64 bytes.
 struct LeaguePlayer {
     std::string name;  // as Gibb.USR holds it, upper case, at most 25 bytes
-    uint32_t solved = 0;
-    uint32_t failed = 0;
-    uint32_t champScores = 0;
-    uint32_t bestRun = 0;
-    int64_t lettersRight = 0;
-    int64_t lettersWrong = 0;
+    uint16_t solved = 0;
+    uint16_t failed = 0;
+    uint16_t champScores = 0;
+    uint16_t bestRun = 0;
+    int32_t lettersRight = 0;
+    int32_t lettersWrong = 0;
     // Standings only.
     int64_t score = 0;
     int rank = 0;
@@ -132,6 +134,10 @@ struct PlayerNames {
                       const std::vector<LeaguePlayer>& players, uint32_t index);
     uint64_t Hash(std::string_view name) const;
 };
+// The indexes of the players whose name an earlier one has, in order, at
+// most `most` of them.
+std::vector<size_t> RepeatedNames(const std::vector<LeaguePlayer>& players,
+                                  size_t most = ~size_t{0});
 // Whether a player's or a board's name may stand in a packet.
 bool ValidName(std::string_view name, size_t longest);
 // "2026-12"

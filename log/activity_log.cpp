@@ -24,9 +24,9 @@ bool failureReported = false;
 // `locked`: under the log's byte of Gibb.LCK. A start-up error, before the
 // locks are known to work, and the line that says they failed are written
 // without it (and make no Gibb.LCK).
-void AppendToLog(const char* path, const char* text, bool locked) {
+void AppendToLog(const char* path, const char* text, bool locked, int* syncLater = nullptr) {
     int byte = locked && FileLockError() == 0 ? kLockActivityLog : -1;
-    if (FileAppendShared(path, byte, nullptr, text)) {
+    if (FileAppendShared(path, byte, nullptr, text, syncLater)) {
         failureReported = false;
         return;
     }
@@ -40,8 +40,18 @@ void AppendToLog(const char* path, const char* text, bool locked) {
 
 }  // namespace
 
+// The call's first lines, synced after the caller's first bytes went out:
+// a failure there is told here, before the next line.
+void ReportLateSyncFailure() {
+    if (door.logSyncError == 0) return;
+    errno = door.logSyncError;
+    door.logSyncError = 0;
+    LogAppendFailure(logPath);
+}
+
 void LogWrite(const char* text) {
     if (door.logHandle == -1) return;
+    ReportLateSyncFailure();
     AppendToLog(logPath, text, true);
 }
 
@@ -81,13 +91,16 @@ void LogCallStart() {
     char activated[kLogLineSize];
     FormatLocalTime(activated, sizeof activated, "Gibbetron Activated: %A; %B %d, %Y at %I:%M %p\n",
                     door.startTime);
-    // The call's first three lines as one append: one synced write before the
-    // title, and no other node's line between them.
+    // The call's first three lines as one append before the title, and no
+    // other node's line between them. Its fsync waits for the title's first
+    // write to the caller (FlushOutput), or the log's closing.
     char block[3 * kLogLineSize];
     std::snprintf(block, sizeof block, "\xC4\n%s\t\t\t%.*s (Com%d:%.*s)\n", activated,
                   static_cast<int>(sizeof door.callerName), door.callerName, door.comPort,
                   static_cast<int>(sizeof door.speedText), door.speedText);
-    LogWrite(block);
+    if (door.logHandle == -1) return;
+    LogSyncCallStart();
+    AppendToLog(logPath, block, true, &door.logSyncHandle);
 }
 
 void LogStartUpError(const char* message, const char* hint, const char* detail) {
@@ -120,7 +133,13 @@ void LogAppendFailure(const char* path) {
     LogWrite(line);
 }
 
+void LogSyncCallStart() {
+    if (!FileSyncLater(&door.logSyncHandle)) door.logSyncError = errno;
+    ReportLateSyncFailure();
+}
+
 void CloseLogFiles() {
+    LogSyncCallStart();
     if (door.logHandle != -1) FileClose(door.logHandle);
     if (door.captureHandle != -1) FileClose(door.captureHandle);
     door.logHandle = -1;

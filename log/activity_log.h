@@ -11,6 +11,9 @@ void LogWrite(const char* text);
 void LogBeforeStart(const char* text);
 void OpenLogFiles(bool testMode);
 void LogCallStart();
+// Makes LogCallStart's lines durable (the first write to the caller does it
+// too); a failed sync is logged as a failed append.
+void LogSyncCallStart();
 // A start-up error before the log is open: a block of its own, with the time,
 // the message, the hint and the detail (the file and the reason; may be null).
 void LogStartUpError(const char* message, const char* hint, const char* detail = nullptr);

@@ -352,6 +352,8 @@ int DoorMain(int argc, char** argv) {
         ShowAnsiTitle();
     else
         ShowTextTitle();
+    // A local call sends nothing down a line: its first log lines are synced here.
+    LogSyncCallStart();
     ShowPersonalStats();
 
     // The menu until the caller leaves for the BBS.

@@ -442,7 +442,19 @@ char* PutCrLf(char* out, const char* text) {
 
 }  // namespace
 
-bool FileAppendShared(const char* path, int byte, const char* header, const char* text) {
+bool FileSyncLater(int* handle) {
+    if (*handle < 0) return true;
+    bool ok = fsync(*handle) == 0 || errno == EINVAL;
+    int error = errno;
+    close(*handle);
+    *handle = -1;
+    errno = error;
+    return ok;
+}
+
+bool FileAppendShared(const char* path, int byte, const char* header, const char* text,
+                      int* syncLater) {
+    if (syncLater != nullptr) *syncLater = -1;
     size_t headerLength = header ? CrLfLength(header) : 0;
     size_t textLength = CrLfLength(text);
     char small[512];
@@ -480,14 +492,23 @@ bool FileAppendShared(const char* path, int byte, const char* header, const char
             done += static_cast<size_t>(put);
         }
         // Flushed before the byte is given back: the next node, on whatever
-        // machine, opens the file to find this line in it.
-        if (ok && length > 0 && fsync(fd) != 0 && errno != EINVAL) ok = false;
+        // machine, opens the file to find this line in it. The close below
+        // already writes a network client's cache back; the fsync is what
+        // makes the line outlast a power cut, and may be left for later.
+        if (ok && length > 0 && syncLater != nullptr) *syncLater = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (ok && length > 0 && (syncLater == nullptr || *syncLater < 0) && fsync(fd) != 0 &&
+            errno != EINVAL)
+            ok = false;
         int error = errno;
         // A line cut short (a full disk) would run into the next one.
         if (!ok && done > 0 && ftruncate(fd, at) == 0) fsync(fd);
         if (close(fd) != 0 && ok && errno != EINTR) {
             error = errno;
             ok = false;
+        }
+        if (!ok && syncLater != nullptr && *syncLater >= 0) {
+            close(*syncLater);
+            *syncLater = -1;
         }
         errno = error;
     }

@@ -93,7 +93,14 @@ char* FileReadRegular(const char* path, long most, long* length);
 // fstat gives, flushed to the disk and closed: nodes on other machines, whose O_APPEND would land
 // at a size their own cache keeps, never overlap. Created when missing. False (errno set) when any
 // step fails.
-bool FileAppendShared(const char* path, int byte, const char* header, const char* text);
+// With `syncLater`, the fsync is left to the caller: the file is still closed (so written back to
+// a network server) before the byte is given back, and *syncLater is a second descriptor of it for
+// FileSyncLater (-1 when none could be kept: then it was synced here).
+bool FileAppendShared(const char* path, int byte, const char* header, const char* text,
+                      int* syncLater = nullptr);
+// fsync and close of a descriptor FileAppendShared kept; -1 is left alone.
+// False (errno set) when the fsync failed.
+bool FileSyncLater(int* handle);
 
 // The path as given when it exists; otherwise each component matched without
 // regard to case; a missing last component keeps its name in the resolved folder.

@@ -14,6 +14,7 @@ void ResetDoorState() {
     door.halfWidth = 40;
     door.logHandle = -1;
     door.captureHandle = -1;
+    door.logSyncHandle = -1;
     door.localFg = 7;
     door.lastLocalRow = 24;
     door.sentFg = 255;

@@ -46,6 +46,8 @@ struct DoorState {
     // ---- Activity log and capture file (log/): descriptors, -1 when closed.
     int logHandle;      // the activity log (logPath)
     int captureHandle;  // "OUT." under /TEST
+    int logSyncHandle;  // the log, its call's first lines still to be synced
+    int logSyncError;   // errno of that sync when it failed on the line's side, else 0
 
     // ---- Local screen (term/local_screen).
     uint8_t* videoMemory;  // the 80x25 cells (character, attribute), set up by main/

@@ -2,6 +2,7 @@
 // start and end lines of a call.
 #include "log/activity_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -74,6 +75,30 @@ TEST_F(ActivityLogTest, CallBlocksAppendInCrLf) {
         "[01][0-9]:[0-5][0-9] [AP]M\r\n";
     EXPECT_TRUE(std::regex_match(ReadBytes("calls.log"), std::regex("earlier\r\n" + block + block)))
         << ReadBytes("calls.log");
+}
+
+// The call's first lines are in the file for every other node at once; only
+// their fsync waits, on a descriptor of that same file, which the log's
+// closing gives back.
+TEST_F(ActivityLogTest, CallStartIsWrittenAtOnceAndSyncedLater) {
+    OpenLogFiles(false);
+    LogCallStart();
+    ASSERT_GE(door.logSyncHandle, 0);
+    EXPECT_NE(ReadBytes("calls.log").find("\t\t\tSYSOP (Com0:Local)\r\n"), std::string::npos);
+    struct stat kept {};
+    struct stat file {};
+    ASSERT_EQ(fstat(door.logSyncHandle, &kept), 0);
+    ASSERT_EQ(stat("calls.log", &file), 0);
+    EXPECT_EQ(kept.st_ino, file.st_ino);
+    int handle = door.logSyncHandle;
+    CloseLogFiles();
+    EXPECT_EQ(door.logSyncHandle, -1);
+    EXPECT_EQ(fcntl(handle, F_GETFD), -1);  // closed, not leaked
+
+    std::strcpy(door.config.logPath, "NONE");
+    OpenLogFiles(false);
+    LogCallStart();
+    EXPECT_EQ(door.logSyncHandle, -1);
 }
 
 TEST_F(ActivityLogTest, CaptureIsEmptiedAtOpenAndKeepsTheBytesAsSent) {

@@ -193,6 +193,70 @@ TEST(LeaguePacket, StandingsRankByTheLeaguesPointsAndShareRanksOnEqualScores) {
     EXPECT_TRUE(ParsePacket(PacketText(s), &back, &error)) << error;
 }
 
+// Equal scores go by board number, then name, and each row keeps its board,
+// whether or not the board's number fits in the sort key beside the score.
+TEST(LeaguePacket, StandingsTieOnScoreGoByBoardThenNameForAnyBoardNumber) {
+    for (int first : {2, 70000}) {
+        SCOPED_TRACE(first);
+        LeagueConfig config;
+        config.league = "GBL";
+        config.hub = Address("99:1/1");
+        config.nodes = {{first + 1, Address("99:1/3"), "b3", "Three"},
+                        {first, Address("99:1/2"), "b2", "Two"}};
+        std::vector<BoardMonth> boards = {
+            {first + 1,
+             Scores("99:1/3", 1,
+                    {Player("ZED", 3, 0, 0), Player("AL", 3, 0, 0), Player("TOP", 9, 0, 0)})},
+            {first, Scores("99:1/2", 1,
+                           {Player("YOLANDA LONGER NAME B", 3, 0, 0),
+                            Player("YOLANDA LONGER NAME A", 3, 0, 0)})}};
+        LeaguePacket s = BuildStandings(config, 2026, 12, boards);
+        std::vector<std::string> rows;
+        for (const LeaguePlayer& p : s.players)
+            rows.push_back(std::to_string(p.rank) + " " + p.name + " " +
+                           std::to_string(p.board - first));
+        EXPECT_EQ(rows,
+                  (std::vector<std::string>{"1 TOP 1", "2 YOLANDA LONGER NAME A 0",
+                                            "2 YOLANDA LONGER NAME B 0", "2 AL 1", "2 ZED 1"}));
+    }
+}
+
+// More players than a packet holds: the best kMostPlayers are ranked, the
+// cut falling inside a run of equal scores (board, then name, decide), and
+// every player still counts in its board's total.
+TEST(LeaguePacket, StandingsKeepTheBestAPacketHoldsAndCountEveryone) {
+    LeagueConfig config;
+    config.league = "GBL";
+    config.hub = Address("99:1/1");
+    config.nodes = {{3, Address("99:1/3"), "b3", "Three"}, {2, Address("99:1/2"), "b2", "Two"}};
+    const int high = 50000, low = 60000;
+    auto name = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "P%06d", i);
+        return std::string(text);
+    };
+    std::vector<LeaguePlayer> two, three;
+    for (int i = 0; i < high; i++) two.push_back(Player(name(i).c_str(), 2, 0, 0));
+    for (int i = 0; i < 10000; i++) two.push_back(Player(name(high + i).c_str(), 1, 0, 0));
+    for (int i = low - 1; i >= 0; i--) three.push_back(Player(name(i).c_str(), 1, 0, 0));
+    LeaguePacket s = BuildStandings(
+        config, 2026, 12, {{2, Scores("99:1/2", 1, two)}, {3, Scores("99:1/3", 1, three)}});
+    ASSERT_EQ(s.players.size(), kMostPlayers);
+    EXPECT_EQ(s.players[high - 1].rank, 1);
+    EXPECT_EQ(s.players[high].board, 2);
+    EXPECT_EQ(s.players[high].rank, 2);
+    const size_t fromThree = kMostPlayers - high - 10000;
+    EXPECT_EQ(s.players[high + 10000].board, 3);
+    EXPECT_EQ(s.players[high + 10000].name, name(0));
+    EXPECT_EQ(s.players.back().name, name(static_cast<int>(fromThree) - 1));
+    EXPECT_EQ(s.players.back().board, 3);
+    ASSERT_EQ(s.boards.size(), 2u);
+    EXPECT_EQ(s.boards[0].players, low);
+    EXPECT_EQ(s.boards[0].total, low * 10);
+    EXPECT_EQ(s.boards[1].players, high + 10000);
+    EXPECT_EQ(s.boards[1].total, high * 20 + 10000 * 10);
+}
+
 TEST(LeagueConfigFile, WrittenTextReadsBackAndBadSettingsAreRefusedWithTheirLine) {
     fixtures::TempDir dir;
     const std::string hub =
@@ -812,6 +876,14 @@ TEST_F(Member, ExportLeavesOutNamesNoPacketMayCarry) {
     size_t first = log.find("has a name no packet may carry; left out");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_NE(log.find("has a name no packet may carry; left out", first + 1), std::string::npos)
+        << log;
+    // Logged in the file's order, the bad name's record before the repeat's.
+    size_t at = log.find("a record at ");
+    ASSERT_NE(at, std::string::npos);
+    long eve = std::atol(log.c_str() + at + 12);
+    at = log.find("a record at ", at + 1);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(std::atol(log.c_str() + at + 12), eve + static_cast<long>(sizeof(PlayerRecord)))
         << log;
 }
 

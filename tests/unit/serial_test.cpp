@@ -243,6 +243,12 @@ TEST_F(SerialTest, FullRingDropsWhatTheCallerSendsPastIt) {
     }
     Type(flood);
     ASSERT_TRUE(WaitFor([&] { return UartRingFill(port) == port.bufferSize - 1u; }));
+    // The ring fills before the reader has taken the whole flood off the
+    // line: wait until it has, so what it drops is dropped before we read.
+    ASSERT_TRUE(WaitFor([&] {
+        int pending = -1;
+        return ioctl(slave_, FIONREAD, &pending) == 0 && pending == 0;
+    }));
     EXPECT_EQ(Caller(1), "\x13");
     std::string got;
     for (int i = 0; i < port.bufferSize - 1; ++i) got += static_cast<char>(ReceiveChar());
