@@ -63,16 +63,17 @@ std::vector<const LeaguePlayer*> FirstOf(const LeaguePacket& s, int board) {
 }
 
 std::string TotalsHtml(const LeaguePacket& s) {
-    std::string html =
-        "<h2 class=\"c-cyan\">The Boards</h2>\n<table class=\"totals\">\n<thead><tr>"
-        "<th>Board</th><th class=\"wide\">Address</th><th class=\"number\">Players</th>"
-        "<th class=\"number\">Points</th></tr></thead>\n<tbody>\n";
+    std::vector<std::string> rows;
     for (const LeagueBoard& b : s.boards)
-        html += "<tr>" + HtmlCell("name c-lightgreen", HtmlText(b.name)) +
-                HtmlCell("wide c-lightgray", AddressText(b.address)) +
-                HtmlCell("number c-lightblue", Number(b.players)) +
-                HtmlCell("number c-yellow", Number(b.total)) + "</tr>\n";
-    return html + "</tbody>\n</table>\n";
+        rows.push_back(HtmlCell("name c-lightgreen", HtmlText(b.name)) +
+                       HtmlCell("wide c-lightgray", AddressText(b.address)) +
+                       HtmlCell("number c-lightblue", Number(b.players)) +
+                       HtmlCell("number c-yellow", Number(b.total)));
+    return HtmlTable(
+        "The Boards", "totals",
+        "<th>Board</th><th class=\"wide\">Address</th><th class=\"number\">Players</th>"
+        "<th class=\"number\">Points</th>",
+        rows);
 }
 
 // The kept months before the standings shown (a kept month of the same
@@ -91,22 +92,21 @@ std::vector<LeaguePacket> PastMonths(const LeaguePacket* shown) {
 
 std::string PastMonthsHtml(const std::vector<LeaguePacket>& past) {
     if (past.empty()) return "";
-    std::string html =
-        "<h2 class=\"c-cyan\">Past Months</h2>\n<table class=\"past\">\n<thead><tr>"
-        "<th>Month</th><th>Winning Board</th><th class=\"number\">Points</th>"
-        "<th class=\"wide\">Best Player</th><th class=\"number wide\">Points</th></tr></thead>\n"
-        "<tbody>\n";
+    std::vector<std::string> rows;
     for (const LeaguePacket& m : past) {
         std::vector<const LeagueBoard*> leading = LeadingBoards(m);
         const LeaguePlayer* best = m.players.empty() ? nullptr : &m.players[0];
-        html +=
-            "<tr>" + HtmlCell("c-lightgray", MonthName(m.year, m.month)) +
+        rows.push_back(
+            HtmlCell("c-lightgray", MonthName(m.year, m.month)) +
             HtmlCell("name c-lightgreen", leading.empty() ? "-" : HtmlText(LeadingBoardNames(m))) +
             HtmlCell("number c-yellow", leading.empty() ? "-" : Number(leading[0]->total)) +
             HtmlCell("name wide c-lightmagenta", best ? HtmlText(best->name) : "-") +
-            HtmlCell("number wide c-yellow", best ? Number(best->score) : "-") + "</tr>\n";
+            HtmlCell("number wide c-yellow", best ? Number(best->score) : "-"));
     }
-    return html + "</tbody>\n</table>\n";
+    return HtmlTable("Past Months", "past",
+                     "<th>Month</th><th>Winning Board</th><th class=\"number\">Points</th>"
+                     "<th class=\"wide\">Best Player</th><th class=\"number wide\">Points</th>",
+                     rows);
 }
 
 std::string LeagueHtml(const std::string& folder, const LeagueConfig* config, const LeaguePacket* s,

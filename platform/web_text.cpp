@@ -134,6 +134,14 @@ std::string HtmlCell(const char* classes, const std::string& html) {
     return std::string("<td class=\"") + classes + "\">" + html + "</td>";
 }
 
+std::string HtmlTable(const std::string& heading, const char* tableClass,
+                      const std::string& headCells, const std::vector<std::string>& rows) {
+    std::string html = "<h2 class=\"c-cyan\">" + heading + "</h2>\n<table class=\"" + tableClass +
+                       "\">\n<thead><tr>" + headCells + "</tr></thead>\n<tbody>\n";
+    for (const std::string& row : rows) html += "<tr>" + row + "</tr>\n";
+    return html + "</tbody>\n</table>\n";
+}
+
 std::string UtcTimeText(int64_t seconds) {
     time_t t = static_cast<time_t>(seconds);
     struct tm utc;

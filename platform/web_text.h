@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The files of the sysop's in the web folder; the door only reads them.
 constexpr char kWebHeaderFile[] = "header.html";
@@ -26,6 +27,10 @@ std::string HtmlText(const std::string& cp437);
 std::string JsonText(const std::string& cp437);
 // A table cell of these CSS classes holding `html` (already escaped).
 std::string HtmlCell(const char* classes, const std::string& html);
+// A table under its heading (cyan): the table's class, its head's cells and
+// each row's cells (all already HTML).
+std::string HtmlTable(const std::string& heading, const char* tableClass,
+                      const std::string& headCells, const std::vector<std::string>& rows);
 // A rank as the pages show it: "#3".
 std::string RankText(int64_t rank);
 // Seconds since 1970 in UTC, "2027-01-03T04:15:00Z".

@@ -182,16 +182,16 @@ std::string RecordHtml(const BoardScores& s) {
 }
 
 std::string SlotsHtml(const BoardScores& s) {
-    std::string html =
-        "<h2 class=\"c-cyan\">The Puzzles</h2>\n<table class=\"slots\">\n<thead><tr>"
-        "<th class=\"number\">Puzzle</th><th>Topic</th><th>Champion</th>"
-        "<th class=\"number wide\">Failed</th></tr></thead>\n<tbody>\n";
+    std::vector<std::string> rows;
     for (const SlotSummary& slot : s.slots)
-        html += "<tr>" + HtmlCell("number c-lightgray", RankText(slot.number)) +
-                HtmlCell("name c-lightgreen", HtmlText(slot.topic)) +
-                HtmlCell("name c-lightmagenta", HtmlText(slot.champion)) +
-                HtmlCell("number wide c-lightblue", HtmlText(slot.timesFailed)) + "</tr>\n";
-    return html + "</tbody>\n</table>\n";
+        rows.push_back(HtmlCell("number c-lightgray", RankText(slot.number)) +
+                       HtmlCell("name c-lightgreen", HtmlText(slot.topic)) +
+                       HtmlCell("name c-lightmagenta", HtmlText(slot.champion)) +
+                       HtmlCell("number wide c-lightblue", HtmlText(slot.timesFailed)));
+    return HtmlTable("The Puzzles", "slots",
+                     "<th class=\"number\">Puzzle</th><th>Topic</th><th>Champion</th>"
+                     "<th class=\"number wide\">Failed</th>",
+                     rows);
 }
 
 std::string BbsName() {
