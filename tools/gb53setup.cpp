@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "main/version.h"
+#include "state/door_state.h"
 #include "tools/setup_commands.h"
 
 struct SetupCommand {
@@ -67,6 +68,11 @@ static int Help() {
 }
 
 int main(int argc, char** argv) {
+    // The tool keeps no activity log: the door's code it shares (a repair of
+    // Gibb.USR, say) must find the log closed, not descriptor 0.
+    door.logHandle = -1;
+    door.captureHandle = -1;
+    door.logSyncHandle = -1;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Help();
     if (AskedForVersion(argc, argv)) {
         PrintVersion(stdout, "gb53setup");

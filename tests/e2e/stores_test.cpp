@@ -548,6 +548,7 @@ TEST_F(Stores, SetupChecksAndRepairsADamagedPlayerFile) {
 
     e2e::RunResult repair = Setup({"players", "repair"});
     EXPECT_EQ(repair.status, 0) << repair.output;
+    EXPECT_EQ(repair.output.find("Error"), std::string::npos) << "the tool keeps no log";
     std::smatch kept;
     ASSERT_TRUE(std::regex_search(repair.output, kept,
                                   std::regex("kept as (Gibb\\.USR\\.damaged-[0-9-]+)")))
