@@ -348,7 +348,10 @@ TEST_P(BlockedOutput, KeepsTheTimeLimit) {
     int64_t elapsed = NowMs() - start;
     door.HoldOutput(kCaller, false);
     EXPECT_EQ(exit, 0);
-    EXPECT_LT(elapsed, 9000) << "the door's 90 seconds";
+    // The minute, then at most the close's 30 s wait for the line to drain
+    // (FOSSIL), are 9 s of the test's; the fault this guards against took
+    // hundreds. A second and a half more for a busy machine.
+    EXPECT_LT(elapsed, 10500) << "the door's minute and its close";
     std::string log = door.ReadFile("gb53.log");
     EXPECT_NE(log.find("User ran out of time"), std::string::npos) << log;
 }
