@@ -88,9 +88,6 @@ std::string AbsolutePath(const std::string& path) {
     return error ? path : absolute.lexically_normal().string();
 }
 
-namespace {
-
-// Writes a packet's pieces into league/out under a name never used before.
 std::string WriteOutgoingPieces(const LeaguePacket& packet, const FilePiece* pieces, size_t count) {
     char name[96];
     std::snprintf(name, sizeof name, "%x-%x-%x-%x-%llx%s", packet.from.zone, packet.from.net,
@@ -109,8 +106,6 @@ std::string WriteOutgoingPieces(const LeaguePacket& packet, const FilePiece* pie
     if (FileExists(path.c_str()) || !FileReplacePieces(path.c_str(), pieces, count)) return "";
     return AbsolutePath(path);
 }
-
-}  // namespace
 
 std::string WriteOutgoing(const LeaguePacket& packet) {
     std::string text = PacketText(packet);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "league/packet.h"
+#include "platform/files.h"
 
 // league/<name>
 std::string LeaguePath(const std::string& name);
@@ -28,6 +29,8 @@ std::string AbsolutePath(const std::string& path);
 std::string WriteOutgoing(const LeaguePacket& packet);
 // The same with the packet's text made already.
 std::string WriteOutgoing(const LeaguePacket& packet, const OutgoingText& text);
+// The same with its text as pieces written one after the other.
+std::string WriteOutgoingPieces(const LeaguePacket& packet, const FilePiece* pieces, size_t count);
 // The regular files and links in `folder` whose names end in `extension`
 // (or in it and ".N", binkd's name for a second file of the same name),
 // sorted by name. Nothing in them is opened.

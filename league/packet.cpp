@@ -566,9 +566,28 @@ uint32_t Crc32(const char* data, size_t length) {
 bool ValidName(std::string_view name, size_t longest) {
     if (name.empty() || name.size() > longest || name.front() == ' ' || name.back() == ' ')
         return false;
-    bool bad = false;
-    for (unsigned char c : name) bad |= (c < 32) | (c == 127) | (c == 255);
-    return !bad;
+    // Eight bytes a step: whether any is below 32, is 127 or is 255.
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    auto anyZero = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    uint64_t bad = 0;
+    size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        uint64_t x;
+        std::memcpy(&x, name.data() + i, 8);
+        bad |= ((x - kOnes * 32) & ~x & kHighs) | anyZero(x ^ (kOnes * 127)) | anyZero(~x);
+    }
+    if (i < name.size() && name.size() >= 8) {
+        // The last eight bytes, some of them seen already.
+        uint64_t x;
+        std::memcpy(&x, name.data() + name.size() - 8, 8);
+        bad |= ((x - kOnes * 32) & ~x & kHighs) | anyZero(x ^ (kOnes * 127)) | anyZero(~x);
+        i = name.size();
+    }
+    for (; i < name.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        bad |= (c < 32) | (c == 127) | (c == 255);
+    }
+    return bad == 0;
 }
 
 std::string MonthText(int year, int month) {
@@ -586,8 +605,9 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 char* PutNumber(char* at, uint64_t value) {
-    size_t length = 1;
-    for (uint64_t rest = value; rest >= 10; rest /= 10) length++;
+    // Counts are mostly short: their length by comparisons first.
+    size_t length = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : value < 10000 ? 4 : 5;
+    for (uint64_t rest = value / 100000; rest > 0; rest /= 10) length++;
     char* p = at + length;
     while (value >= 100) {
         const char* pair = kDigitPairs + (value % 100) * 2;
@@ -679,8 +699,9 @@ void PutHead(const LeaguePacket& p, std::string* head) {
     h << "from " << AddressText(p.from) << '\n';
 }
 
-// From the line after "to ..." to the line count, appended to `rest`.
-void PutRest(const LeaguePacket& p, std::string* rest) {
+// From the line after "to ..." to the last before the players, appended to
+// `rest`; the lines it holds.
+size_t PutRestHead(const LeaguePacket& p, std::string* rest) {
     const bool standings = p.kind == PacketKind::kStandings;
     TextOut o{*rest};
     o << "board " << p.board << '\n';
@@ -702,12 +723,23 @@ void PutRest(const LeaguePacket& p, std::string* rest) {
         }
         lines += p.boards.size();
     }
-    PutPlayers(p, rest);
-    lines += p.players.size();
+    return lines;
+}
+
+// The lines after the players, `lines` those before and theirs together.
+void PutRestTail(size_t lines, std::string* rest) {
+    TextOut o{*rest};
     o << "end\n";
     lines++;
     o << "lines ";
     o.Number(lines) << '\n';
+}
+
+// From the line after "to ..." to the line count, appended to `rest`.
+void PutRest(const LeaguePacket& p, std::string* rest) {
+    size_t lines = PutRestHead(p, rest);
+    PutPlayers(p, rest);
+    PutRestTail(lines + p.players.size(), rest);
 }
 
 std::string ToLine(const FtnAddress& to) {
@@ -749,6 +781,28 @@ std::vector<OutgoingText> PacketTexts(const LeaguePacket& p, const std::vector<F
         texts.push_back({head, rest, std::move(toLine), CrcLine(crc)});
     }
     return texts;
+}
+
+char* PutScoresPlayer(char* at, const LeaguePlayer& counts, std::string_view name) {
+    at = PutText(at, "player ");
+    at = PutCounts(at, counts);
+    *at++ = ' ';
+    at = PutText(at, name);
+    *at++ = '\n';
+    return at;
+}
+
+ScoresText ScoresAround(const LeaguePacket& p, std::string_view players, size_t count) {
+    ScoresText text;
+    PutHead(p, &text.before);
+    text.before += ToLine(p.to);
+    size_t lines = PutRestHead(p, &text.before);
+    PutRestTail(lines + count, &text.after);
+    uint32_t crc = CombineCrc32(Crc32(text.before.data(), text.before.size()),
+                                Crc32(players.data(), players.size()), players.size());
+    crc = CombineCrc32(crc, Crc32(text.after.data(), text.after.size()), text.after.size());
+    text.after += CrcLine(crc);
+    return text;
 }
 
 std::string WholeText(const OutgoingText& text) {
@@ -828,6 +882,11 @@ uint64_t PlayerNames::Hash(std::string_view name) const {
         h = MixBits(h ^ word);
     }
     uint64_t word = 0;
+    if (i < name.size() && name.size() >= 8) {
+        // The last eight bytes: the length is in the hash already.
+        std::memcpy(&word, name.data() + name.size() - 8, 8);
+        return MixBits(h ^ word);
+    }
     for (size_t k = 0; i + k < name.size(); k++)
         word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i + k])) << (8 * k);
     return MixBits(h ^ word);
@@ -856,16 +915,6 @@ bool PlayerNames::Insert(std::string_view name, const std::vector<LeaguePlayer>&
 
 bool PlayerNames::InsertHashed(uint64_t hash, std::string_view name,
                                const std::vector<LeaguePlayer>& players, uint32_t index) {
-    // The slot's spare high bits hold bits of the hash, compared before any name is.
-    const uint32_t indexMask = indexBits >= 32 ? ~0u : (1u << indexBits) - 1;
-    const uint32_t tag = static_cast<uint32_t>(hash >> 32) & ~indexMask;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        uint32_t held = slots[slot];
-        if (held == 0) {
-            slots[slot] = tag | (index + 1);
-            return true;
-        }
-        if ((held & ~indexMask) == tag && players[(held & indexMask) - 1].name == name)
-            return false;
-    }
+    return InsertWith(
+        hash, name, [&](uint32_t i) { return std::string_view(players[i].name); }, index);
 }

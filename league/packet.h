@@ -101,6 +101,19 @@ std::vector<OutgoingText> PacketTexts(const LeaguePacket& packet,
                                       const std::vector<FtnAddress>& to);
 // The pieces as one text.
 std::string WholeText(const OutgoingText& text);
+// The most a scores packet's "player" line takes, its name of at most 25
+// bytes and its letter counts not below 0 included.
+constexpr size_t kScoresLineMost = 96;
+// A scores packet's "player" line of these counts (its name aside) and
+// `name`, written at `at`; the end of the line.
+char* PutScoresPlayer(char* at, const LeaguePlayer& counts, std::string_view name);
+// A scores packet's text around its `count` player lines written already
+// (`players`): what goes before them and after them, the CRC line included.
+struct ScoresText {
+    std::string before;
+    std::string after;
+};
+ScoresText ScoresAround(const LeaguePacket& packet, std::string_view players, size_t count);
 // Looks at a packet's head (everything before its players and boards) before
 // the body is read: false, with the reason in *why, refuses the packet there.
 using PacketHeadCheck = std::function<bool(const LeaguePacket& head, std::string* why)>;
@@ -132,6 +145,21 @@ struct PlayerNames {
     // The same with the name's Hash made already.
     bool InsertHashed(uint64_t hash, std::string_view name,
                       const std::vector<LeaguePlayer>& players, uint32_t index);
+    // The same with the names held elsewhere: nameOf(i) is the name of index i.
+    template <typename NameOf>
+    bool InsertWith(uint64_t hash, std::string_view name, const NameOf& nameOf, uint32_t index) {
+        // The slot's spare high bits hold bits of the hash, compared before any name is.
+        const uint32_t indexMask = indexBits >= 32 ? ~0u : (1u << indexBits) - 1;
+        const uint32_t tag = static_cast<uint32_t>(hash >> 32) & ~indexMask;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            uint32_t held = slots[slot];
+            if (held == 0) {
+                slots[slot] = tag | (index + 1);
+                return true;
+            }
+            if ((held & ~indexMask) == tag && nameOf((held & indexMask) - 1) == name) return false;
+        }
+    }
     uint64_t Hash(std::string_view name) const;
 };
 // The indexes of the players whose name an earlier one has, in order, at

@@ -156,6 +156,33 @@ TEST(LeaguePacket, TheCrcIsThatOfZipForEveryLengthAndAlignment) {
     }
 }
 
+// Names are checked and hashed eight bytes a step: every byte at every
+// place of every length decides as the rule does, and names that differ in
+// one byte anywhere are never taken for repeats.
+TEST(LeaguePacket, NamesAreJudgedAndToldApartByEveryByte) {
+    for (size_t length = 1; length <= 26; length++)
+        for (size_t place = 0; place < length; place++)
+            for (int byte = 0; byte < 256; byte++) {
+                std::string name(length, 'A');
+                name[place] = static_cast<char>(byte);
+                bool ok = length <= 25 && byte >= 32 && byte != 127 && byte != 255 &&
+                          !(byte == ' ' && (place == 0 || place == length - 1));
+                ASSERT_EQ(ValidName(name, 25), ok) << length << " " << place << " " << byte;
+            }
+    std::vector<LeaguePlayer> players;
+    for (size_t length = 1; length <= 25; length++)
+        for (size_t place = 0; place < length; place++)
+            for (char c : {'A', 'B'}) {
+                players.push_back(Player(std::string(length, 'A').c_str(), 0, 0, 0));
+                players.back().name[place] = c;
+            }
+    // Each name of all 'A's is there once for each of its places.
+    size_t repeats = RepeatedNames(players).size();
+    size_t expected = 0;
+    for (size_t length = 1; length <= 25; length++) expected += length - 1;
+    EXPECT_EQ(repeats, expected);
+}
+
 TEST(LeaguePacket, StandingsRankByTheLeaguesPointsAndShareRanksOnEqualScores) {
     LeagueConfig config;
     config.league = "GBL";
