@@ -3,9 +3,10 @@
 // Gibb.USR once (in this process, from the page cache) in the same run: the
 // menu's '2' to the card drawn (its "User Name:" prompt), and the 'Y' that leaves to the
 // closing screen's last line (the caller's save, the bulletins' pass and
-// their writes). Prints each as a ratio of the read (goal: within 3).
+// their writes). Prints each as a ratio of the read (goal: within 3). Given
+// another door, its calls are taken turn about with these and shown beside.
 //
-//   card_bulletins_bench [players]
+//   card_bulletins_bench [players] [other gb53]
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,9 +70,10 @@ struct Call {
 
 // One whole call: the caller's own card at the start, the card again from
 // the menu, and the way out.
-bool OneCall(e2e::Door& gb53, Call* call) {
+bool OneCall(e2e::Door& gb53, const std::string& program, Call* call) {
     e2e::StartOptions options;
     options.callerLine = true;
+    options.program = program;
     gb53.Start({"gb53.cfg", "/TEST"}, options);
     if (!gb53.WaitForText(e2e::kCaller, "Press RETURN:", 60000)) return false;
     gb53.WaitIdle();
@@ -115,27 +117,38 @@ int main(int argc, char** argv) {
     gb53.WriteFile("Gibb.USR", LargePlayerFile(players));
     std::string file = gb53.Dir() + "/Gibb.USR";
 
-    std::vector<double> reads, cards, leavings;
+    // The door under test first; then, given one, the other door.
+    std::vector<std::string> programs = {""};
+    if (argc > 2) programs.push_back(argv[2]);
+    std::vector<double> reads;
+    std::vector<std::vector<double>> cards(programs.size()), leavings(programs.size());
     for (int run = 0; run < kRuns; ++run) {
         reads.push_back(ReadOnceMs(file));
-        Call call;
-        if (!OneCall(gb53, &call)) {
-            std::fprintf(stderr, "the call did not go as scripted:\n%s\n",
-                         gb53.ScreenText(e2e::kCaller).c_str());
-            return 1;
+        for (size_t p = 0; p < programs.size(); ++p) {
+            Call call;
+            if (!OneCall(gb53, programs[p], &call)) {
+                std::fprintf(stderr, "the call did not go as scripted:\n%s\n",
+                             gb53.ScreenText(e2e::kCaller).c_str());
+                return 1;
+            }
+            cards[p].push_back(call.card);
+            leavings[p].push_back(call.leaving);
         }
-        cards.push_back(call.card);
-        leavings.push_back(call.leaving);
     }
     double read = Median(reads);
-    double card = Median(cards);
-    double leaving = Median(leavings);
     std::printf("%d active players, median of %d calls, turn about with the read\n", players,
                 kRuns);
     std::printf("  read Gibb.USR once:                 %8.1f ms\n", read);
-    std::printf("  statistics card (\'2\' to card):      %8.1f ms  %.2f x the read\n", card,
-                card / read);
-    std::printf("  leaving with bulletins ('Y' to end): %7.1f ms  %.2f x the read\n", leaving,
-                leaving / read);
-    return card / read <= kGoal && leaving / read <= kGoal ? 0 : 2;
+    bool met = true;
+    for (size_t p = 0; p < programs.size(); ++p) {
+        double card = Median(cards[p]);
+        double leaving = Median(leavings[p]);
+        if (programs.size() > 1) std::printf("  %s:\n", p == 0 ? "this door" : programs[p].c_str());
+        std::printf("  statistics card (\'2\' to card):      %8.1f ms  %.2f x the read\n", card,
+                    card / read);
+        std::printf("  leaving with bulletins ('Y' to end): %7.1f ms  %.2f x the read\n", leaving,
+                    leaving / read);
+        if (p == 0) met = card / read <= kGoal && leaving / read <= kGoal;
+    }
+    return met ? 0 : 2;
 }

@@ -511,20 +511,29 @@ bool StartRecordReader(PlayerRecordReader* reader, int handle, int32_t start, lo
     return reader->block != nullptr;
 }
 
-bool NextPlayerRecord(PlayerRecordReader* reader, PlayerRecord* record, int32_t* offset) {
-    if (reader->block == nullptr || reader->next + kRecordSize > reader->end) return false;
+const PlayerRecord* NextRecordInPlace(PlayerRecordReader* reader, int32_t* offset) {
+    if (reader->block == nullptr || reader->next + kRecordSize > reader->end) return nullptr;
     if (reader->next + kRecordSize > reader->blockStart + reader->blockLength) {
         int32_t want = reader->end - reader->next;
         if (want > kBlockRecords * kRecordSize) want = kBlockRecords * kRecordSize;
         long got =
             FileReadAt(reader->handle, reader->block, static_cast<size_t>(want), reader->next);
-        if (got < kRecordSize) return false;  // the file shrank under us
+        if (got < kRecordSize) return nullptr;  // the file shrank under us
         reader->blockStart = reader->next;
         reader->blockLength = static_cast<int32_t>(got);
     }
-    std::memcpy(record, reader->block + (reader->next - reader->blockStart), sizeof *record);
+    // The record type is packed: any byte of the block may start one.
+    const auto* record =
+        reinterpret_cast<const PlayerRecord*>(reader->block + (reader->next - reader->blockStart));
     *offset = reader->next;
     reader->next += kRecordSize;
+    return record;
+}
+
+bool NextPlayerRecord(PlayerRecordReader* reader, PlayerRecord* record, int32_t* offset) {
+    const PlayerRecord* found = NextRecordInPlace(reader, offset);
+    if (found == nullptr) return false;
+    std::memcpy(record, found, sizeof *record);
     return true;
 }
 
@@ -535,10 +544,8 @@ void EndRecordReader(PlayerRecordReader* reader) {
 
 int32_t PlayerScore(const PlayerRecord& record) {
     const DoorConfig& points = door.config;
-    int64_t score = MonthScore(record.solved, record.failed, record.champScores, points.solvePoints,
-                               points.failPoints, points.champPoints);
-    // Past the 32-bit range the nearest value, so that order and sign hold.
-    return static_cast<int32_t>(std::clamp<int64_t>(score, INT32_MIN, INT32_MAX));
+    return StoredMonthScore(record.solved, record.failed, record.champScores, points.solvePoints,
+                            points.failPoints, points.champPoints);
 }
 
 static void OpenPlayerFileBody() {

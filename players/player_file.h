@@ -61,6 +61,9 @@ struct PlayerRecordReader {
 // Reads from `start` (see RecordsStart); false when no buffer could be had.
 bool StartRecordReader(PlayerRecordReader* reader, int handle, int32_t start, long fileLength);
 bool NextPlayerRecord(PlayerRecordReader* reader, PlayerRecord* record, int32_t* offset);
+// NextPlayerRecord without the copy: the record where it lies in the reader's
+// block, good until the next call; nullptr at the end.
+const PlayerRecord* NextRecordInPlace(PlayerRecordReader* reader, int32_t* offset);
 void EndRecordReader(PlayerRecordReader* reader);
 // Where the records begin, for reading: `recordsOffset` when it is
 // 34 + 26 x holders within the file; an offset off those steps gives the step

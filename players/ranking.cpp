@@ -3,12 +3,14 @@
 #include "players/ranking.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "platform/files.h"
 #include "players/player_file.h"
+#include "players/score.h"
 #include "state/door_state.h"
 
 namespace {
@@ -39,10 +41,17 @@ void ReadActiveScores(int handle, Take take) {
     LockPlayerFile();
     PlayerRecordReader reader;
     if (StartActiveRead(handle, &reader)) {
-        PlayerRecord record;
+        // The points are read once; each record is looked at where it lies.
+        const int64_t solve = door.config.solvePoints;
+        const int64_t fail = door.config.failPoints;
+        const int64_t champ = door.config.champPoints;
         int32_t offset;
-        for (bool more = true; more && NextPlayerRecord(&reader, &record, &offset);) {
-            if (record.active != 0) more = take(RankEntry{PlayerScore(record), offset});
+        bool more = true;
+        for (const PlayerRecord* record; more && (record = NextRecordInPlace(&reader, &offset));) {
+            if (record->active == 0) continue;
+            int32_t score = StoredMonthScore(record->solved, record->failed, record->champScores,
+                                             solve, fail, champ);
+            more = take(RankEntry{score, offset});
         }
         EndRecordReader(&reader);
     }
@@ -144,17 +153,33 @@ int32_t TopRanking(int handle, RankEntry* top, int32_t most) {
 }
 
 unsigned DenseRankOf(int handle, int32_t score, bool* tied) {
-    // One pass: the scores above the caller's, and how many have his.
-    std::vector<int32_t> higher;
+    // One pass: the scores above the caller's marked in a bitmap by their
+    // distance above it, grown as they come (those too far above for it
+    // kept aside), and how many have his.
+    constexpr int64_t kMostBits = int64_t{1} << 24;  // 2 MB
+    std::vector<uint64_t> seen;
+    std::vector<int32_t> far;
     int32_t equal = 0;
     ReadActiveScores(handle, [&](const RankEntry& entry) {
-        if (entry.score > score) higher.push_back(entry.score);
-        if (entry.score == score) equal++;
+        if (entry.score > score) {
+            int64_t above = static_cast<int64_t>(entry.score) - score - 1;
+            if (above >= kMostBits) {
+                far.push_back(entry.score);
+            } else {
+                size_t word = static_cast<size_t>(above >> 6);
+                if (word >= seen.size()) seen.resize(std::max(word + 1, 2 * seen.size()));
+                seen[word] |= uint64_t{1} << (above & 63);
+            }
+        } else if (entry.score == score) {
+            equal++;
+        }
         return true;
     });
     *tied = equal > 1;
     if (equal == 0) return 0;
-    return static_cast<unsigned>(DistinctCount(&higher)) + 1;
+    size_t distinct = DistinctCount(&far);
+    for (uint64_t bits : seen) distinct += static_cast<size_t>(std::popcount(bits));
+    return static_cast<unsigned>(distinct) + 1;
 }
 
 RankEntry* OpenRanking(int* handle, int32_t* count) {

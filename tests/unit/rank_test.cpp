@@ -46,6 +46,7 @@ struct Player {
     const char* name;
     int solved;
     bool active = true;
+    int failed = 0;
 };
 
 // Every test works in a directory of its own, with 10 points a solved puzzle
@@ -61,6 +62,7 @@ class RankTest : public ::testing::Test {
     static PlayerRecord Record(const Player& p) {
         PlayerRecord r = fixtures::NewPlayer(p.name, p.active ? 1 : 0);
         r.solved = static_cast<uint16_t>(p.solved);
+        r.failed = static_cast<uint16_t>(p.failed);
         return r;
     }
 
@@ -78,8 +80,8 @@ class RankTest : public ::testing::Test {
     }
 
     // The caller's record in memory; no offset, so nothing is written back.
-    static std::string RankOf(int solved) {
-        door.callerRecord = Record({"CALLER", solved});
+    static std::string RankOf(int solved, int failed = 0) {
+        door.callerRecord = Record({"CALLER", solved, true, failed});
         door.callerRecordPos = 0;
         char text[24];
         RankText(text);
@@ -100,6 +102,30 @@ TEST_F(RankTest, DenseRankSharesEqualScoresAndCountsOnlyActivePlayers) {
         {7, "0th"},
     };
     for (const auto& c : cases) EXPECT_EQ(RankOf(c.solved), c.text) << c.solved;
+}
+
+TEST_F(RankTest, DenseRankOverScoresFarApartAndClamped) {
+    // 65535 points either way: scores from below zero to past the 32-bit
+    // range (clamped, so 33000 and 40000 solved are one score), some within
+    // 2^24 of each other and some much further apart.
+    door.config.solvePoints = 65535;
+    door.config.failPoints = 65535;
+    WritePlayerFile({{"A", 0, true, 5},
+                     {"F", 33000},
+                     {"B", 1},
+                     {"C", 257},
+                     {"D", 300},
+                     {"G", 40000},
+                     {"E", 300},
+                     {"H", 1}});
+    const struct {
+        int solved, failed;
+        const char* text;
+    } cases[] = {
+        {65535, 0, "Tied 1st"}, {300, 0, "Tied 2nd"}, {257, 0, "3rd"},
+        {1, 0, "Tied 4th"},     {0, 5, "5th"},        {2, 0, "0th"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RankOf(c.solved, c.failed), c.text) << c.solved;
 }
 
 TEST_F(RankTest, CallerAloneIsFirst) {
