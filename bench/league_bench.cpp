@@ -4,7 +4,7 @@
 //  - a board's export, against a durable copy of its Gibb.USR and `cat` of it;
 // at 10,000, 30,000 and 100,000 players a board, each reference taken in the
 // same run. The merge's time per player shows whether it grows linearly.
-//   league_bench [largest]    (default 100000)
+//   league_bench [largest [gb53setup]]    (default 100000, this build's)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+const char* setupPath = GB53SETUP_PATH;
 constexpr int kBoards = 4;
 constexpr int kRuns = 3;
 
@@ -71,10 +72,10 @@ double RunSetup(const std::string& folder, const std::vector<std::string>& argum
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        std::vector<char*> argv{const_cast<char*>(GB53SETUP_PATH)};
+        std::vector<char*> argv{const_cast<char*>(setupPath)};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(GB53SETUP_PATH, argv.data());
+        execv(setupPath, argv.data());
         _exit(127);
     }
     int status = 0;
@@ -208,6 +209,7 @@ bool Measure(const std::string& root, int players, Figures* f) {
 
 int main(int argc, char** argv) {
     int largest = argc > 1 ? std::atoi(argv[1]) : 100000;
+    if (argc > 2) setupPath = argv[2];
     std::string root = fs::temp_directory_path() / ("league_bench." + std::to_string(getpid()));
     if (const char* folder = std::getenv("GB53_BENCH_DIR"))
         root = std::string(folder) + "/league_bench." + std::to_string(getpid());
