@@ -69,13 +69,13 @@ bool ReadPlayers(const std::string& path, bool live, PlayerLines* lines, int* st
         auto nameOf = [&](uint32_t i) {
             return std::string_view(lines->text.get() + nameAt[i], nameLength[i]);
         };
-        PlayerRecord record;
+        const PlayerRecord* record;
         int32_t offset;
         LeaguePlayer counts;
         char* at = lines->text.get();
-        while (ok && NextPlayerRecord(&reader, &record, &offset)) {
-            if (record.active == 0) continue;
-            std::string_view name(record.name, strnlen(record.name, sizeof record.name - 1));
+        while (ok && (record = NextRecordInPlace(&reader, &offset)) != nullptr) {
+            if (record->active == 0) continue;
+            std::string_view name(record->name, strnlen(record->name, sizeof record->name - 1));
             if (!ValidName(name, 25)) {
                 leftOut.push_back(offset);
                 continue;
@@ -84,12 +84,12 @@ bool ReadPlayers(const std::string& path, bool live, PlayerLines* lines, int* st
             // back when the name is a repeat.
             uint64_t hash = names.Hash(name);
             __builtin_prefetch(&names.slots[hash & names.mask]);
-            counts.solved = record.solved;
-            counts.failed = record.failed;
-            counts.champScores = record.champScores;
-            counts.bestRun = record.mostInARow;
-            counts.lettersRight = record.lettersRight > 0 ? record.lettersRight : 0;
-            counts.lettersWrong = record.lettersWrong > 0 ? record.lettersWrong : 0;
+            counts.solved = record->solved;
+            counts.failed = record->failed;
+            counts.champScores = record->champScores;
+            counts.bestRun = record->mostInARow;
+            counts.lettersRight = record->lettersRight > 0 ? record->lettersRight : 0;
+            counts.lettersWrong = record->lettersWrong > 0 ? record->lettersWrong : 0;
             char* end = PutScoresPlayer(at, counts, name);
             if (!names.InsertWith(hash, name, nameOf, static_cast<uint32_t>(nameAt.size()))) {
                 leftOut.push_back(offset);
