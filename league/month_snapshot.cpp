@@ -44,16 +44,17 @@ int CountsYearOf(int handle, int statsMonth) {
     return CountsYear(statsMonth, written);
 }
 
-void KeepEndedMonth(int handle, const PlayerFileHeader& header) {
-    if (!LeagueConfigured() || header.statsMonth < 1 || header.statsMonth > 12) return;
+bool KeepEndedMonth(int handle, const PlayerFileHeader& header, std::string* path) {
+    if (!LeagueConfigured() || header.statsMonth < 1 || header.statsMonth > 12) return true;
     // Named by the month of its counts: as they were last written, not as
     // this machine's clock may say now.
     int year = CountsYearOf(handle, header.statsMonth);
     long length = FileLength(handle);
-    if (length <= 0) return;
+    if (length <= 0) return true;
     std::error_code error;
     fs::create_directories(kLeagueFolder, error);
-    FileCopyReplace(handle, length, SnapshotPath(year, header.statsMonth, ".usr").c_str());
+    *path = SnapshotPath(year, header.statsMonth, ".usr");
+    return FileCopyReplace(handle, length, path->c_str());
 }
 
 std::vector<EndedMonth> EndedMonths() {

@@ -9,8 +9,9 @@
 
 // With a league configured, copies the open player file (month
 // `header.statsMonth`, before the reset) whole into league/ by an atomic
-// replace. Nothing without a league.
-void KeepEndedMonth(int handle, const PlayerFileHeader& header);
+// replace. Nothing without a league. False (errno set, `*path` the copy's
+// name) when the copy could not be made.
+bool KeepEndedMonth(int handle, const PlayerFileHeader& header, std::string* path);
 
 // The year of a player file's month `statsMonth`: the one that puts it
 // nearest the time its counts were last written (`seconds`), so that a clock

@@ -333,7 +333,16 @@ int WriteResetFile(int handle, int32_t start, long length, int out, int month,
 // unchanged, and the failure is told and logged.
 bool MonthlyReset(int* handle, const PlayerFileHeader& header, int month, ResetCaller* caller) {
     LogWrite("\t\t\tReinitializing for new month.\n");
-    KeepEndedMonth(*handle, header);  // the league's copy of the month that ended
+    // The league's copy of the month that ended: its loss is the league's
+    // month, so it is logged; the reset goes on.
+    std::string kept;
+    if (!KeepEndedMonth(*handle, header, &kept)) {
+        char line[400];
+        std::snprintf(line, sizeof line,
+                      "\t\t\tThe month could not be kept for the league as %.200s: %.120s\n",
+                      kept.c_str(), std::strerror(errno));
+        LogWrite(line);
+    }
     long length = FileLength(*handle);
     int32_t start = RecordsStart(header, length);
     if (start < 0) return false;

@@ -914,6 +914,26 @@ TEST_F(Member, ExportLeavesOutNamesNoPacketMayCarry) {
         << log;
 }
 
+// The league's copy of an ended month that cannot be made (here league/ is
+// a file) is logged with its name and the error; the reset still goes on.
+TEST_F(Member, AMonthThatCannotBeKeptIsLoggedAndTheResetGoesOn) {
+    Today now = Now();
+    int ended = now.month == 1 ? 12 : now.month - 1;
+    std::string old =
+        fixtures::PlayerFileHead(0, 60, ended) + fixtures::Bytes(fixtures::NewPlayer("ALICE"));
+    WriteBytes("Gibb.USR", old);
+    WriteBytes("league", "not a folder");
+    OpenLog();
+    std::strcpy(door.callerName, "CAROL");
+    OpenPlayerFile();
+    EXPECT_NE(ReadBytes("Gibb.USR"), old) << "the reset was done";
+    std::string log = Log();
+    EXPECT_NE(log.find("The month could not be kept for the league as league/month-"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Not a directory"), std::string::npos) << log;
+}
+
 TEST(LeagueSnapshot, WithoutALeagueTheResetKeepsNothing) {
     fixtures::TempDir dir;
     ResetDoorState();
