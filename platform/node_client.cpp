@@ -90,24 +90,27 @@ int NodeConnect(const char* path) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    // Not blocking, so that a node too busy to take connections (its queue
-    // of them full) is given up on in time.
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, path);
-    int64_t until = MonotonicMillis() + kQueryTimeoutMs;
+    // A node too busy to take connections (its queue of them full) is given
+    // up on in time: the kernel holds a blocking connect until the node
+    // takes one or the send timeout passes, so nothing here polls.
+    timeval limit = {kQueryTimeoutMs / 1000, (kQueryTimeoutMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     int connected;
     while ((connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address)) != 0 &&
-           (errno == EAGAIN || errno == EINTR) && MonotonicMillis() < until)
-        poll(nullptr, 0, 20);
+           errno == EINTR) {
+    }
     if (connected != 0) {
-        int error = errno == EAGAIN ? ETIMEDOUT : errno;
+        int error = errno == EAGAIN || errno == EINPROGRESS ? ETIMEDOUT : errno;
         close(fd);
         errno = error;
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    timeval none = {0, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
     // What listens there must be a node of this user (or root's): another
     // user's socket gets nothing from us, not even a query.
     if (!NodePeerAllowed(fd)) {
